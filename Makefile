@@ -1,0 +1,45 @@
+# Front door of the build. `make test` is what CI runs; `make demo` shows the
+# survey on the household lab.
+SAN     ?= 0
+JOBS    ?= $(shell nproc)
+LABEL   ?=
+ifeq ($(SAN),1)
+BUILD   ?= build-san
+CMAKE_FLAGS += -DVELA_SANITIZE=ON
+else
+BUILD   ?= build
+endif
+CTEST_LABEL := $(if $(LABEL),-L '$(LABEL)',)
+
+.PHONY: all deps configure build test demo bench screenshots clean
+
+all: build
+
+deps:
+	@if [ "$$(id -u)" -eq 0 ]; then ./scripts/install-deps.sh; \
+	else ./scripts/install-deps.sh || echo "make: continuing without installing (not root)"; fi
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+configure: $(BUILD)/CMakeCache.txt
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Unit and gui tests run in parallel; lab tests share one lab and run one at a time.
+test: deps build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_LABEL)
+
+demo: deps build
+	./scripts/demo.sh $(BUILD)
+
+bench: deps build
+	@if [ -x $(BUILD)/bench/vela_bench ]; then $(BUILD)/bench/vela_bench; fi
+	@if [ -x ./scripts/lab-bench.sh ]; then ./scripts/lab-bench.sh $(BUILD); fi
+
+screenshots: deps build
+	./scripts/screenshots.sh $(BUILD)
+
+clean:
+	rm -rf build build-san

@@ -1,0 +1,40 @@
+// The library log: one file "libdis_%010d.log" in the working directory and the
+// debugger channel (standard error). A line is written by three calls under one
+// lock: KexLog_BeginLine, KexLog_Printf (one or more), KexLog_EndLine.
+#pragma once
+
+#include <cstdint>
+
+enum : uint32_t {
+  KEX_LOG_DEBUG = 1,
+  KEX_LOG_INFO = 2,
+  KEX_LOG_WARN = 4,
+  KEX_LOG_ERROR = 8,
+  KEX_LOG_FATAL = 16,
+};
+
+// "DEBUG", "INFO", "WARN", "ERROR", "FATAL", or "---" for any other value.
+const char* KexLog_LevelName(uint32_t level);
+
+// Creates (or empties) the log file named after the millisecond clock. False when
+// the file cannot be opened; nothing is created then.
+bool KexLog_Open();
+void KexLog_Close();
+// Name of the open log file, or null while closed.
+const char* KexLog_FileName();
+
+// Takes the log lock and writes the line header; must be paired with EndLine.
+void KexLog_BeginLine(uint32_t level);
+void KexLog_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void KexLog_EndLine();
+
+// One complete log line: header, "function:(line); ", the message, newline.
+// The function name is the public name the caller gives, not derived.
+#define KEX_LOG(level, function, ...)                \
+  do {                                               \
+    KexLog_BeginLine(level);                         \
+    KexLog_Printf("%s:(%d); ", function, __LINE__);  \
+    KexLog_Printf(__VA_ARGS__);                      \
+    KexLog_Printf("\n");                             \
+    KexLog_EndLine();                                \
+  } while (0)

@@ -1,0 +1,118 @@
+// The poll-loop host: a sorted list of one-shot timers and a locked queue of
+// posted closures; an eventfd wakes the loop when another thread posts.
+#include "dis/base/poll_host.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+
+#include "dis/base/kex_clock.h"
+
+TPollHost::TPollHost() { wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+
+TPollHost::~TPollHost() {
+  if (wake_fd_ >= 0) close(wake_fd_);
+}
+
+void TPollHost::ArmTimer(int id, uint32_t delayMs, std::function<void()> onFire) {
+  DisarmTimer(id);
+  Timer timer{id, kexGetTickCountPeer() + delayMs, next_seq_++, std::move(onFire)};
+  // After every timer due at or before this one, so equal due times keep arming order.
+  auto pos = std::find_if(timers_.begin(), timers_.end(),
+                          [&](const Timer& t) { return kexTickBefore(timer.due, t.due); });
+  timers_.insert(pos, std::move(timer));
+}
+
+void TPollHost::DisarmTimer(int id) {
+  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; }),
+                timers_.end());
+}
+
+bool TPollHost::IsTimerArmed(int id) const {
+  return std::any_of(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });
+}
+
+std::vector<int> TPollHost::ArmedTimers() const {
+  std::vector<int> ids;
+  for (const Timer& t : timers_) ids.push_back(t.id);
+  return ids;
+}
+
+void TPollHost::Post(std::function<void()> fn) {
+  {
+    std::lock_guard<std::mutex> guard(posted_lock_);
+    posted_.push_back(std::move(fn));
+  }
+  Wake();
+}
+
+void TPollHost::Wake() {
+  if (wake_fd_ < 0) return;
+  uint64_t one = 1;
+  ssize_t ignored = write(wake_fd_, &one, sizeof one);
+  (void)ignored;
+}
+
+// Fires every timer due now, one at a time; a callback may arm or disarm any
+// timer, including its own id, so the list is re-read after each call.
+bool TPollHost::RunDueTimers(const std::function<bool()>& done) {
+  uint32_t now = kexGetTickCountPeer();
+  while (!timers_.empty() && !kexTickBefore(now, timers_.front().due)) {
+    Timer timer = std::move(timers_.front());
+    timers_.erase(timers_.begin());
+    if (timer.onFire) timer.onFire();
+    if (done && done()) return true;
+  }
+  return false;
+}
+
+bool TPollHost::RunPosted(const std::function<bool()>& done) {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard<std::mutex> guard(posted_lock_);
+    batch.swap(posted_);
+  }
+  while (!batch.empty()) {
+    std::function<void()> fn = std::move(batch.front());
+    batch.pop_front();
+    if (fn) fn();
+    if (done && done()) {
+      // What was not run yet goes back ahead of anything posted meanwhile.
+      std::lock_guard<std::mutex> guard(posted_lock_);
+      posted_.insert(posted_.begin(), std::make_move_iterator(batch.begin()),
+                     std::make_move_iterator(batch.end()));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TPollHost::RunUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
+  const uint32_t deadline = kexGetTickCountPeer() + timeoutMs;
+  for (;;) {
+    if (done && done()) return true;
+    if (RunPosted(done)) return true;
+    if (RunDueTimers(done)) return true;
+    uint32_t now = kexGetTickCountPeer();
+    if (!kexTickBefore(now, deadline)) return false;
+    int32_t wait = static_cast<int32_t>(deadline - now);
+    if (!timers_.empty()) wait = std::min(wait, std::max<int32_t>(0, static_cast<int32_t>(timers_.front().due - now)));
+    {
+      std::lock_guard<std::mutex> guard(posted_lock_);
+      if (!posted_.empty()) wait = 0;
+    }
+    pollfd pfd{wake_fd_, POLLIN, 0};
+    int rc = poll(&pfd, wake_fd_ >= 0 ? 1 : 0, wait);
+    if (rc > 0 && (pfd.revents & POLLIN)) {
+      uint64_t count = 0;
+      ssize_t ignored = read(wake_fd_, &count, sizeof count);
+      (void)ignored;
+    } else if (rc < 0 && errno != EINTR) {
+      return false;
+    }
+  }
+}

@@ -1,0 +1,63 @@
+// The poll-loop host: timer order, re-arming, disarming, posting from threads
+// and the two ways a run ends.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "dis/base/poll_host.h"
+
+TEST(PollHost, TimersFireByDueTimeThenArmingOrder) {
+  TPollHost host;
+  std::vector<int> fired;
+  host.ArmTimer(3, 30, [&] { fired.push_back(3); });
+  host.ArmTimer(1, 0, [&] { fired.push_back(1); });
+  host.ArmTimer(2, 0, [&] { fired.push_back(2); });
+  host.ArmTimer(4, 10, [&] { fired.push_back(4); });
+  EXPECT_EQ(host.ArmedTimers(), (std::vector<int>{1, 2, 4, 3}));
+  EXPECT_TRUE(host.RunUntil([&] { return fired.size() == 4; }, 2000));
+  EXPECT_EQ(fired, (std::vector<int>{1, 2, 4, 3}));
+  EXPECT_TRUE(host.ArmedTimers().empty());
+}
+
+TEST(PollHost, RearmReplacesAndDisarmCancels) {
+  TPollHost host;
+  std::vector<int> fired;
+  host.ArmTimer(7, 5000, [&] { fired.push_back(70); });
+  host.ArmTimer(7, 0, [&] { fired.push_back(71); });
+  host.ArmTimer(8, 0, [&] { fired.push_back(80); });
+  host.DisarmTimer(8);
+  host.DisarmTimer(99);  // not armed: no effect
+  EXPECT_FALSE(host.IsTimerArmed(8));
+  EXPECT_FALSE(host.RunUntil(nullptr, 100));
+  EXPECT_EQ(fired, (std::vector<int>{71}));
+}
+
+TEST(PollHost, OneShotTimerRearmedFromItsOwnCallback) {
+  TPollHost host;
+  int count = 0;
+  std::function<void()> tick = [&] {
+    if (++count < 5) host.ArmTimer(1, 0, tick);
+  };
+  host.ArmTimer(1, 0, tick);
+  EXPECT_TRUE(host.RunUntil([&] { return count == 5; }, 2000));
+  EXPECT_FALSE(host.IsTimerArmed(1));
+}
+
+TEST(PollHost, PostFromAnotherThreadWakesTheLoop) {
+  TPollHost host;
+  bool ran = false;
+  std::thread poster([&] { host.Post([&] { ran = true; }); });
+  EXPECT_TRUE(host.RunUntil([&] { return ran; }, 5000));
+  poster.join();
+}
+
+TEST(PollHost, ClosuresLeftWhenConditionIsMetRunNextTime) {
+  TPollHost host;
+  std::vector<int> ran;
+  for (int i = 0; i < 3; ++i) host.Post([&, i] { ran.push_back(i); });
+  EXPECT_TRUE(host.RunUntil([&] { return !ran.empty(); }, 1000));
+  EXPECT_EQ(ran.size(), 1u);
+  EXPECT_TRUE(host.RunUntil([&] { return ran.size() == 3; }, 1000));
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+}

@@ -5,7 +5,7 @@ JOBS    ?= $(shell nproc)
 LABEL   ?=
 ifeq ($(SAN),1)
 BUILD   ?= build-san
-CMAKE_FLAGS += -DVELA_SANITIZE=ON
+CMAKE_FLAGS += -DVELA_SANITIZE=ON -DVELA_BUILD_GUI=OFF
 else
 BUILD   ?= build
 endif

@@ -30,11 +30,15 @@ void KexLog_EndLine();
 
 // One complete log line: header, "function:(line); ", the message, newline.
 // The function name is the public name the caller gives, not derived.
-#define KEX_LOG(level, function, ...)                \
-  do {                                               \
-    KexLog_BeginLine(level);                         \
-    KexLog_Printf("%s:(%d); ", function, __LINE__);  \
-    KexLog_Printf(__VA_ARGS__);                      \
-    KexLog_Printf("\n");                             \
-    KexLog_EndLine();                                \
+#define KEX_LOG(level, function, ...) KEX_LOG_AT(level, function, __LINE__, __VA_ARGS__)
+
+// The same line with an explicit source line, for shared helpers that log on
+// behalf of a caller (the caller passes its own __LINE__).
+#define KEX_LOG_AT(level, function, line, ...)          \
+  do {                                                  \
+    KexLog_BeginLine(level);                            \
+    KexLog_Printf("%s:(%d); ", function, (int)(line));  \
+    KexLog_Printf(__VA_ARGS__);                         \
+    KexLog_Printf("\n");                                \
+    KexLog_EndLine();                                   \
   } while (0)

@@ -11,3 +11,9 @@ const char* Kex_ErrorCodeName(int32_t code) {
   if (code > 0 || code < KEX_E_ABORT) return "KEX_E_<Unknown>";
   return kNames[-code];
 }
+
+const char* Kex_EnumName(const char* const* names, int32_t count, int32_t value,
+                         const char* unknown) {
+  if (names == nullptr || value < 0 || value >= count || names[value] == nullptr) return unknown;
+  return names[value];
+}

@@ -27,3 +27,8 @@ enum : int32_t {
 
 // The code's name ("KEX_E_OK", ...), "KEX_E_<Unknown>" outside the set; never null.
 const char* Kex_ErrorCodeName(int32_t code);
+
+// Name of an enumerator for the name functions of state and event enumerations:
+// names[value] when 0 <= value < count, otherwise `unknown` ("PREFIX_<Unknown>").
+const char* Kex_EnumName(const char* const* names, int32_t count, int32_t value,
+                         const char* unknown);

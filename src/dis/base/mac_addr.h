@@ -1,0 +1,17 @@
+// TMacAddr: a six-byte hardware address in wire order and its text form.
+#pragma once
+
+#include <cstdint>
+
+#include "dis/base/kex_result.h"
+#include "dis/base/tstring.h"
+
+struct TMacAddr {
+  uint8_t address[6];
+};
+
+TMacAddr* MacAddr_New(const uint8_t bytes[6]);
+void TMacAddr_Delete(TMacAddr* mac);
+// New TString "xx:xx:xx:xx:xx:xx" (lower case).
+TString* TMacAddr_MakeString(const TMacAddr* mac);
+KEX_RESULT TMacAddr_GetAddr(const TMacAddr* mac, uint8_t destination[6]);

@@ -1,0 +1,16 @@
+// Opening a live capture by NIC ID or device name.
+#include "dis/base/peer_pcap_util.h"
+
+#include <cstdio>
+
+#include "dis/base/peer_adapter_map.h"
+
+pcap_t* kexPcapOpenLive(const char* deviceName, int snaplen, char* errbuf,
+                        char* devOut, int devSize) {
+  if (!kexDevicePcapNamePeer(deviceName, devOut, devSize) || devOut[0] == '\0') {
+    std::snprintf(errbuf, PCAP_ERRBUF_SIZE, "invalid device name");
+    return nullptr;
+  }
+  // Promiscuous, 1 ms read time-out: a read never holds up a progress pass.
+  return pcap_open_live(devOut, snaplen, 1, 1, errbuf);
+}

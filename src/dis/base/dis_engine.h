@@ -102,6 +102,9 @@ KEX_RESULT TDisTaskQueue_Cancel(TDisTaskQueue* queue, ListNode* handle, const ch
 KEX_RESULT TDisTaskQueue_Remove(TDisTaskQueue* queue, ListNode* handle);
 // Cancels every task.
 void TDisTaskQueue_Clear(TDisTaskQueue* queue);
+// True inside a step when the task being stepped was removed by a callback the
+// step just called (the record is gone: touch it no more, answer DIS_TASK_KEEP).
+bool TDisTaskQueue_CurrentRemoved(const TDisTaskQueue* queue);
 
 inline int32_t TDisTaskQueue_Count(const TDisTaskQueue* queue) {
   return queue != nullptr ? queue->tasks.count : 0;

@@ -1,0 +1,15 @@
+// Readiness for device detection: the process's network capabilities and
+// whether live capture can be opened on an interface. Nothing is installed.
+#pragma once
+
+#include <string>
+
+// True when the process holds effective CAP_NET_RAW and CAP_NET_ADMIN (root
+// does, and so does a binary given them with setcap).
+bool HasNetworkCapabilities();
+
+// True when a live capture can be opened on INTERFACE_NAME (the capture is
+// closed again at once; nothing is sent). On false, ERROR (may be null)
+// receives the capture library's reason, which is also written to the
+// debugger output.
+bool CanCaptureLive(const std::string& interface_name, std::string* error = nullptr);

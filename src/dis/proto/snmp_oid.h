@@ -1,0 +1,29 @@
+// TSnmpOid: an SNMP object identifier as the caller wrote it and as Net-SNMP
+// parsed it (numeric or MIB names, at most 128 sub-identifiers).
+#pragma once
+
+#include <cstdint>
+
+#include "dis/base/tstring.h"
+
+enum : int32_t { SNMP_OID_MAX_LEN = 128 };
+
+struct TSnmpOid {
+  TString* text;                      // as supplied
+  uint32_t subIds[SNMP_OID_MAX_LEN];  // as parsed by read_objid
+  int32_t count;
+};
+
+// Parses text (length > 0) with read_objid; null with ERROR "read_objid" when
+// Net-SNMP does not accept it, WARN "Invalid argument." for bad arguments.
+TSnmpOid* SnmpOid_NewSS(const char* text, int32_t length);
+TSnmpOid* SnmpOid_New(const char* text, int32_t length);
+TSnmpOid* SnmpOid_NewTS(const TString* text);
+// A copy made from the other OID's text.
+TSnmpOid* SnmpOid_NewCP(const TSnmpOid* src);
+// Fills a caller-owned record; false (logged) on failure, nothing held then.
+bool TSnmpOid_Initialize(TSnmpOid* oid, const char* text, int32_t length);
+void TSnmpOid_Finalize(TSnmpOid* oid);
+void TSnmpOid_Delete(TSnmpOid* oid);
+// True when b is strictly below a: more sub-identifiers and a's as its prefix.
+bool TSnmpOid_IsInSubtree(const TSnmpOid* a, const TSnmpOid* b);

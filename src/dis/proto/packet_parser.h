@@ -1,0 +1,55 @@
+// The packet parser: queues captured frames (at most 500, oldest dropped first),
+// decodes one per progress call into an ARP, DHCP, SSDP or browser record and
+// hands it to the notify callback. Any frame, of any length and content, is
+// decoded without reading outside it; what does not fit is ignored.
+#pragma once
+
+#include <cstdint>
+
+#include "dis/base/buffer.h"
+#include "dis/base/dis_engine.h"
+#include "dis/base/kex_result.h"
+#include "dis/proto/packet.h"
+#include "dis/proto/packet_reader.h"
+
+enum : int32_t { KEX_PACKET_QUEUE_LIMIT = 500 };
+
+// Receives each decoded record; the record is valid only during the call.
+typedef void (*TPacketNotifyCallback)(const TPacket* packet, void* data);
+
+struct TPacketParser {
+  TDisTaskQueue queue;  // queued frames (TBuffer*), oldest first; one per progress
+  TPacketNotifyCallback notify;
+  void* notifyData;
+};
+
+struct TDisPacketParser {
+  TDisPacketReader* reader;  // fed from; not owned
+  TPacketParser* parser;
+};
+
+TPacketParser* PacketParser_New();
+void TPacketParser_Delete(TPacketParser* self);
+// Queues a copy of the frame; resumes the host when the queue was empty.
+// KEX_E_OK, KEX_E_INVAL, KEX_E_NOMEM, -1 when the queue refuses the frame.
+KEX_RESULT TPacketParser_StartParse(TPacketParser* self, const uint8_t* frame, int32_t length);
+// Decodes the oldest queued frame: KEX_E_WOULDBLOCK while frames remain, KEX_E_OK
+// when the queue is empty.
+KEX_RESULT TPacketParser_Progress(TPacketParser* self);
+KEX_RESULT TPacketParser_SetNotifyCallback(TPacketParser* self, TPacketNotifyCallback callback, void* data);
+KEX_RESULT TPacketParser_SetResumeCallback(TPacketParser* self, TDisResumeCallback callback, void* data);
+void TPacketParser_TidyPacketQueue(TPacketParser* self);
+int32_t TPacketParser_QueueLength(const TPacketParser* self);
+// Decodes one frame now and notifies: KEX_E_OK, KEX_E_IGNORED (not of interest,
+// short or malformed) or another failure.
+KEX_RESULT TPacketParser_ParsePacket(TPacketParser* self, const uint8_t* frame, int32_t length);
+
+// The engine: creates the parser and installs itself as the reader's packet callback.
+TDisPacketParser* DisPacketParser_New(TDisPacketReader* reader);
+void TDisPacketParser_Delete(TDisPacketParser* self);
+void DisPacketParser_PacketProvider(const uint8_t* frame, int32_t length, void* data);
+KEX_RESULT TDisPacketParser_SetPacketNotifyCallback(TDisPacketParser* self,
+                                                    TPacketNotifyCallback callback, void* data);
+KEX_RESULT TDisPacketParser_SetResumeCallback(TDisPacketParser* self, TDisResumeCallback callback,
+                                              void* data);
+KEX_RESULT TDisPacketParser_Progress(TDisPacketParser* self);

@@ -1,0 +1,42 @@
+// The packet reader: the capture reader of the selected adapter (TPacketReader)
+// and its engine form (TDisPacketReader) that hands each frame to a callback.
+#pragma once
+
+#include <cstdint>
+
+#include "dis/base/kex_result.h"
+#include "dis/base/peer_capture.h"
+
+struct TPacketReader {
+  KEX_HANDLE handle;  // KEX_INVALID_HANDLE while not open
+};
+
+// Receives each frame read (borrowed for the call).
+typedef void (*TDisPacketCallback)(const uint8_t* frame, int32_t length, void* data);
+
+struct TDisPacketReader {
+  TPacketReader* reader;
+  TDisPacketCallback callback;
+  void* callbackData;
+};
+
+TPacketReader* PacketReader_New();
+// Opens the capture on deviceName (NIC ID or device name). KEX_E_OK, or -1 with
+// ERROR "Failed to open device; desc=[%d]" and the handle left at -1.
+KEX_RESULT TPacketReader_Open(TPacketReader* self, const char* deviceName);
+// One frame into buf (KEX_PACKET_READER_BUFSIZE bytes): its length,
+// KEX_E_WOULDBLOCK, KEX_E_EOF, -1; KEX_E_ILLSTAT when not open.
+int32_t TPacketReader_Read(TPacketReader* self, uint8_t* buf);
+// Breaks any capture loop and closes the capture; the reader can be opened again.
+void TPacketReader_Close(TPacketReader* self);
+void TPacketReader_Delete(TPacketReader* self);
+
+TDisPacketReader* DisPacketReader_New();
+KEX_RESULT TDisPacketReader_Open(TDisPacketReader* self, const char* deviceName);
+void TDisPacketReader_Close(TDisPacketReader* self);
+void TDisPacketReader_Delete(TDisPacketReader* self);
+KEX_RESULT TDisPacketReader_SetPacketCallback(TDisPacketReader* self, TDisPacketCallback callback,
+                                              void* data);
+// Reads one frame and, when one was read, passes it to the packet callback.
+// Returns the read result (frame length, KEX_E_WOULDBLOCK, KEX_E_EOF or a failure).
+int32_t TDisPacketReader_ReadPacket(TDisPacketReader* self);

@@ -1,0 +1,106 @@
+// The NBNS engine over loopback: the steps of a query, a
+// silent host that times out after five seconds (stepped clock), and the engine
+// contract (resume once, completion removes the task).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "dis/base/kex_clock.h"
+#include "dis/proto/nbns_engine.h"
+
+namespace {
+
+uint32_t g_now = 1000;
+uint32_t FakeClock() { return g_now; }
+
+TNetAddr Loopback() {
+  TNetAddr addr{};
+  addr.type = KEX_NETADDR_IPV4;
+  addr.address[0] = 127;
+  addr.address[3] = 1;
+  return addr;
+}
+
+struct Outcome {
+  int calls = 0;
+  int32_t failure = -1;
+};
+
+void OnDone(TNbnsMessage*, ListNode*, int32_t failure, void* data) {
+  auto* o = static_cast<Outcome*>(data);
+  ++o->calls;
+  o->failure = failure;
+}
+
+void OnResume(void* data) { ++*static_cast<int*>(data); }
+
+}  // namespace
+
+TEST(NbnsEngine, QueryStepsThroughStatesAndTimesOutAfterFiveSeconds) {
+  kexSetTickSourcePeer(FakeClock);
+  TNetAddr remote = Loopback();
+  TNbnsMessage* msg = NbnsMessage_New(&remote, nullptr);
+  ASSERT_NE(msg, nullptr);
+  TDisNbns* engine = DisNbns_New();
+  int resumes = 0;
+  TDisNbns_SetResumeCallback(engine, OnResume, &resumes);
+  Outcome outcome;
+  ASSERT_NE(TDisNbns_SendRequest(engine, msg, OnDone, &outcome), nullptr);
+  EXPECT_EQ(resumes, 1);
+
+  EXPECT_EQ(TDisNbns_Progress(engine), KEX_E_WOULDBLOCK);
+  EXPECT_EQ(msg->stat, NBNS_MESSAGE_STAT_OPENED);
+  EXPECT_EQ(TDisNbns_Progress(engine), KEX_E_WOULDBLOCK);
+  EXPECT_EQ(msg->stat, NBNS_MESSAGE_STAT_NEED_RECV);
+  g_now += 5001;  // nothing is read before the limit check
+  EXPECT_EQ(TDisNbns_Progress(engine), KEX_E_WOULDBLOCK);
+  EXPECT_EQ(msg->stat, NBNS_MESSAGE_STAT_TIMEOUT);
+  EXPECT_EQ(outcome.calls, 0);
+  EXPECT_EQ(TDisNbns_Progress(engine), KEX_E_OK);
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_EQ(outcome.failure, 1);
+  EXPECT_EQ(msg->stat, NBNS_MESSAGE_STAT_CLOSED);
+  EXPECT_EQ(msg->sock, -1);
+  kexSetTickSourcePeer(nullptr);
+  TNbnsMessage_Delete(msg);
+  TDisNbns_Delete(engine);
+}
+
+TEST(NbnsEngine, LocalAddressAddsTheBindStep) {
+  TNetAddr remote = Loopback();
+  TNbnsMessage* msg = NbnsMessage_New(&remote, &remote);
+  TDisNbns* engine = DisNbns_New();
+  Outcome outcome;
+  TDisNbns_SendRequest(engine, msg, OnDone, &outcome);
+  std::vector<int32_t> states;
+  for (int i = 0; i < 4; ++i) {
+    TDisNbns_Progress(engine);
+    states.push_back(msg->stat);
+  }
+  EXPECT_EQ(states, (std::vector<int32_t>{NBNS_MESSAGE_STAT_NEED_BIND, NBNS_MESSAGE_STAT_NEED_SEND,
+                                          NBNS_MESSAGE_STAT_NEED_RECV, NBNS_MESSAGE_STAT_RECEIVING}));
+  EXPECT_EQ(outcome.calls, 0);
+  EXPECT_EQ(TNbnsMessage_Open(msg), KEX_E_ILLSTAT);
+  TNbnsMessage_Delete(msg);
+  TDisNbns_Delete(engine);
+}
+
+TEST(NbnsEngine, CancelRemovesWithoutCompletionAndInvalidArguments) {
+  TNetAddr remote = Loopback();
+  TNetAddr bad{};
+  EXPECT_EQ(NbnsMessage_New(&bad, nullptr), nullptr);
+  EXPECT_STREQ(NbnsMessageStat_Name(11), "NBNS_MESSAGE_STAT_<Unknown>");
+  TNbnsMessage* msg = NbnsMessage_New(&remote, nullptr);
+  TDisNbns* engine = DisNbns_New();
+  Outcome outcome;
+  ListNode* task = TDisNbns_SendRequest(engine, msg, OnDone, &outcome);
+  EXPECT_EQ(TDisNbns_Progress(engine), KEX_E_WOULDBLOCK);
+  EXPECT_EQ(TDisNbns_CancelRequest(engine, task), KEX_E_OK);
+  EXPECT_EQ(TDisNbns_Progress(engine), KEX_E_OK);
+  EXPECT_EQ(outcome.calls, 0);
+  EXPECT_EQ(TDisNbns_Progress(nullptr), KEX_E_INVAL);
+  TNbnsMessage_Delete(msg);
+  TDisNbns_Delete(engine);
+}

@@ -29,6 +29,7 @@ struct TTimer {
   void* refreshData;
   uint32_t earliest;  // due time of the head (0 when empty)
   uint32_t latest;    // due time of the tail (0 when empty)
+  ListNode* firing;   // entry whose callback runs now (removed by progress)
 };
 
 bool TTimer_Initialize(TTimer* timer);

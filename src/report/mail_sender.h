@@ -44,7 +44,7 @@ struct MailSenderSettings {
   int retryCount = 5;               // "retryCount": POP3 search attempts
   int retrySendCount = 10;          // "retrySendCount": SMTP attempts
   // Beyond the classic names, for the lab and for tests:
-  std::string caFile;               // "caFile": trusted roots; empty = system roots
+  std::string caFile;               // "caFile": extra trusted CAs besides the system roots
   int pausePercent = 100;           // "pausePercent": scale of the fixed pauses
   std::vector<std::string> recipients;
 };

@@ -117,10 +117,11 @@ struct MailSocket::Impl {
     if (ctx == nullptr) throw std::runtime_error(OpenSslErrorText());
     SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-    int loaded = options.caFile.empty()
-                     ? SSL_CTX_set_default_verify_paths(ctx)
-                     : SSL_CTX_load_verify_locations(ctx, options.caFile.c_str(), nullptr);
-    if (loaded != 1) throw verify_error();
+    // The system's roots, plus the extra CA file when one is set.
+    SSL_CTX_set_default_verify_paths(ctx);
+    if (!options.caFile.empty() &&
+        SSL_CTX_load_verify_locations(ctx, options.caFile.c_str(), nullptr) != 1)
+      throw verify_error();
     ssl = SSL_new(ctx);
     if (ssl == nullptr) throw std::runtime_error(OpenSslErrorText());
     in6_addr probe;

@@ -11,7 +11,7 @@ namespace vela {
 struct MailSocketOptions {
   bool useTls = false;
   int timeoutMs = 30000;  // connect, send and receive time-out
-  std::string caFile;     // trusted roots for TLS; empty = the system's roots
+  std::string caFile;     // extra trusted CAs for TLS besides the system's roots
 };
 
 class MailSocket {

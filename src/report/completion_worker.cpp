@@ -12,7 +12,7 @@ void RunCompletionWorker(const SurveyReportInputs& in, const CompletionCallbacks
     if (f) f();
   };
   if (cb.setStatus)
-    cb.setStatus(std::string(kMsgDetails) + (in.sendOnCompletion ? kMsgSending : ""));
+    cb.setStatus(std::string(kCompletionStatusText) + (in.sendOnCompletion ? kCompletionSendingSuffix : ""));
   if (options.initialPauseMs > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(options.initialPauseMs));
   if (cb.setReportText) cb.setReportText(BuildSurveyReportText(in));
@@ -22,7 +22,7 @@ void RunCompletionWorker(const SurveyReportInputs& in, const CompletionCallbacks
     if (r.delivered) call(cb.mailDelivered);
     if (r.showFailure) call(cb.mailFailed);
     if (r.startAutoExitTimer) call(cb.startAutoExitTimer);
-    if (cb.setStatus) cb.setStatus(kMsgDetails);
+    if (cb.setStatus) cb.setStatus(kCompletionStatusText);
   }
   if (!in.autoExit) call(cb.enableButtons);
   call(cb.repaint);

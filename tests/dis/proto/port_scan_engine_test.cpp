@@ -1,0 +1,107 @@
+// The TCP connect scanner through the port-scan engine on loopback: a listening
+// port is open, a closed one is not, and the engine contract around them.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "dis/proto/port_scan_engine.h"
+
+namespace {
+
+TNetAddr Loopback() {
+  TNetAddr addr{};
+  addr.type = KEX_NETADDR_IPV4;
+  addr.address[0] = 127;
+  addr.address[3] = 1;
+  return addr;
+}
+
+// A listening socket on an ephemeral loopback port.
+int Listen(uint16_t* port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  listen(fd, 8);
+  socklen_t len = sizeof sa;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  *port = ntohs(sa.sin_port);
+  return fd;
+}
+
+struct Result {
+  std::vector<std::pair<uint16_t, int32_t>> done;
+};
+
+void OnScan(int32_t kind, TPortScanner* scanner, ListNode*, void* data) {
+  static_cast<Result*>(data)->done.push_back({scanner->remotePort, kind});
+  TPortScanner_Release(scanner);
+}
+
+void Drive(TDisPortScanner* engine) {
+  for (int i = 0; i < 500 && TDisPortScanner_Progress(engine) == KEX_E_WOULDBLOCK; ++i) usleep(2000);
+}
+
+}  // namespace
+
+TEST(PortScanEngine, OpenAndClosedLoopbackPorts) {
+  uint16_t openPort = 0, closedPort = 0;
+  int open = Listen(&openPort);
+  int closed = Listen(&closedPort);
+  close(closed);  // nothing listens there now
+  TNetAddr lo = Loopback();
+  TDisPortScanner* engine = DisPortScanner_New();
+  Result result;
+  ASSERT_NE(TDisPortScanner_StartScan(engine, &TcpPortScanner_New(&lo, openPort)->base, OnScan, &result), nullptr);
+  ASSERT_NE(TDisPortScanner_StartScan(engine, &TcpPortScanner_New(&lo, closedPort)->base, OnScan, &result), nullptr);
+  Drive(engine);
+  ASSERT_EQ(result.done.size(), 2u);
+  for (auto [port, kind] : result.done) EXPECT_EQ(kind, port == openPort ? PORT_SCAN_OPEN : PORT_SCAN_NOT_OPEN);
+  TDisPortScanner_Delete(engine);
+  close(open);
+}
+
+TEST(PortScanEngine, SixTasksAdvanceFiveAtATimeAndCancelSkipsCompletion) {
+  uint16_t port = 0;
+  int listener = Listen(&port);
+  TNetAddr lo = Loopback();
+  TDisPortScanner* engine = DisPortScanner_New();
+  Result result;
+  std::vector<TTcpPortScanner*> scanners;
+  std::vector<ListNode*> tasks;
+  for (int i = 0; i < 6; ++i) {
+    scanners.push_back(TcpPortScanner_New(&lo, port));
+    tasks.push_back(TDisPortScanner_StartScan(engine, &scanners.back()->base, OnScan, &result));
+  }
+  TDisPortScanner_Progress(engine);
+  EXPECT_NE(scanners[4]->base.stat, PORT_SCAN_STAT_NOT_STARTED);
+  EXPECT_EQ(scanners[5]->base.stat, PORT_SCAN_STAT_NOT_STARTED);
+  // Cancelling the sixth before it ran: no completion; the caller still owns it.
+  EXPECT_EQ(TDisPortScanner_CancelScan(engine, tasks[5]), KEX_E_OK);
+  TPortScanner_Release(&scanners[5]->base);
+  Drive(engine);
+  EXPECT_EQ(result.done.size(), 5u);
+  TDisPortScanner_Delete(engine);
+  close(listener);
+}
+
+TEST(PortScanEngine, ScannerArgumentChecks) {
+  TNetAddr lo = Loopback();
+  TPortScanner scanner{};
+  EXPECT_FALSE(TPortScanner_Initialize(&scanner, nullptr, 1, TTcpPortScanner_Scan, TPortScanner_Release));
+  EXPECT_FALSE(TPortScanner_Initialize(&scanner, &lo, 1, nullptr, TPortScanner_Release));
+  TTcpPortScanner* tcp = TcpPortScanner_New(&lo, 22);
+  uint16_t port = 0;
+  EXPECT_EQ(TPortScanner_GetRemoteAddrPort(&tcp->base, nullptr, nullptr), KEX_E_INVAL);
+  EXPECT_EQ(TPortScanner_GetRemoteAddrPort(&tcp->base, nullptr, &port), KEX_E_OK);
+  EXPECT_EQ(port, 22);
+  tcp->base.stat = 9;
+  EXPECT_EQ(TPortScanner_Scan(&tcp->base), KEX_E_ILLSTAT);
+  TPortScanner_Release(&tcp->base);
+}

@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   # libraries
   libpcap-dev libsnmp-dev libcurl4-openssl-dev libxml2-dev libtelnet-dev
   libicu-dev libssl-dev libcrypto++-dev libtinyxml2-dev qt6-base-dev
@@ -17,6 +17,7 @@ PACKAGES=(
   iproute2 iptables dnsmasq snmpd snmp samba samba-common-bin minidlna busybox
   dropbear-bin python3 python3-aiosmtpd traceroute arping iputils-ping
   curl unzip zip openssl tcpdump procps psmisc netcat-openbsd
+  inetutils-telnetd ethtool
   # the wizard
   fonts-noto-cjk
 )
@@ -42,7 +43,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 # Daemons the lab starts itself must not also run on the host.
-for svc in dnsmasq snmpd smbd nmbd minidlna dropbear samba-ad-dc; do
+for svc in dnsmasq snmpd smbd nmbd minidlna dropbear samba-ad-dc inetutils-inetd inetutils-syslogd; do
   if command -v systemctl >/dev/null 2>&1; then
     systemctl disable --now "$svc" >/dev/null 2>&1 || true
   fi

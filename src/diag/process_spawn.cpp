@@ -75,7 +75,10 @@ bool ChildHasEnded(pid_t pid) {
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == 0) return false;
     if (done < 0 && errno == EINTR) continue;
-    return true;  // ended, or not ours to wait for
+    // ECHILD while SIGCHLD is ignored: the kernel reaps by itself, so the
+    // process id tells whether the child still runs.
+    if (done < 0 && errno == ECHILD) return kill(pid, 0) != 0;
+    return true;  // ended
   }
 }
 

@@ -14,8 +14,7 @@
 // reason is written to the debugger output).
 pid_t SpawnCommand(const std::vector<std::string>& argv, int output_fd);
 
-// Non-blocking check: true when the child has ended (it is then reaped) or
-// cannot be waited for.
+// Non-blocking check: true when the child has ended (it is then reaped).
 bool ChildHasEnded(pid_t pid);
 
 // Ends the child's process group (SIGTERM, then SIGKILL after a short grace

@@ -2,6 +2,8 @@
 // updates, merged error output, a command that does not exist, cancellation.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <vector>
 
@@ -61,6 +63,17 @@ TEST(RunCommand, CancelEndsALongCommandAndKeepsItsOutput) {
                                   },
                                   &cancel);
   EXPECT_EQ(output, "started\r\n");
+}
+
+// A host that ignores SIGCHLD has its children reaped by the kernel; the
+// runner must still wait for the command's whole output.
+TEST(RunCommand, WaitsForTheCommandWhileChildSignalsAreIgnored) {
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &previous), 0);
+  std::string output = RunCommand({"sh", "-c", "sleep 0.3; echo late"}, "", nullptr);
+  sigaction(SIGCHLD, &previous, nullptr);
+  EXPECT_EQ(output, "late\r\n");
 }
 
 }  // namespace

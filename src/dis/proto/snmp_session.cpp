@@ -96,12 +96,15 @@ void StoreBinding(TSnmpSession* session, const netsnmp_variable_list* var) {
   }
 }
 
-// Net-SNMP's response callback; `magic` is the TSnmpSession.
+}  // namespace
+
 int SnmpSession_ResponseCallback(int operation, netsnmp_session*, int, netsnmp_pdu* pdu,
                                  void* magic) {
   auto* session = static_cast<TSnmpSession*>(magic);
   // A retransmission notice is no outcome; a closing session takes none either.
-  if (operation == NETSNMP_CALLBACK_OP_RESEND || session->netsnmp == nullptr) return 1;
+  if (operation == NETSNMP_CALLBACK_OP_RESEND || session->state >= SNMP_SESSION_STAT_CLOSED) {
+    return 1;
+  }
   session->result = ResultOf(operation);
   if (session->result != SNMP_SESSION_ERROR_CODE_NONE || pdu == nullptr) {
     TSnmpSession_SetState(session, SNMP_SESSION_STAT_ERROR);
@@ -116,6 +119,8 @@ int SnmpSession_ResponseCallback(int operation, netsnmp_session*, int, netsnmp_p
   TSnmpSession_SetState(session, SNMP_SESSION_STAT_RSP_RECEIVED);
   return 1;
 }
+
+namespace {
 
 int NetSnmpVersion(int32_t version) {
   switch (version) {
@@ -374,8 +379,8 @@ KEX_RESULT TSnmpSession_CloseSession(TSnmpSession* session) {
   }
   if (session->state >= SNMP_SESSION_STAT_CLOSED) return KEX_E_OK;
   void* netsnmp = session->netsnmp;
-  session->netsnmp = nullptr;  // the callback ignores what closing may report
-  if (netsnmp != nullptr) snmp_sess_close(netsnmp);
-  TSnmpSession_SetState(session, SNMP_SESSION_STAT_CLOSED);
+  session->netsnmp = nullptr;
+  TSnmpSession_SetState(session, SNMP_SESSION_STAT_CLOSED);  // first: the callback then
+  if (netsnmp != nullptr) snmp_sess_close(netsnmp);          // ignores what closing reports
   return KEX_E_OK;
 }

@@ -100,3 +100,10 @@ KEX_RESULT TSnmpSession_RecvResponse(TSnmpSession* session);
 KEX_RESULT TSnmpSession_CloseSession(TSnmpSession* session);
 // The one place the state changes; logs the change.
 void TSnmpSession_SetState(TSnmpSession* session, int32_t state);
+
+struct snmp_session;
+// Net-SNMP's response callback for a session (`magic` is the TSnmpSession): maps
+// the operation to the result, the PDU's error status, stores the bindings of an
+// error-free answer as text, and sets RSP_RECEIVED or ERROR. Returns 1.
+int SnmpSession_ResponseCallback(int operation, snmp_session* netsnmp, int requestId,
+                                 snmp_pdu* pdu, void* magic);

@@ -18,8 +18,12 @@ inv() {
     "$LAB_DIR/inventory"
 }
 
-# on NODE CMD...: runs CMD inside NODE of the lab under test.
-on() { local node=$1; shift; "$HOUSEHOLD" exec --name "$VELA_LAB_NAME" "$node" -- "$@"; }
+# on NODE CMD...: runs CMD inside NODE of the lab under test, as
+# `household exec` does (lab_init has checked that one), minus its start-up.
+on() {
+  local node=$1; shift
+  ip netns exec "$VELA_LAB_NAME-$node" env VELA_LAB_NAME="$VELA_LAB_NAME" VELA_LAB_DIR="$LAB_DIR" "$@"
+}
 in_pc() { on pc "$@"; }
 
 pass() { echo "ok   $*"; }

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Every LAN device of the household lab shows, to standard tools run in pc,
+# what the inventory promises: ARP, SNMP, NetBIOS names, web pages, banners,
+# UPnP/SSDP, the phone's DHCP options, the dropped port and the leaver.
+set -uo pipefail
+source "$(dirname "$0")/../../tools/lab/testlib.bash"
+lab_init
+
+# Slow, passive checks run in the background while the others go on.
+phone_mac=$(inv phone mac)
+in_pc timeout $(( $(inv phone dhcp_interval) + 8 )) \
+  tcpdump -c 1 -n -vv -i eth0 "udp port 67 and ether src $phone_mac" >"$LAB_DIR/t-dhcp.txt" 2>&1 &
+dhcp_job=$!
+in_pc /usr/bin/python3 - "$(inv tv ip)" "$(( $(inv tv ssdp_notify_interval) + 8 ))" \
+  >"$LAB_DIR/t-notify.txt" 2>&1 <<'EOF' &
+# Waits for an SSDP NOTIFY from the given address.
+import socket, struct, sys, time
+ip, wait = sys.argv[1], float(sys.argv[2])
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("", 1900))
+s.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,
+             struct.pack("4s4s", socket.inet_aton("239.255.255.250"), socket.inet_aton("0.0.0.0")))
+end = time.time() + wait
+while time.time() < end:
+    s.settimeout(max(0.1, end - time.time()))
+    try:
+        data, peer = s.recvfrom(4096)
+    except socket.timeout:
+        break
+    if peer[0] == ip and data.startswith(b"NOTIFY"):
+        print("NOTIFY", data.split(b"\r\n")[0].decode())
+        sys.exit(0)
+print("no NOTIFY")
+sys.exit(1)
+EOF
+notify_job=$!
+
+# --- inventory: every node has an address and a MAC
+for node in router pc service nas printer tv phone cam quiet leaver jp; do
+  [ -n "$(inv "$node" ip)" ] && [ -n "$(inv "$node" mac)" ] && pass "inventory $node ip/mac" ||
+    fail "inventory lacks ip or mac of $node"
+done
+expect "pc interface" "$(inv lab pc_if)" eth0
+expect "pc default route" "$(in_pc ip -4 route show default | awk '{print $3, $5}')" "$(inv lab gateway) eth0"
+expect "pc has one Ethernet interface" "$(in_pc ip -o link show | awk -F': ' '$2 != "lo" {print $2}' | cut -d@ -f1)" eth0
+
+# --- ARP: every LAN device answers with its own MAC, the quiet one too
+for node in router nas printer tv phone cam quiet leaver jp; do
+  out=$(in_pc arping -c 1 -C 1 -w 2 -i eth0 "$(inv "$node" ip)" 2>&1)
+  expect_has "arp $node" "$out" "from $(inv "$node" mac) "
+done
+
+# --- quiet: nothing but ARP
+check "quiet ignores ping" bash -c "! ip netns exec $VELA_LAB_NAME-pc ping -c 1 -W 1 $(inv quiet ip)"
+out=$(in_pc nc -z -v -w 1 "$(inv quiet ip)" 80 2>&1)
+expect_has "quiet drops TCP" "$out" "timed out"
+
+# --- SNMP
+snmp() { in_pc snmpget -v2c -c "$1" -Oqv -t 1 -r 1 "$2" "$3" 2>&1 | sed 's/^"//; s/"$//'; }
+for node in router printer; do
+  c=$(inv "$node" snmp_community); ip=$(inv "$node" ip)
+  expect "snmp $node sysDescr" "$(snmp "$c" "$ip" 1.3.6.1.2.1.1.1.0)" "$(inv "$node" snmp_sysDescr)"
+  expect "snmp $node sysName" "$(snmp "$c" "$ip" 1.3.6.1.2.1.1.5.0)" "$(inv "$node" snmp_sysName)"
+done
+pip=$(inv printer ip)
+expect "snmp printer hrDeviceDescr" "$(snmp public "$pip" 1.3.6.1.2.1.25.3.2.1.3.1)" "$(inv printer snmp_hrDeviceDescr)"
+expect "snmp printer prtGeneralPrinterName" "$(snmp public "$pip" 1.3.6.1.2.1.43.5.1.1.16.1)" \
+  "$(inv printer snmp_prtGeneralPrinterName)"
+out=$(in_pc snmpwalk -v2c -c public -Oqn "$(inv router ip)" 1.3.6.1.2.1.1 2>&1)
+expect_has "snmpwalk router system group" "$out" ".1.3.6.1.2.1.1.6.0 \"$(inv router snmp_sysLocation)\""
+check "snmp wrong community gets no answer" bash -c \
+  "! ip netns exec $VELA_LAB_NAME-pc snmpget -v2c -c wrong -t 1 -r 0 $pip 1.3.6.1.2.1.1.1.0"
+
+# --- NetBIOS node status
+out=$(in_pc nmblookup -A "$(inv nas ip)" 2>&1)
+expect_has "nbstat name" "$out" "$(inv nas netbios_name)"
+expect_has "nbstat workgroup" "$(grep GROUP <<<"$out")" "$(inv nas workgroup)"
+
+# --- HTTP
+hdr() { in_pc curl -s -m 5 -o /dev/null -D - "$@" | tr -d '\r'; }
+title() { in_pc curl -s -m 5 -L "$1" | sed -n 's:.*<title>\(.*\)</title>.*:\1:p' | head -1; }
+out=$(hdr "http://$(inv router ip)/")
+expect_has "router 401" "$out" "HTTP/1.1 $(inv router http_status)"
+expect_has "router realm" "$out" "WWW-Authenticate: Basic realm=\"$(inv router http_realm)\""
+out=$(hdr -u "$(inv router http_user):$(inv router http_password)" "http://$(inv router ip)/")
+expect_has "router login" "$out" "HTTP/1.1 200"
+out=$(hdr "http://$(inv cam ip)/")
+expect_has "cam 302" "$out" "HTTP/1.1 $(inv cam http_status)"
+expect_has "cam location" "$out" "Location: $(inv cam http_location)"
+expect "cam title after redirect" "$(title "http://$(inv cam ip)/")" "$(inv cam http_title)"
+expect "printer title" "$(title "http://$(inv printer ip)/")" "$(inv printer http_title)"
+expect "leaver title" "$(title "http://$(inv leaver ip)/")" "$(inv leaver http_title)"
+
+# Japanese titles: bytes in the page's own charset, declared or not.
+jp_title() { # url charset
+  in_pc curl -s -m 5 "$1" | iconv -f "$2" -t UTF-8 | sed -n 's:.*<title>\(.*\)</title>.*:\1:p'
+}
+want=$(inv jp jp_title)
+for pair in sjis_meta_url:SHIFT_JIS sjis_plain_url:SHIFT_JIS sjis_header_url:SHIFT_JIS \
+            eucjp_meta_url:EUC-JP eucjp_plain_url:EUC-JP; do
+  url=$(inv jp "${pair%%:*}")
+  expect "jp ${pair%%:*} title" "$(jp_title "$url" "${pair#*:}")" "$want"
+  raw=$(in_pc curl -s -m 5 "$url" | od -An -c | tr -d ' \n')
+  [[ "$raw" != *"$want"* ]] && pass "jp ${pair%%:*} is not UTF-8" || fail "jp ${pair%%:*} is UTF-8"
+done
+expect_has "jp meta declares Shift_JIS" "$(in_pc curl -s -m 5 "$(inv jp sjis_meta_url)")" "charset=Shift_JIS"
+expect_has "jp meta declares EUC-JP" "$(in_pc curl -s -m 5 "$(inv jp eucjp_meta_url)")" "charset=EUC-JP"
+check "jp plain page declares nothing" bash -c "! ip netns exec $VELA_LAB_NAME-pc curl -s -D - $(inv jp sjis_plain_url) | grep -qi charset"
+expect_has "jp header charset" "$(hdr "$(inv jp sjis_header_url)")" "charset=Shift_JIS"
+
+# --- ports: open, dropped (time-out), closed (refused)
+for p in $(inv printer open_tcp); do
+  check "printer tcp $p open" in_pc nc -z -w 2 "$pip" "$p"
+done
+out=$(in_pc nc -z -v -w 2 "$pip" "$(inv printer dropped_tcp)" 2>&1)
+expect_has "printer tcp $(inv printer dropped_tcp) dropped" "$out" "timed out"
+out=$(in_pc nc -z -v -w 2 "$pip" 8082 2>&1)
+expect_has "printer tcp 8082 refused" "$out" "refused"
+
+# --- banners
+out=$(in_pc timeout 5 nc -w 3 "$(inv nas ip)" 22 </dev/null | head -1)
+expect_has "ssh banner" "$out" "$(inv nas ssh_banner_prefix)"
+out=$(in_pc /usr/bin/python3 -W ignore - "$(inv cam ip)" "$(inv cam telnet_prompt)" <<'EOF'
+import sys, telnetlib
+t = telnetlib.Telnet(sys.argv[1], 23, 5)
+text = t.read_until(sys.argv[2].encode(), 5).decode("latin-1")
+lines = [l for l in text.replace("\r", "").split("\n") if l.strip()]
+print(lines[0] if lines else "")
+print("LINES", len(lines))
+EOF
+)
+expect "telnet banner first line" "$(head -1 <<<"$out")" "$(inv cam telnet_banner)"
+expect_has "telnet banner has several lines" "$out" "LINES 3"
+
+# --- UPnP: M-SEARCH answer and the device description
+out=$(in_pc /usr/bin/python3 - <<'EOF'
+import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.settimeout(3)
+s.sendto(b"M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\n"
+         b"MX: 1\r\nST: upnp:rootdevice\r\n\r\n", ("239.255.255.250", 1900))
+data, peer = s.recvfrom(4096)
+print("FROM", peer[0])
+for line in data.decode().split("\r\n"):
+    if line.upper().startswith("LOCATION:"):
+        print("LOCATION", line.split(":", 1)[1].strip())
+EOF
+)
+expect_has "ssdp answer from tv" "$out" "FROM $(inv tv ip)"
+expect_has "ssdp location" "$out" "LOCATION $(inv tv upnp_location)"
+desc=$(in_pc curl -s -m 5 "$(inv tv upnp_location)")
+for k in friendlyName manufacturer modelName modelNumber; do
+  expect_has "upnp $k" "$desc" "<$k>$(inv tv "upnp_$k")</$k>"
+done
+expect_has "upnp udn" "$desc" "<UDN>uuid:$(inv tv upnp_uuid)</UDN>"
+
+# --- leave and join
+lip=$(inv leaver ip)
+"$HOUSEHOLD" leave --name "$VELA_LAB_NAME" leaver
+check "leaver gone" bash -c "! ip netns exec $VELA_LAB_NAME-pc arping -c 1 -w 1 -i eth0 $lip"
+"$HOUSEHOLD" join --name "$VELA_LAB_NAME" leaver
+check "leaver back" in_pc arping -c 1 -C 1 -w 2 -i eth0 "$lip"
+
+# --- passive results
+wait "$notify_job"; expect_has "ssdp NOTIFY from tv" "$(cat "$LAB_DIR/t-notify.txt")" "NOTIFY * HTTP/1.1"
+wait "$dhcp_job"
+out=$(cat "$LAB_DIR/t-dhcp.txt")
+expect_has "dhcp option 12" "$out" "Hostname (12), length $(inv phone dhcp_hostname | wc -c | awk '{print $1-1}'): \"$(inv phone dhcp_hostname)\""
+expect_has "dhcp option 60" "$out" "Vendor-Class (60), length $(inv phone dhcp_vendor_class | wc -c | awk '{print $1-1}'): \"$(inv phone dhcp_vendor_class)\""
+check "phone has its reserved address" on phone sh -c "ip -4 -o addr show dev eth0 | grep -q 'inet $(inv phone ip)/'"
+rm -f "$LAB_DIR/t-dhcp.txt" "$LAB_DIR/t-notify.txt"
+
+lab_finish

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct TBuffer {
-  uint8_t* data;  // owned; null only before initialisation or when size is 0
+  uint8_t* data;  // owned; null only before initialisation
   int32_t size;
 };
 

@@ -27,7 +27,7 @@ void FinishTask(TDisTaskQueue* queue, ListNode* node) {
     // No room for the copy: finish from the record in place, then remove it.
     KEX_LOG(KEX_LOG_FATAL, "TDisTaskQueue_Progress", "memory shortage.");
     if (queue->ops->finish != nullptr) queue->ops->finish(queue->engine, node->item, node);
-    if (node->chained && queue->walkCurrent == node) {
+    if (queue->walkCurrent == node) {  // not cancelled by the finish
       Forget(queue, node);
       TGenericList_Remove(&queue->tasks, node);
     }

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The demo: a diagnosis-only survey of the household lab, from the pc node, with
+# the settings downloaded from the lab's service host and the results mailed to
+# the lab's SMTP server. The lab is taken down again at the end.
+set -euo pipefail
+build=${1:-build}
+top=$(cd "$(dirname "$0")/.." && pwd)
+household="$top/tools/lab/household"
+cli="$top/$build/src/cli/vela-survey-cli"
+name=${VELA_DEMO_LAB:-demo}
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "demo: the household lab needs root (network namespaces); run as root." >&2
+  exit 1
+fi
+
+cleanup() { "$household" down --name "$name" >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+
+echo "== bringing up the household lab '$name'"
+"$household" up --name "$name"
+labdir=/run/vela-lab/$name
+[ -n "${VELA_LAB_ROOT:-}" ] && labdir=$VELA_LAB_ROOT/$name
+fact() { awk -v n="$1" -v k="$2" '$1==n && $2==k {sub(/^[^ ]+ [^ ]+ /, ""); print; exit}' "$labdir/inventory"; }
+
+service_ip=$(fact service ip)
+www=$(fact service www_dir)
+maildir=$(fact service smtp_maildir)
+program_dir="$labdir/demo-program"
+mkdir -p "$program_dir"
+
+settings() {  # $1 = downloadUrl
+  cat <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<settings>
+  <version>1.0.0</version>
+  <log>off</log>
+  <tracert><target>$(fact lab traceroute_target)</target></tracert>
+  <mailInfo>
+    <smtpServerAddress>$(fact service smtp_host)</smtpServerAddress>
+    <smtpServerPort>$(fact service smtps_port)</smtpServerPort>
+    <ssl>on</ssl>
+    <userId>$(fact service smtp_user)</userId>
+    <password1></password1>
+    <password2>$(fact service smtp_password)</password2>
+    <zippass>2468</zippass>
+    <sendFrom>survey-tool@home.lan</sendFrom>
+    <sendTo><to>support@vela.example</to></sendTo>
+    <subject>Vela導入調査結果 (Ver.%V)</subject>
+    <text>Vela導入サポートツールの調査結果です。
+経路確認:
+%T
+ポートチェック:
+%P</text>
+  </mailInfo>
+  <downloadUrl>$1</downloadUrl>
+  <portList>
+    <TCP><Port>$(fact service tcp_open)</Port><Host>$service_ip</Host></TCP>
+    <UDP><Port>$(fact service udp_answer)</Port><Host>$service_ip</Host></UDP>
+  </portList>
+</settings>
+XML
+}
+# The local copy names the download location; the current copy is served by
+# the lab's service host.
+settings "http://$service_ip/" > "$program_dir/settings.xml"
+settings "http://$service_ip/" > "$www/settings.xml"
+
+echo "== running: vela-survey-cli --mode 1 --send (inside pc)"
+set +e
+"$household" exec --name "$name" pc -- env -C "$labdir" \
+  VELA_PROGRAM_DIR="$program_dir" VELA_CA_FILE="$(fact service ca_cert)" \
+  VELA_LOCK_DIR="$labdir" TMPDIR="$labdir" \
+  "$cli" --mode 1 --send --customer "デモ 太郎" --licence DEMO123456 \
+  --save "$labdir/survey-report.txt"
+status=$?
+set -e
+
+echo
+echo "== mail received by the lab's SMTP server ($maildir):"
+ls -l "$maildir" 2>/dev/null || true
+latest=$(ls -t "$maildir" 2>/dev/null | head -1)
+if [ -n "$latest" ]; then
+  echo "-- headers of $latest:"
+  sed -n '1,/^$/p' "$maildir/$latest" | head -20
+fi
+exit $status

@@ -1,0 +1,31 @@
+// The start-up sequence: refuse what cannot run, then start the platform.
+#include "app/startup.h"
+
+#include "app/app_messages.h"
+#include "app/system_check.h"
+#include "dis/base/peer_init.h"
+#include "diag/capture_check.h"
+
+StartupResult RunStartup(InstanceLock& lock) {
+  StartupResult result;
+  if (!IsSupportedSystem()) {
+    result.message = kMsgUnsupportedOs;
+  } else if (!HasNetworkCapabilities()) {
+    result.message = kMsgNoPrivilege;
+  } else if (!lock.Acquire()) {
+    // A lock file that cannot be opened is treated like a second copy: the
+    // program cannot tell that it is alone.
+    result.message = kMsgAlreadyRunning;
+  } else if (!kexInitializePeer()) {
+    result.message = kMsgInitFailed;
+    lock.Release();
+  } else {
+    result.platform_started = true;
+  }
+  return result;
+}
+
+void RunShutdown(StartupResult& started) {
+  if (started.platform_started) kexFinalizePeer();
+  started.platform_started = false;
+}

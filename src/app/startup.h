@@ -1,0 +1,19 @@
+// Start-up and shutdown of the program, shared by the wizard and the CLI: the
+// system check (113), the privilege check (119), the single-instance lock (114)
+// and the Discovery platform (102).
+#pragma once
+
+#include "app/instance_lock.h"
+
+struct StartupResult {
+  int message = 0;          // 0 when the program may run, else the message to show
+  bool platform_started = false;
+};
+
+// Runs the checks in order and starts the Discovery platform. `lock` keeps the
+// instance lock for the life of the program. On a refusal nothing is left
+// started; the caller shows the message and ends.
+StartupResult RunStartup(InstanceLock& lock);
+
+// Shuts the Discovery platform down when RunStartup started it.
+void RunShutdown(StartupResult& started);

@@ -1,0 +1,23 @@
+// Command-line options of vela-survey-cli.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CliOptions {
+  int mode = 0;              // 0 check and detection, 1 check only, 2 detection only
+  std::string adapter;       // interface name; empty = the first connected adapter
+  int minutes = 15;          // 5, 10 or 15
+  std::string customer;
+  std::string licence;
+  bool send = true;          // agreeing to the terms turns sending on, as in the wizard
+  bool auto_exit = false;
+  std::string save_path;     // empty = do not save the report
+  bool help = false;
+};
+
+// Parses ARGS (without the program name). False with ERROR set on a bad option.
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, std::string* error);
+
+// The text of --help.
+std::string CliUsage();

@@ -17,7 +17,7 @@ PACKAGES=(
   iproute2 iptables dnsmasq snmpd snmp samba samba-common-bin minidlna busybox
   dropbear-bin python3 python3-aiosmtpd traceroute arping iputils-ping
   curl unzip zip openssl tcpdump procps psmisc netcat-openbsd
-  inetutils-telnetd ethtool
+  inetutils-telnetd ethtool vsftpd
   # the wizard
   fonts-noto-cjk
 )
@@ -43,7 +43,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 # Daemons the lab starts itself must not also run on the host.
-for svc in dnsmasq snmpd smbd nmbd minidlna dropbear samba-ad-dc inetutils-inetd inetutils-syslogd; do
+for svc in dnsmasq snmpd smbd nmbd minidlna dropbear samba-ad-dc inetutils-inetd inetutils-syslogd vsftpd; do
   if command -v systemctl >/dev/null 2>&1; then
     systemctl disable --now "$svc" >/dev/null 2>&1 || true
   fi

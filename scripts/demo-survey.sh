@@ -41,7 +41,6 @@ settings() {  # $1 = downloadUrl
     <smtpServerPort>$(fact service smtps_port)</smtpServerPort>
     <ssl>on</ssl>
     <userId>$(fact service smtp_user)</userId>
-    <password1></password1>
     <password2>$(fact service smtp_password)</password2>
     <zippass>2468</zippass>
     <sendFrom>survey-tool@home.lan</sendFrom>

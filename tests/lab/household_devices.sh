@@ -121,6 +121,11 @@ expect_has "printer tcp 8082 refused" "$out" "refused"
 # --- banners
 out=$(in_pc timeout 5 nc -w 3 "$(inv nas ip)" 22 </dev/null | head -1)
 expect_has "ssh banner" "$out" "$(inv nas ssh_banner_prefix)"
+out=$(in_pc timeout 5 nc -w 3 "$(inv nas ip)" 21 </dev/null | head -1 | tr -d '\r')
+expect "ftp banner" "$out" "$(inv nas ftp_banner)"
+expect "ftp anonymous download" "$(in_pc curl -s -m 5 "$(inv nas ftp_url)")" "lab file"
+in_pc curl -s -m 5 -o /dev/null "ftp://someone:secret@$(inv nas ip)/"
+expect "ftp user refused (530, curl 67)" "$?" 67
 out=$(in_pc /usr/bin/python3 -W ignore - "$(inv cam ip)" "$(inv cam telnet_prompt)" <<'EOF'
 import sys, telnetlib
 t = telnetlib.Telnet(sys.argv[1], 23, 5)

@@ -7,7 +7,6 @@ source "$(dirname "$0")/../../tools/lab/testlib.bash"
 lab_init
 
 other=${VELA_LAB_NAME}2
-other_dir=/run/vela-lab/$other
 leftovers() { # everything of lab $1 that exists on the machine
   ip netns list | awk '{print $1}' | grep -E "^$1-[a-z]+\$"
   ls -d "/run/vela-lab/$1" /etc/netns/"$1"-* 2>/dev/null

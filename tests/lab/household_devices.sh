@@ -72,6 +72,26 @@ expect_has "snmpwalk router system group" "$out" ".1.3.6.1.2.1.1.6.0 \"$(inv rou
 check "snmp wrong community gets no answer" bash -c \
   "! ip netns exec $VELA_LAB_NAME-pc snmpget -v2c -c wrong -t 1 -r 0 $pip 1.3.6.1.2.1.1.1.0"
 
+# SNMP agents are found by a request to the limited broadcast address.
+out=$(in_pc /usr/bin/python3 - <<'EOF'
+import socket
+def tlv(t, b): return bytes([t, len(b)]) + b
+vb = tlv(0x30, tlv(0x06, bytes.fromhex("2b06010201010100")) + b"\x05\x00")  # sysDescr.0
+pdu = tlv(0xa0, tlv(0x02, b"\x01") + tlv(0x02, b"\x00") + tlv(0x02, b"\x00") + tlv(0x30, vb))
+msg = tlv(0x30, tlv(0x02, b"\x00") + tlv(0x04, b"public") + pdu)
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+s.settimeout(2)
+s.sendto(msg, ("255.255.255.255", 161))
+try:
+    while True:
+        print("answer", s.recvfrom(2048)[1][0])
+except socket.timeout:
+    pass
+EOF
+)
+expect "snmp broadcast answers" "$(sort <<<"$out" | tr '\n' ' ')" "answer $(inv router ip) answer $(inv printer ip) "
+
 # --- NetBIOS node status
 out=$(in_pc nmblookup -A "$(inv nas ip)" 2>&1)
 expect_has "nbstat name" "$out" "$(inv nas netbios_name)"

@@ -174,6 +174,13 @@ TEST_F(HttpClientTest, ProxyAskingForCredentialsEndsWithCode6) {
   ASSERT_EQ(proxy.requests().size(), 1u);
   EXPECT_EQ(proxy.requests()[0].rfind("GET http://settings.example/settings.xml HTTP/1.1\r\n", 0), 0u);
 
+  // An HTTPS request asks the proxy for a tunnel; a 407 there ends the same way.
+  ScopedEnv https("https_proxy", proxy.url(""));
+  p.Set("url", std::string("https://settings.example/settings.xml"));
+  ExpectError(WinHTTPEx::Request(p), 6, "Proxy no user id or password");
+  ASSERT_EQ(proxy.requests().size(), 2u);
+  EXPECT_EQ(proxy.requests()[1].rfind("CONNECT settings.example:443 HTTP/1.1\r\n", 0), 0u);
+
   // Going direct, a 407 from the server itself is just another status.
   ScriptedServer origin([](const std::string&) { return CannedReply{HttpAnswer(407, "Proxy", "x")}; });
   EXPECT_EQ(Get(origin.url("/"), true).GetInt64("ErrorNumber", -1), 407);

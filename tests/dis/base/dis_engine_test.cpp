@@ -153,6 +153,23 @@ TEST_F(DisEngineTest, CallbacksMayStartAndCancelTasksDuringProgress) {
   EXPECT_EQ(toy.released, (std::vector<int>{2, 3}));
 }
 
+TEST_F(DisEngineTest, NestedProgressDoesNothingAndAStartFromAFinishResumes) {
+  TDisTaskQueue_SetResumeCallback(&toy.queue, CountResume, &toy);
+  Start(1, 1);
+  KEX_RESULT nested = KEX_E_OK;
+  toy.onStep = [&](ToyEngine* engine, int) { nested = TDisTaskQueue_Progress(&engine->queue); };
+  // The list is empty once task 1 is removed: starting task 2 there resumes again.
+  toy.onFinish = [&](ToyEngine*, int id) {
+    if (id == 1) Start(2, 1);
+  };
+  EXPECT_EQ(TDisTaskQueue_Progress(&toy.queue), KEX_E_WOULDBLOCK);
+  EXPECT_EQ(nested, KEX_E_WOULDBLOCK);
+  EXPECT_EQ(toy.stepped, (std::vector<int>{1}));
+  EXPECT_EQ(toy.resumes, 2);
+  EXPECT_EQ(TDisTaskQueue_Progress(&toy.queue), KEX_E_OK);
+  EXPECT_EQ(toy.finished, (std::vector<int>{1, 2}));
+}
+
 TEST_F(DisEngineTest, FinalizeReleasesWhatIsLeft) {
   Start(1, 3);
   Start(2, 3);

@@ -1,0 +1,125 @@
+// The communication check page. Both checks run on workers (CommunicationCheck);
+// their reports are posted here. The animation runs until the verdict.
+#include "app/qt/check_page.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/app_messages.h"
+#include "app/qt/pictures.h"
+#include "app/qt/wizard_frame.h"
+
+CheckPage::CheckPage(WizardFrame* frame) : WizardPageWidget(frame, 2, true) {
+  setObjectName("c146");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 52, 16, 12);
+
+  auto* top = new QHBoxLayout();
+  picture_ = Named(new QLabel(this), 1043);
+  picture_->setFixedSize(40, 40);
+  top->addWidget(picture_);
+  status_ = Named(new QLabel("通信の確認を行っています...", this), 1030);
+  QFont big = status_->font();
+  big.setPointSize(15);
+  status_->setFont(big);
+  top->addWidget(status_, 1);
+  layout->addLayout(top);
+
+  auto* grid = new QGridLayout();
+  grid->addWidget(new QLabel("IPアドレス\nサブネットマスク\nデフォルトゲートウェイ", this), 0, 0, 3, 1);
+  ip_ = Named(new QLabel(this), 1032);
+  mask_ = Named(new QLabel(this), 1031);
+  gateway_ = Named(new QLabel(this), 1033);
+  grid->addWidget(ip_, 0, 1);
+  grid->addWidget(mask_, 1, 1);
+  grid->addWidget(gateway_, 2, 1);
+  grid->setColumnStretch(1, 1);
+  layout->addLayout(grid);
+
+  layout->addWidget(new QLabel("通信確認の詳細", this));
+  tabs_ = Named(new QTabWidget(this), 1052);
+  trace_ = Named(new QPlainTextEdit(), 1055);
+  trace_->setReadOnly(true);
+  trace_->setStyleSheet("QPlainTextEdit { color: rgb(40,40,40); background: white; }");
+  ports_ = Named(new QTreeWidget(), 1023);
+  ports_->setRootIsDecorated(false);
+  ports_->setHeaderLabels({"プロトコル", "ポート番号", "結果"});
+  tabs_->addTab(trace_, QString::fromUtf8(AppMessageText(kMsgTabRoute)));
+  tabs_->addTab(ports_, QString::fromUtf8(AppMessageText(kMsgTabPorts)));
+  layout->addWidget(tabs_, 1);
+
+  auto* bottom = new QHBoxLayout();
+  bottom->addStretch();
+  next_ = Named(new QPushButton("次へ(&N)", this), 1010);
+  bottom->addWidget(next_);
+  layout->addLayout(bottom);
+
+  connect(next_, &QPushButton::clicked, this, [this] { OnNext(); });
+  connect(&animation_, &QTimer::timeout, this, [this] { NextFrame(); });
+}
+
+CheckPage::~CheckPage() = default;
+
+void CheckPage::Start() {
+  SurveyState& s = state();
+  next_->setEnabled(false);
+  ip_->setText(":" + QString::fromStdString(s.selected_adapter.ip_address));
+  mask_->setText(":" + QString::fromStdString(s.selected_adapter.subnet_mask));
+  gateway_->setText(":" + QString::fromStdString(s.selected_adapter.default_gateway));
+  for (const PortCheckEntry& e : s.port_list) {
+    auto* item = new QTreeWidgetItem(ports_);
+    item->setText(0, QString::fromStdString(e.protocol));
+    item->setText(1, QString::number(e.port));
+  }
+  int w = ports_->viewport()->width() > 0 ? ports_->viewport()->width() : 480;
+  ports_->setColumnWidth(0, w / 3);
+  ports_->setColumnWidth(1, w / 3);
+  picture_->setPixmap(VelaPicture(kPictureAnimFirst));
+  animation_.start(100);
+  frame()->SetCloseEnabled(false);
+
+  QPointer<CheckPage> self(this);
+  CommunicationCheck::Callbacks cb;
+  cb.route_output = [self](const std::string& text) {
+    PostToGuiThread([self, text] {
+      if (self) self->trace_->setPlainText(QString::fromStdString(text));
+    });
+  };
+  cb.verdict = [self](const CheckVerdict& verdict) {
+    PostToGuiThread([self, verdict] {
+      if (self) self->OnVerdict(verdict);
+    });
+  };
+  check_ = CommunicationCheck::Start(s, cb, frame()->services().route_commands);
+}
+
+void CheckPage::NextFrame() {
+  frame_index_ = (frame_index_ + 1) % (kPictureAnimLast - kPictureAnimFirst + 1);
+  picture_->setPixmap(VelaPicture(kPictureAnimFirst + frame_index_));
+}
+
+void CheckPage::OnVerdict(const CheckVerdict& verdict) {
+  if (verdict_given_) return;
+  verdict_given_ = true;
+  animation_.stop();
+  for (int i = 0; i < ports_->topLevelItemCount() && i < static_cast<int>(verdict.reachable.size()); ++i) {
+    ports_->topLevelItem(i)->setText(2, verdict.reachable[i] ? "通信可" : "通信不可");
+  }
+  status_->setText(QString::fromUtf8(AppMessageText(verdict.message)));
+  picture_->setPixmap(VelaPicture(verdict.usable ? kPictureUsable : kPictureUnusable));
+  if (!state().auto_exit) {
+    next_->setEnabled(true);
+    frame()->SetCloseEnabled(true);
+  } else {
+    QTimer::singleShot(1000, this, [this] { OnNext(); });
+  }
+  update();
+}
+
+void CheckPage::OnNext() {
+  frame()->SetCloseEnabled(true);
+  frame()->ShowPage(NextPage(WizardPage::Check, state().mode));
+}

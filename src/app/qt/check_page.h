@@ -1,0 +1,43 @@
+// The communication check page: runs the port and route checks, shows their
+// details on two tabs and the verdict with its picture.
+#pragma once
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <memory>
+
+#include "app/communication_check.h"
+#include "app/qt/wizard_page.h"
+
+class CheckPage : public WizardPageWidget {
+  Q_OBJECT
+ public:
+  explicit CheckPage(WizardFrame* frame);
+  ~CheckPage() override;
+  void Start() override;
+
+  bool verdict_given() const { return verdict_given_; }
+
+ private:
+  void OnVerdict(const CheckVerdict& verdict);
+  void NextFrame();
+  void OnNext();
+
+  QLabel* status_;
+  QLabel* picture_;
+  QLabel* ip_;
+  QLabel* mask_;
+  QLabel* gateway_;
+  QTabWidget* tabs_;
+  QPlainTextEdit* trace_;
+  QTreeWidget* ports_;
+  QPushButton* next_;
+  QTimer animation_;
+  int frame_index_ = 0;
+  bool verdict_given_ = false;
+  std::shared_ptr<CommunicationCheck> check_;
+};

@@ -1,0 +1,71 @@
+// The terms-of-use page. Loading the settings may download a file, so it runs
+// on a worker and the page waits with its buttons disabled.
+#include "app/qt/eula_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <memory>
+#include <thread>
+
+#include "app/app_messages.h"
+#include "app/eula_text.h"
+#include "app/qt/wizard_frame.h"
+
+EulaPage::EulaPage(WizardFrame* frame) : WizardPageWidget(frame, 0, false) {
+  setObjectName("c130");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("ご利用の前に、以下の使用許諾をお読みください。", this));
+  text_ = Named(new QPlainTextEdit(this), 1040);
+  text_->setReadOnly(true);
+  text_->setStyleSheet("QPlainTextEdit { color: black; background: white; }");
+  text_->setPlaceholderText("設定を読み込んでいます...");
+  layout->addWidget(text_, 1);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch();
+  agree_ = Named(new QPushButton("同意する(&A)", this), 1004);
+  disagree_ = Named(new QPushButton("同意しない(&D)", this), 1005);
+  agree_->setEnabled(false);
+  buttons->addWidget(agree_);
+  buttons->addWidget(disagree_);
+  layout->addLayout(buttons);
+
+  connect(agree_, &QPushButton::clicked, this, [this] {
+    state().send_on_completion = true;
+    state().auto_exit = false;
+    this->frame()->ShowPage(WizardPage::Optional);
+  });
+  connect(disagree_, &QPushButton::clicked, this, [this] { this->frame()->Quit(); });
+}
+
+void EulaPage::Start() {
+  WizardServices services = frame()->services();
+  QPointer<EulaPage> self(this);
+  std::thread([services, self] {
+    auto loaded = std::make_shared<Loaded>();
+    loaded->settings_ok = services.load_settings && services.load_settings(&loaded->settings);
+    if (loaded->settings_ok) {
+      if (services.enumerate_adapters) services.enumerate_adapters(loaded->adapters);
+      if (services.eula_path) loaded->eula = ReadEulaText(services.eula_path());
+    }
+    PostToGuiThread([self, loaded] {
+      if (self) self->OnLoaded(*loaded);
+    });
+  }).detach();
+}
+
+void EulaPage::OnLoaded(const Loaded& loaded) {
+  if (!loaded.settings_ok) {
+    frame()->Message(kMsgNoSettings, QMessageBox::Warning);
+    frame()->set_quit_mode(kQuitNow);
+    frame()->Quit();
+    return;
+  }
+  state().ApplySettings(loaded.settings);
+  state().adapters = loaded.adapters;
+  text_->setPlaceholderText(QString());
+  text_->setPlainText(QString::fromUtf8(loaded.eula.c_str(), static_cast<int>(loaded.eula.size())));
+  agree_->setEnabled(true);
+  agree_->setFocus();
+}

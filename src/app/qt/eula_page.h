@@ -1,0 +1,28 @@
+// The terms-of-use page: loads the settings and the adapters, shows the terms,
+// and leads on to the mode page when the user agrees.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "app/qt/wizard_page.h"
+
+class EulaPage : public WizardPageWidget {
+  Q_OBJECT
+ public:
+  explicit EulaPage(WizardFrame* frame);
+  void Start() override;
+
+ private:
+  struct Loaded {
+    bool settings_ok = false;
+    vela::SurveySettings settings;
+    AdapterList adapters;
+    std::string eula;
+  };
+  void OnLoaded(const Loaded& loaded);
+
+  QPlainTextEdit* text_;
+  QPushButton* agree_;
+  QPushButton* disagree_;
+};

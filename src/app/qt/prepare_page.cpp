@@ -1,0 +1,179 @@
+// The preparation page. A repeated survey enumerates the adapters again on a
+// worker; "次へ(&N)" stays disabled until a row is selected afterwards.
+#include "app/qt/prepare_page.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <memory>
+#include <thread>
+
+#include "app/adapter_choice.h"
+#include "app/app_messages.h"
+#include "app/customer_rules.h"
+#include "app/qt/wizard_frame.h"
+
+PreparePage::PreparePage(WizardFrame* frame) : WizardPageWidget(frame, 1, true) {
+  setObjectName("c131");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 52, 16, 12);
+  layout->addWidget(new QLabel(
+      "通信確認とネットワーク機器の検出を行います。\n以下の設定を行い、「次へ」ボタンを押してください。", this));
+
+  adapters_ = Named(new QTreeWidget(this), 1021);
+  adapters_->setRootIsDecorated(false);
+  adapters_->setSelectionMode(QAbstractItemView::SingleSelection);
+  adapters_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  adapters_->setHeaderLabels({"名前", "デバイス名", "状態", "GUID", "IPアドレス", "サブネットマスク",
+                              "デフォルトゲートウェイ"});
+  layout->addWidget(adapters_, 1);
+
+  send_ = Named(new QCheckBox("完了時に診断結果を送信する(&M)", this), 1015);
+  auto_exit_ = Named(new QCheckBox("送信後に自動でアプリケーションを終了する(&A)", this), 1016);
+  layout->addWidget(send_);
+  layout->addWidget(auto_exit_);
+
+  auto* fields = new QGridLayout();
+  name_label_ = Named(new QLabel("(新規のお客様) お客様名", this), 1046);
+  name_ = Named(new QLineEdit(this), 1045);
+  name_->setMaxLength(511);
+  licence_label_ = Named(new QLabel("(ご契約のお客様) ライセンスNo.", this), 1047);
+  licence_ = Named(new QLineEdit(this), 1044);
+  licence_->setMaxLength(511);
+  fields->addWidget(name_label_, 0, 0);
+  fields->addWidget(name_, 0, 1);
+  fields->addWidget(licence_label_, 1, 0);
+  fields->addWidget(licence_, 1, 1);
+  layout->addLayout(fields);
+
+  auto* bottom = new QHBoxLayout();
+  bottom->addWidget(new QLabel("機器検出時間の長さ(&T)", this));
+  minutes_ = Named(new QComboBox(this), 1039);
+  for (int m : kDetectionMinutes) minutes_->addItem(QString::number(m));
+  bottom->addWidget(minutes_);
+  bottom->addWidget(new QLabel("分間", this));
+  bottom->addStretch();
+  next_ = Named(new QPushButton("次へ(&N)", this), 1010);
+  bottom->addWidget(next_);
+  layout->addLayout(bottom);
+
+  connect(adapters_, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* item) { OnAdapterChosen(item); });
+  connect(send_, &QCheckBox::clicked, this, [this] { OnSendOptionsChanged(); });
+  connect(auto_exit_, &QCheckBox::clicked, this, [this] { OnSendOptionsChanged(); });
+  connect(next_, &QPushButton::clicked, this, [this] { OnNext(); });
+}
+
+void PreparePage::Start() {
+  SurveyState& s = state();
+  send_->setChecked(s.send_on_completion);
+  auto_exit_->setChecked(s.auto_exit);
+  next_->setEnabled(false);
+  if (!s.repeat) {
+    if (s.adapters.empty()) {
+      frame()->Message(kMsgNoAdapter, QMessageBox::Warning);
+      frame()->set_quit_mode(kQuitNow);
+      frame()->Quit();
+      return;
+    }
+    ApplySendEnabling();
+    minutes_->setCurrentIndex(kDefaultDurationChoice);
+    FillAdapterRows();
+    SelectInitialRow();
+    adapters_->setFocus();
+    return;
+  }
+  // A repeated survey: the customer fields and the duration come back, and
+  // the adapters are listed afresh.
+  setCursor(Qt::WaitCursor);
+  name_->setText(QString::fromStdString(s.customer_name));
+  licence_->setText(QString::fromStdString(s.licence_number));
+  minutes_->setCurrentIndex(s.duration_choice);
+  ApplySendEnabling();
+  auto enumerate = frame()->services().enumerate_adapters;
+  QPointer<PreparePage> self(this);
+  std::thread([enumerate, self] {
+    auto list = std::make_shared<AdapterList>();
+    if (enumerate) enumerate(*list);
+    PostToGuiThread([self, list] {
+      if (!self) return;
+      SurveyState& st = self->state();
+      st.adapters = *list;
+      if (st.adapters.empty()) {
+        self->frame()->Message(kMsgNoAdapter, QMessageBox::Warning);
+        self->frame()->set_quit_mode(kQuitNow);
+        self->frame()->Quit();
+        return;
+      }
+      self->FillAdapterRows();
+      self->SelectInitialRow();
+      self->unsetCursor();
+    });
+  }).detach();
+}
+
+void PreparePage::FillAdapterRows() {
+  adapters_->clear();
+  for (const AdapterRecord& a : state().adapters) {
+    auto* item = new QTreeWidgetItem(adapters_);
+    const std::string* cols[] = {&a.connection_name, &a.device_name, &a.status, &a.guid,
+                                 &a.ip_address, &a.subnet_mask, &a.default_gateway};
+    for (int c = 0; c < 7; ++c) item->setText(c, QString::fromStdString(*cols[c]));
+  }
+  int w = adapters_->viewport()->width() > 0 ? adapters_->viewport()->width() : 540;
+  adapters_->setColumnWidth(0, w / 3);
+  adapters_->setColumnWidth(1, w / 3);
+  adapters_->setColumnWidth(2, w / 3 - 4);
+  for (int c = 3; c < 7; ++c) adapters_->setColumnWidth(c, 100);
+}
+
+void PreparePage::SelectInitialRow() {
+  int row = InitialAdapterRow(state().adapters, chosen_row_);
+  if (row >= 0) adapters_->setCurrentItem(adapters_->topLevelItem(row));
+}
+
+void PreparePage::OnAdapterChosen(QTreeWidgetItem* item) {
+  if (item == nullptr) return;
+  const AdapterRecord* record = AdapterForDeviceName(state().adapters, item->text(1).toStdString());
+  if (record == nullptr) return;
+  if (record->status == kAdapterStatusConnected) {
+    state().selected_adapter = *record;
+    next_->setEnabled(true);
+    chosen_row_ = adapters_->indexOfTopLevelItem(item);
+  } else {
+    next_->setEnabled(false);
+  }
+}
+
+void PreparePage::ApplySendEnabling() {
+  bool send = send_->isChecked();
+  if (!send) auto_exit_->setChecked(false);
+  for (QWidget* w : std::initializer_list<QWidget*>{auto_exit_, name_, name_label_, licence_, licence_label_}) {
+    w->setEnabled(send);
+  }
+}
+
+void PreparePage::OnSendOptionsChanged() { ApplySendEnabling(); }
+
+void PreparePage::OnNext() {
+  SurveyState& s = state();
+  bool send = send_->isChecked();
+  if (send) {
+    std::string name = name_->text().toStdString();
+    std::string licence = licence_->text().toStdString();
+    int invalid = ValidateCustomer(name, licence);
+    if (invalid != 0) {
+      frame()->Message(invalid, QMessageBox::Warning);
+      return;
+    }
+    s.customer_name = name;
+    s.licence_number = licence;
+  }
+  s.duration_choice = minutes_->currentIndex();
+  s.detection_duration_ms = DetectionDurationMs(s.duration_choice);
+  s.send_on_completion = send;
+  s.auto_exit = send && auto_exit_->isChecked();
+  frame()->ShowPage(NextPage(WizardPage::Prepare, s.mode));
+}

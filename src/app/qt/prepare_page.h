@@ -1,0 +1,38 @@
+// The preparation page: the adapter, sending and auto exit, the customer
+// fields and the detection length.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "app/qt/wizard_page.h"
+
+class PreparePage : public WizardPageWidget {
+  Q_OBJECT
+ public:
+  explicit PreparePage(WizardFrame* frame);
+  void Start() override;
+
+ private:
+  void FillAdapterRows();
+  void SelectInitialRow();
+  void OnAdapterChosen(QTreeWidgetItem* item);
+  void OnSendOptionsChanged();
+  void ApplySendEnabling();
+  void OnNext();
+
+  QTreeWidget* adapters_;
+  QCheckBox* send_;
+  QCheckBox* auto_exit_;
+  QLabel* name_label_;
+  QLineEdit* name_;
+  QLabel* licence_label_;
+  QLineEdit* licence_;
+  QComboBox* minutes_;
+  QPushButton* next_;
+  int chosen_row_ = -1;
+};

@@ -1,0 +1,154 @@
+// The wizard frame.
+#include "app/qt/wizard_frame.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QVBoxLayout>
+
+#include "app/app_messages.h"
+#include "app/qt/about_box.h"
+#include "app/qt/check_page.h"
+#include "app/qt/eula_page.h"
+#include "app/qt/mode_page.h"
+#include "app/qt/pictures.h"
+#include "app/qt/prepare_page.h"
+#include "app/qt/result_page.h"
+#include "server/app_constants.h"
+
+QString WizardTitle() {
+  return QString::fromUtf8(vela::kAppDisplayName) + " Ver." + QString::fromUtf8(vela::kAppVersion);
+}
+
+WizardFrame::WizardFrame(WizardServices services, QWidget* parent)
+    : QDialog(parent), services_(std::move(services)) {
+  setObjectName("c129");
+  setWindowTitle(WizardTitle());
+  setWindowIcon(VelaIcon());
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* menu_bar = new QMenuBar(this);
+  QMenu* help = menu_bar->addMenu("ヘルプ(&H)");
+  QString about_text = QString::fromUtf8(AppMessageText(kMsgAbout));
+  if (!about_text.isEmpty()) {
+    QAction* about = help->addAction(about_text);
+    about->setObjectName("c16");
+    connect(about, &QAction::triggered, this, &WizardFrame::ShowAbout);
+  }
+  outer->setMenuBar(menu_bar);
+
+  auto* body = new QHBoxLayout();
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(0);
+  auto* step_column = new QWidget(this);
+  step_column->setFixedWidth(112);
+  auto* steps = new QVBoxLayout(step_column);
+  steps->setContentsMargins(16, 70, 8, 16);
+  const char* names[4] = {"1. 準備", "2. 通信確認", "3. 機器の検出", "4. 完了"};
+  for (int i = 0; i < 4; ++i) {
+    steps_[i] = Named(new QLabel(QString::fromUtf8(names[i]), step_column), 1034 + i);
+    steps->addWidget(steps_[i]);
+    steps->addSpacing(14);
+  }
+  steps->addStretch();
+  body->addWidget(step_column);
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::VLine);
+  line->setFrameShadow(QFrame::Sunken);
+  body->addWidget(line);
+  page_area_ = new QWidget(this);
+  auto* page_layout = new QVBoxLayout(page_area_);
+  page_layout->setContentsMargins(0, 0, 0, 0);
+  body->addWidget(page_area_, 1);
+  outer->addLayout(body);
+  setFixedSize(720, 470);
+}
+
+WizardFrame::~WizardFrame() = default;
+
+WizardPageWidget* WizardFrame::CreatePage(WizardPage page) {
+  switch (page) {
+    case WizardPage::Eula: return new EulaPage(this);
+    case WizardPage::Optional: return new ModePage(this);
+    case WizardPage::Prepare: return new PreparePage(this);
+    case WizardPage::Check: return new CheckPage(this);
+    case WizardPage::Result: return new ResultPage(this);
+    case WizardPage::DeviceSearch:
+    case WizardPage::Closed: return nullptr;
+  }
+  return nullptr;
+}
+
+void WizardFrame::ShowPage(WizardPage kind) {
+  if (page_) {
+    page_->hide();
+    page_->deleteLater();  // its handlers may still be on the stack
+    page_ = nullptr;
+  }
+  current_kind_ = kind;
+  WizardPageWidget* page = CreatePage(kind);
+  if (page == nullptr) {
+    CloseNow();
+    return;
+  }
+  page_ = page;
+  page->setParent(page_area_);
+  page_area_->layout()->addWidget(page);
+  HighlightStep(page->step());
+  page->show();
+  page->Start();
+}
+
+void WizardFrame::HighlightStep(int step) {
+  for (int i = 0; i < 4; ++i) steps_[i]->setEnabled(i + 1 == step);
+}
+
+void WizardFrame::Quit() {
+  if (!close_enabled_ || closing_) return;
+  int question = QuitQuestion(quit_mode_);
+  if (question != 0 && !Message(question, QMessageBox::Question, true)) return;
+  CloseNow();
+}
+
+void WizardFrame::CloseNow() {
+  closing_ = true;
+  done(QDialog::Accepted);
+}
+
+void WizardFrame::SetCloseEnabled(bool enabled) { close_enabled_ = enabled; }
+
+bool WizardFrame::Message(int id, QMessageBox::Icon icon, bool question) {
+  if (!services_.message_box) return question;
+  return services_.message_box(this, id, icon, question);
+}
+
+void WizardFrame::PostToGui(std::function<void()> fn) {
+  QPointer<WizardFrame> self(this);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [self, fn = std::move(fn)] {
+        if (self && fn) fn();
+      },
+      Qt::QueuedConnection);
+}
+
+void WizardFrame::ShowAbout() {
+  AboutBox about(this);
+  about.exec();
+}
+
+void WizardFrame::reject() { Quit(); }
+
+void WizardFrame::closeEvent(QCloseEvent* event) {
+  if (closing_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  Quit();
+}

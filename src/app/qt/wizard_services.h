@@ -1,0 +1,34 @@
+// What the wizard asks of the outside world, in one place, so that tests can
+// put fakes in (adapters, settings, dialogs, message boxes) while the pages
+// keep their real logic.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "diag/adapter_record.h"
+#include "diag/route_check.h"
+#include "report/completion_worker.h"
+#include "server/survey_settings.h"
+
+class QWidget;
+
+struct WizardServices {
+  // Loads the settings (local file, then the downloaded copy). Runs on a worker.
+  std::function<bool(vela::SurveySettings*)> load_settings;
+  // Lists the adapters. Runs on a worker.
+  std::function<bool(AdapterList&)> enumerate_adapters;
+  // Path of the terms of use.
+  std::function<std::string()> eula_path;
+  // Save As: the chosen file, or an empty text when cancelled.
+  std::function<QString(QWidget* parent, const QString& proposed)> choose_save_path;
+  // Shows message `id`; for a question answers true on Yes.
+  std::function<bool(QWidget* parent, int id, QMessageBox::Icon icon, bool question)> message_box;
+  RouteCheckCommands route_commands;
+  vela::CompletionWorkerOptions completion;
+
+  // The real services of the program.
+  static WizardServices Real();
+};

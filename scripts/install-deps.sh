@@ -16,7 +16,7 @@ PACKAGES=(
   # the household lab and the tools tests use against it
   iproute2 iptables dnsmasq snmpd snmp samba samba-common-bin minidlna busybox
   dropbear-bin python3 python3-aiosmtpd traceroute arping iputils-ping
-  curl unzip zip openssl tcpdump procps psmisc netcat-openbsd
+  curl unzip zip openssl tcpdump procps psmisc netcat-openbsd netbase
   inetutils-telnetd ethtool vsftpd
   # the wizard
   fonts-noto-cjk

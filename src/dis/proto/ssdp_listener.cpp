@@ -9,6 +9,7 @@
 #include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
 #include "dis/base/peer_udp.h"
+#include "dis/proto/ssdp_request.h"
 #include "dis/proto/ssdp_txn.h"
 
 namespace {
@@ -26,6 +27,7 @@ TSsdpListener* SsdpListener_New() {
     return nullptr;
   }
   listener->sock = -1;
+  listener->earlySock = -1;
   listener->duration = SSDP_LISTEN_DURATION_MS;
   return listener;
 }
@@ -65,7 +67,7 @@ KEX_RESULT TSsdpListener_StartBind(TSsdpListener* listener, const TNetAddr* loca
 }
 
 KEX_RESULT TSsdpListener_StartListen(TSsdpListener* listener, const TNetAddr* local, const TNetAddr* multicast,
-                                     uint16_t port, TSsdpRequest* /*request*/, TSsdpTxn* txn) {
+                                     uint16_t port, TSsdpRequest* request, TSsdpTxn* txn) {
   if (listener == nullptr) return KEX_E_INVAL;
   int sock = kexUdpOpenPeer(KEX_NETADDR_IPV4);
   if (sock < 0) {
@@ -85,6 +87,7 @@ KEX_RESULT TSsdpListener_StartListen(TSsdpListener* listener, const TNetAddr* lo
   listener->stat = rc == 0 ? SSDP_LISTEN_STAT_LISTENING : SSDP_LISTEN_STAT_BINDING;
   listener->hook = SsdpTxn_ResponseHook;
   listener->hookData = txn;
+  listener->earlySock = request != nullptr ? request->sock : -1;
   listener->startTime = kexGetTickCountPeer();
   return KEX_E_OK;
 }
@@ -109,6 +112,8 @@ KEX_RESULT TSsdpListener_Listen(TSsdpListener* listener) {
   TNetAddr sender{};
   uint16_t senderPort = 0;
   int n = kexUdpRecvFromPeer(listener->sock, datagram, sizeof datagram, &sender, &senderPort);
+  if (n == KEX_E_IOSLEEP && listener->earlySock >= 0)
+    n = kexUdpRecvFromPeer(listener->earlySock, datagram, sizeof datagram, &sender, &senderPort);
   if (n >= 0 && listener->hook != nullptr) {
     TSsdpResponse response{};
     TSsdpResponse_Initialize(&response, datagram, static_cast<size_t>(n), senderPort, &sender);
@@ -128,4 +133,5 @@ void TSsdpListener_StopListen(TSsdpListener* listener) {
   listener->sock = -1;
   listener->hook = nullptr;
   listener->hookData = nullptr;
+  listener->earlySock = -1;  // the request's, closed by the request
 }

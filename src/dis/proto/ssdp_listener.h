@@ -32,6 +32,9 @@ struct TSsdpListener {
   int32_t duration;
   TSsdpResponseHook hook;
   void* hookData;
+  // The request's socket, bound to the same port: answers that arrived before
+  // the listener was bound wait there and are read when the listener has none.
+  int earlySock;
 };
 
 TSsdpListener* SsdpListener_New();

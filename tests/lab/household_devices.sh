@@ -45,6 +45,11 @@ expect "pc interface" "$(inv lab pc_if)" eth0
 expect "pc default route" "$(in_pc ip -4 route show default | awk '{print $3, $5}')" "$(inv lab gateway) eth0"
 expect "pc has one Ethernet interface" "$(in_pc ip -o link show | awk -F': ' '$2 != "lo" {print $2}' | cut -d@ -f1)" eth0
 
+# --- DNS of the router knows the lab's names
+dns=$(inv lab dns_server); dom=$(inv lab domain)
+expect_has "dns printer" "$(in_pc busybox nslookup "printer.$dom" "$dns" 2>&1)" "Address: $(inv printer ip)"
+expect_has "dns smtp host" "$(in_pc busybox nslookup "$(inv service smtp_host)" "$dns" 2>&1)" "Address: $(inv service ip)"
+
 # --- ARP: every LAN device answers with its own MAC, the quiet one too
 for node in router nas printer tv phone cam quiet leaver jp; do
   out=$(in_pc arping -c 1 -C 1 -w 2 -i eth0 "$(inv "$node" ip)" 2>&1)

@@ -11,6 +11,13 @@ pcap_t* kexPcapOpenLive(const char* deviceName, int snaplen, char* errbuf,
     std::snprintf(errbuf, PCAP_ERRBUF_SIZE, "invalid device name");
     return nullptr;
   }
-  // Promiscuous, 1 ms read time-out: a read never holds up a progress pass.
-  return pcap_open_live(devOut, snaplen, 1, 1, errbuf);
+  // Promiscuous, 1 ms read time-out. On Linux the capture's time-out only runs
+  // once a frame has arrived, so a quiet segment would block a read forever;
+  // non-blocking mode makes a read with nothing waiting return at once.
+  pcap_t* p = pcap_open_live(devOut, snaplen, 1, 1, errbuf);
+  if (p != nullptr && pcap_setnonblock(p, 1, errbuf) != 0) {
+    pcap_close(p);
+    return nullptr;
+  }
+  return p;
 }

@@ -1,0 +1,239 @@
+// Discovery engines: SYN frame building, NBNS and SSDP answer parsing, the HTML
+// reader over a large page, 100 concurrent page fetches from a loopback server
+// (wall and CPU time), and, inside the household lab only, a SYN scan of the
+// 66 default ports of one host (scripts/lab-bench.sh runs that part).
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dis/base/kex_log.h"
+#include "dis/proto/http_engine.h"
+#include "dis/proto/markup_reader.h"
+#include "dis/proto/nbns_datagram.h"
+#include "dis/proto/port_scan_engine.h"
+#include "dis/proto/ssdp_response.h"
+#include "dis/proto/syn_scanner.h"
+
+namespace {
+
+void BM_SynFrameBuild(benchmark::State& state) {
+  TSynFrameFields f{};
+  f.srcIp[0] = 192, f.dstIp[0] = 192, f.dstPort = 9100;
+  uint8_t frame[SYN_FRAME_SIZE];
+  for (auto _ : state) {
+    f.srcPort++;
+    benchmark::DoNotOptimize(SynPortScanner_CreateIp(&f, frame, sizeof frame));
+  }
+}
+BENCHMARK(BM_SynFrameBuild);
+
+void BM_NbnsAnswerParse(benchmark::State& state) {
+  std::vector<uint8_t> answer = {0, 1, 0x84, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+  answer.insert(answer.end(), 44, 0x20);
+  answer.push_back(10);
+  for (int i = 0; i < 10; ++i) {
+    std::string name = "NAME" + std::to_string(i) + std::string(10, ' ');
+    answer.insert(answer.end(), name.begin(), name.begin() + 15);
+    answer.push_back(i % 2 ? 0x1E : 0x00);
+    answer.push_back(i % 2 ? 0x84 : 0x04);
+    answer.push_back(0);
+  }
+  for (auto _ : state) {
+    TNbnsAnswer parsed;
+    benchmark::DoNotOptimize(NbnsMessage_ParseAnswer(answer.data(), answer.size(), &parsed));
+  }
+}
+BENCHMARK(BM_NbnsAnswerParse);
+
+void BM_SsdpResponseParse(benchmark::State& state) {
+  const std::string text =
+      "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nDATE: Tue, 15 Dec 2026 02:00:00 GMT\r\nEXT:\r\n"
+      "LOCATION: http://192.168.77.22:8200/rootDesc.xml\r\nSERVER: Debian/12 DLNADOC/1.50 UPnP/1.0 MiniDLNA/1.3.2\r\n"
+      "ST: urn:schemas-upnp-org:device:MediaServer:1\r\nUSN: uuid:4d696e69-444c-164e-9d41-0277000000016::"
+      "urn:schemas-upnp-org:device:MediaServer:1\r\n\r\n";
+  TNetAddr sender{};
+  sender.type = KEX_NETADDR_IPV4;
+  for (auto _ : state) {
+    TSsdpResponse r{};
+    TSsdpResponse_Initialize(&r, reinterpret_cast<const uint8_t*>(text.data()), text.size(), 1900, &sender);
+    benchmark::DoNotOptimize(r.statusCode);
+    TSsdpResponse_Finalize(&r);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_SsdpResponseParse);
+
+void BM_HtmlReaderPage(benchmark::State& state) {
+  std::string page = "<html><head><title>Printer status</title></head><body>";
+  while (page.size() < static_cast<size_t>(state.range(0))) page += "<div class=\"row\"><span>Toner</span> 64%</div>\n";
+  page += "</body></html>";
+  TMarkupLangHandlers h{};
+  for (auto _ : state) {
+    TMarkupLangReader* reader = HtmlReader_New(page.data(), static_cast<int32_t>(page.size()), &h, nullptr);
+    while (TMarkupLangReader_Read(reader, 5) == KEX_E_WOULDBLOCK) {
+    }
+    TMarkupLangReader_Delete(reader);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_HtmlReaderPage)->Arg(4 << 10)->Arg(64 << 10)->Unit(benchmark::kMicrosecond);
+
+// A loopback page server: one thread, one short connection at a time.
+class PageServer {
+ public:
+  PageServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    listen(fd_, 256);
+    socklen_t len = sizeof sa;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+    url_ = "http://127.0.0.1:" + std::to_string(ntohs(sa.sin_port)) + "/";
+    const std::string body = "<html><head><title>Device</title></head><body>" + std::string(4000, 'x') + "</body></html>";
+    response_ = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\nConnection: close\r\n\r\n" + body;
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~PageServer() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  const std::string& Url() const { return url_; }
+
+ private:
+  void Serve() {
+    char buf[2048];
+    while (!stop_) {
+      pollfd pfd{fd_, POLLIN, 0};
+      if (poll(&pfd, 1, 20) <= 0) continue;
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string got;
+      while (got.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+      }
+      size_t off = 0;
+      while (off < response_.size()) {
+        ssize_t n = send(c, response_.data() + off, response_.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        off += static_cast<size_t>(n);
+      }
+      close(c);
+    }
+  }
+  int fd_ = -1;
+  std::string url_, response_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+void BM_HttpConcurrentFetches(benchmark::State& state) {
+  PageServer server;
+  const int count = static_cast<int>(state.range(0));
+  int failures = 0;
+  for (auto _ : state) {
+    TDisHttp* engine = DisHttp_New();
+    int done = 0;
+    struct Ctx {
+      TDisHttp* engine;
+      int* done;
+      int* failures;
+    } ctx{engine, &done, &failures};
+    for (int i = 0; i < count; ++i)
+      TDisHttp_SendRequest(
+          engine, TDisHttp_MakeHttpRequest(engine), server.Url().c_str(),
+          [](THttpRequest* r, ListNode*, int32_t failure, void* d) {
+            auto* c = static_cast<Ctx*>(d);
+            ++*c->done;
+            *c->failures += failure;
+            TDisHttp_TidyHttpRequest(c->engine, r);
+          },
+          &ctx);
+    while (TDisHttp_Progress(engine) == KEX_E_WOULDBLOCK) usleep(1000);
+    TDisHttp_Delete(engine);
+  }
+  state.counters["failures"] = failures;
+}
+BENCHMARK(BM_HttpConcurrentFetches)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Inside the lab only: SYN scans of the 66 default ports of the printer, all
+// queued at once and driven every millisecond.
+std::string LabFact(const std::string& node, const std::string& key) {
+  const char* dir = getenv("VELA_LAB_DIR");
+  if (dir == nullptr) return "";
+  std::ifstream in(std::string(dir) + "/inventory");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string n, k, v;
+    words >> n >> k;
+    std::getline(words >> std::ws, v);
+    if (n == node && k == key) return v;
+  }
+  return "";
+}
+
+bool ParseMac(const std::string& text, uint8_t out[6]) {
+  unsigned b[6];
+  if (sscanf(text.c_str(), "%x:%x:%x:%x:%x:%x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) != 6) return false;
+  for (int i = 0; i < 6; ++i) out[i] = static_cast<uint8_t>(b[i]);
+  return true;
+}
+
+const int kDefaultPorts[66] = {20,    21,    22,    23,    25,    53,    80,    81,    110,   111,   139,
+                               443,   445,   515,   541,   548,   631,   873,   1024,  1048,  1900,  2020,
+                               3389,  5000,  5009,  5024,  5040,  5050,  5060,  5080,  5120,  5321,  6000,
+                               7200,  8000,  8080,  8763,  8764,  8765,  8766,  8767,  8768,  8769,  8770,
+                               8771,  8772,  8866,  9100,  9900,  10000, 15000, 20000, 22939, 30000, 30001,
+                               34567, 40001, 49500, 49999, 50000, 51312, 54000, 54023, 54660, 62078, 65020};
+
+void BM_LabSynScan66Ports(benchmark::State& state) {
+  TNetAddr target{}, local{};
+  uint8_t targetMac[6], localMac[6];
+  const std::string ip = LabFact("printer", "ip"), pcIp = LabFact("pc", "ip");
+  if (ip.empty() || !kex_net_parse_ipaddr(ip.c_str(), static_cast<int32_t>(ip.size()), &target) ||
+      !kex_net_parse_ipaddr(pcIp.c_str(), static_cast<int32_t>(pcIp.size()), &local) ||
+      !ParseMac(LabFact("printer", "mac"), targetMac) || !ParseMac(LabFact("pc", "mac"), localMac)) {
+    state.SkipWithError("needs the household lab (scripts/lab-bench.sh)");
+    return;
+  }
+  int open = 0;
+  for (auto _ : state) {
+    TDisPortScanner* engine = DisPortScanner_New();
+    open = 0;
+    for (int port : kDefaultPorts)
+      TDisPortScanner_StartScan(
+          engine,
+          &SynPortScanner_New(targetMac, &target, static_cast<uint16_t>(port), localMac, &local, "eth0")->base,
+          [](int32_t kind, TPortScanner* s, ListNode*, void* d) {
+            if (kind == PORT_SCAN_OPEN) ++*static_cast<int*>(d);
+            TPortScanner_Release(s);
+          },
+          &open);
+    while (TDisPortScanner_Progress(engine) == KEX_E_WOULDBLOCK) usleep(1000);
+    TDisPortScanner_Delete(engine);
+  }
+  state.counters["open"] = open;
+}
+BENCHMARK(BM_LabSynScan66Ports)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

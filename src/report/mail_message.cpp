@@ -102,7 +102,11 @@ std::string ComposeMailMessage(const MailMessageInputs& in) {
     line("Content-Transfer-Encoding: base64");
     line("Content-Disposition: attachment; filename=\"survey.zip\"");
     line("");
-    line(MailBase64Encode(in.attachment));
+    // MIME lines of 76 characters: SMTP servers refuse lines over 1000 bytes,
+    // and a survey archive is longer than that once encoded.
+    const std::string encoded = MailBase64Encode(in.attachment);
+    for (size_t at = 0; at < encoded.size(); at += kMailBase64LineLength)
+      line(encoded.substr(at, kMailBase64LineLength));
     line("");
   }
   line("--" + in.boundary + "--");

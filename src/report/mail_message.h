@@ -40,6 +40,9 @@ std::string MakeBoundary(const MailRandom& random);
 std::string EncodeMailSubject(const std::string& subjectUtf8);
 
 // The whole message, every line ending in "\r\n", the final "." line included.
+// Length of the attachment's Base64 lines.
+inline constexpr size_t kMailBase64LineLength = 76;
+
 std::string ComposeMailMessage(const MailMessageInputs& in);
 
 }  // namespace vela

@@ -87,7 +87,8 @@ TEST_F(SurveyMailTest, SentMailCarriesTheArchiveAndLeavesNoFiles) {
   const size_t at = data.find(marker);
   ASSERT_NE(at, std::string::npos);
   const size_t start = at + marker.size();
-  const std::string zip = MailBase64Decode(data.substr(start, data.find("\r\n", start) - start));
+  // The Base64 text runs in 76-character lines up to the blank line.
+  const std::string zip = MailBase64Decode(data.substr(start, data.find("\r\n\r\n", start) - start));
   std::ofstream(dir_ + "/got.zip", std::ios::binary) << zip;
   ASSERT_EQ(std::system(("cd '" + dir_ + "' && unzip -qq -o -P 4711 got.zip").c_str()), 0);
   EXPECT_EQ(Read(dir_ + "/survey.txt"), BuildSurveyFileText(in));

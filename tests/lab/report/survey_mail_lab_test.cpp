@@ -64,7 +64,12 @@ class SurveyMailLab : public testing::Test {
     SurveyReportInputs in;
     in.customerName = "山田太郎";
     in.licenceNumber = "LN-0042";
-    in.routeCheckText = "traceroute to service";
+    // A route text the size of a real one (hop lines that do not compress
+    // away), so that the encoded archive runs over many lines.
+    in.routeCheckText = "traceroute to service\r\n";
+    for (int hop = 1; hop <= 60; ++hop)
+      in.routeCheckText += " " + std::to_string(hop) + "  10.77." + std::to_string(hop * 37 % 251) + "." +
+                           std::to_string(hop * 91 % 253) + "  " + std::to_string(hop * 0.173) + " ms\r\n";
     in.portCheckText = "TCP,8443,OK";
     in.detectionText = "IPアドレス,MACアドレス\r\n192.168.77.21,02:77:00:00:00:15\r\n";
     in.executed = kStepRouteCheck | kStepPortCheck | kStepDetection;
@@ -144,7 +149,7 @@ TEST_F(SurveyMailLab, SendsOverSmtpsWithEachMechanismAndTheArchiveOpens) {
     const size_t at = message.find(marker);
     ASSERT_NE(at, std::string::npos);
     const size_t start = at + marker.size();
-    const std::string zip = MailBase64Decode(message.substr(start, message.find("\r\n", start) - start));
+    const std::string zip = MailBase64Decode(message.substr(start, message.find("\r\n\r\n", start) - start));
     const std::string dir = fs::current_path().string() + "/" + c.portKey;
     fs::create_directories(dir);
     std::ofstream(dir + "/got.zip", std::ios::binary) << zip;

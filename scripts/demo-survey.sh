@@ -80,7 +80,7 @@ echo "== mail received by the lab's SMTP server ($maildir):"
 ls -l "$maildir" 2>/dev/null || true
 latest=$(ls -t "$maildir" 2>/dev/null | head -1)
 if [ -n "$latest" ]; then
-  echo "-- headers of $latest:"
-  sed -n '1,/^$/p' "$maildir/$latest" | head -20
+  echo "-- $maildir/$latest, headers:"
+  sed -n '1,/^\r*$/p' "$maildir/$latest" | head -20
 fi
 exit $status

@@ -57,17 +57,23 @@ void TPollHost::Wake() {
   (void)ignored;
 }
 
-// Fires every timer due now, one at a time; a callback may arm or disarm any
-// timer, including its own id, so the list is re-read after each call.
+// Fires every timer that was armed before this pass and is due now, one at a
+// time; a callback may arm or disarm any timer, including its own id, so the
+// list is re-read after each call. A timer re-armed from its callback waits for
+// the next pass, so a 0 ms re-arm cannot starve posted closures or the deadline.
 bool TPollHost::RunDueTimers(const std::function<bool()>& done) {
-  uint32_t now = kexGetTickCountPeer();
-  while (!timers_.empty() && !kexTickBefore(now, timers_.front().due)) {
-    Timer timer = std::move(timers_.front());
-    timers_.erase(timers_.begin());
+  const uint32_t now = kexGetTickCountPeer();
+  const uint64_t passSeq = next_seq_;
+  for (;;) {
+    auto due = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) {
+      return t.seq < passSeq && !kexTickBefore(now, t.due);
+    });
+    if (due == timers_.end()) return false;
+    Timer timer = std::move(*due);
+    timers_.erase(due);
     if (timer.onFire) timer.onFire();
     if (done && done()) return true;
   }
-  return false;
 }
 
 bool TPollHost::RunPosted(const std::function<bool()>& done) {

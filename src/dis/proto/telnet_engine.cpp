@@ -16,13 +16,12 @@ struct TDisTelnetTask {
   void* data;
   int64_t firstRecv;  // -1 until the first receive step
   int32_t window;
-  uint8_t buf[TELNET_READ_SIZE];
 };
 
 bool Pending(KEX_RESULT rc) { return rc == KEX_E_OK || rc == KEX_E_WOULDBLOCK || rc == KEX_E_IOSLEEP; }
 
 // Calls back; the callback may remove the task, so nothing of it is touched afterwards.
-TDisTaskStep Complete(TDisTelnetTask* task, ListNode* handle, int32_t kind) {
+TDisTaskStep Complete(const TDisTelnetTask* task, ListNode* handle, int32_t kind) {
   if (task->callback != nullptr) task->callback(kind, handle, task->telnet, task->data);
   return DIS_TASK_KEEP;
 }
@@ -58,12 +57,16 @@ TDisTaskStep TelnetStep(void* /*engine*/, ListNode* handle) {
       return DIS_TASK_KEEP;
     }
     case TELNET_STAT_CONNECTED: {
-      uint32_t now = kexGetTickCountPeer();
+      const uint32_t now = kexGetTickCountPeer();
       if (task->firstRecv < 0) task->firstRecv = now;
-      memset(task->buf, 0, sizeof task->buf);
-      if (TTelnet_Recv(telnet, task->buf) == -1) return Complete(task, handle, TELNET_DONE_FAILURE);
-      if (static_cast<int32_t>(kexGetTickCountPeer() - static_cast<uint32_t>(task->firstRecv)) > task->window)
-        return Complete(task, handle, TELNET_DONE_WINDOW_ENDED);
+      const bool windowEnded = static_cast<int32_t>(now - static_cast<uint32_t>(task->firstRecv)) > task->window;
+      // The bytes are read into the stack: the event callbacks that run inside
+      // the read must not find them in a record that a callback may free.
+      uint8_t buf[TELNET_READ_SIZE] = {};
+      const TDisTelnetTask copy = *task;
+      const int32_t n = TTelnet_Recv(telnet, buf);
+      if (n == -1) return Complete(&copy, handle, TELNET_DONE_FAILURE);
+      if (windowEnded) return Complete(&copy, handle, TELNET_DONE_WINDOW_ENDED);
       return DIS_TASK_KEEP;
     }
     default:
@@ -121,15 +124,9 @@ ListNode* TDisTelnet_StartConnect(TDisTelnet* engine, TTelnet* telnet, TDisTelne
     KEX_LOG(KEX_LOG_WARN, "TDisTelnet_StartConnect", "invalid argument.");
     return nullptr;
   }
-  auto* task = static_cast<TDisTelnetTask*>(calloc(1, sizeof(TDisTelnetTask)));
-  if (task == nullptr) {
-    KEX_LOG(KEX_LOG_FATAL, "TDisTelnet_StartConnect", "memory shortage.");
-    return nullptr;
-  }
-  *task = TDisTelnetTask{telnet, callback, data, -1, TELNET_COLLECT_WINDOW_MS, {}};
-  ListNode* handle = TDisTaskQueue_Start(&engine->queue, task, "TDisTelnet_StartConnect", __LINE__, KEX_LOG_WARN,
+  TDisTelnetTask task{telnet, callback, data, -1, TELNET_COLLECT_WINDOW_MS};
+  ListNode* handle = TDisTaskQueue_Start(&engine->queue, &task, "TDisTelnet_StartConnect", __LINE__, KEX_LOG_WARN,
                                          "resume callback function is not set.");
-  free(task);
   if (handle != nullptr)
     KEX_LOG(KEX_LOG_INFO, "TDisTelnet_StartConnect", "Telnet tasks remain=[%d]", TDisTaskQueue_Count(&engine->queue));
   return handle;

@@ -16,7 +16,8 @@ enum : int32_t {
 
 // Called when the window has ended or the connection failed. The task stays
 // queued (and the callback is called again on the next progress call) until the
-// callback ends it with TDisTelnet_CancelConnect.
+// callback ends it with TDisTelnet_CancelConnect. The telnet's event callback
+// (which runs inside a progress call) must not cancel the task.
 typedef void (*TDisTelnetCallback)(int32_t kind, ListNode* task, TTelnet* telnet, void* data);
 
 struct TDisTelnet {

@@ -61,3 +61,18 @@ TEST(PollHost, ClosuresLeftWhenConditionIsMetRunNextTime) {
   EXPECT_TRUE(host.RunUntil([&] { return ran.size() == 3; }, 1000));
   EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
 }
+
+TEST(PollHost, TimerReArmedAtZeroCannotStarveTheLoop) {
+  TPollHost host;
+  int ticks = 0;
+  std::function<void()> spin = [&] {
+    ++ticks;
+    host.ArmTimer(1, 0, spin);
+  };
+  host.ArmTimer(1, 0, spin);
+  bool posted = false;
+  host.Post([&] { posted = true; });
+  EXPECT_FALSE(host.RunUntil(nullptr, 50));  // the deadline still ends the run
+  EXPECT_TRUE(posted);
+  EXPECT_GT(ticks, 1);
+}

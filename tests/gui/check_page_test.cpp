@@ -1,0 +1,127 @@
+// The communication check page against loopback ports: the verdict text, its
+// picture, the per-port results and the run flags; the route text shown.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/app_messages.h"
+#include "app/qt/pictures.h"
+#include "report/survey_report.h"
+#include "wizard_driver.h"
+
+namespace {
+
+// A TCP socket on 127.0.0.1; listening (connections are accepted by the
+// kernel's backlog) or merely bound and closed again (the port refuses).
+class LoopbackPort {
+ public:
+  explicit LoopbackPort(bool listening) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    if (listening) {
+      listen(fd_, 8);
+    } else {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~LoopbackPort() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+bool SamePicture(const QLabel* label, int picture) {
+  return label->pixmap().toImage() == VelaPicture(picture).toImage();
+}
+
+TEST(CheckPage, VerdictFollowsThePortsAndShowsItsPicture) {
+  LoopbackPort open1(true), open2(true), refused(false);
+  struct Case {
+    std::vector<int> ports;
+    bool usable;
+  } cases[] = {
+      {{open1.port(), open2.port()}, true},
+      {{open1.port(), refused.port()}, false},
+      {{}, true},  // nothing configured: usable
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ports.size());
+    FakeWorld world;
+    world.settings.tracertTarget = "service.example";
+    for (int port : c.ports) world.settings.portList.push_back({"TCP", port, "127.0.0.1"});
+    auto frame = StartWizard(world);
+    ASSERT_TRUE(DriveToPreparation(*frame));
+    ASSERT_TRUE(DriveToVerdict(*frame, false));
+
+    auto* status = Control<QLabel>(*frame, 1030);
+    EXPECT_EQ(status->text().toStdString(),
+              AppMessageText(c.usable ? kMsgCheckUsable : kMsgCheckUnusable));
+    EXPECT_TRUE(SamePicture(Control<QLabel>(*frame, 1043), c.usable ? kPictureUsable : kPictureUnusable));
+    EXPECT_EQ(Control<QLabel>(*frame, 1032)->text(), QString(":192.0.2.10"));
+
+    auto* ports = Control<QTreeWidget>(*frame, 1023);
+    ASSERT_EQ(ports->topLevelItemCount(), static_cast<int>(c.ports.size()));
+    for (int i = 0; i < ports->topLevelItemCount(); ++i) {
+      bool reachable = c.ports[i] != refused.port();
+      EXPECT_EQ(ports->topLevelItem(i)->text(1), QString::number(c.ports[i]));
+      EXPECT_EQ(ports->topLevelItem(i)->text(2), QString(reachable ? "通信可" : "通信不可"));
+    }
+    const SurveyState& s = frame->state();
+    unsigned both = vela::kStepRouteCheck | vela::kStepPortCheck;
+    EXPECT_EQ(s.executed.load(), both);
+    EXPECT_EQ(s.succeeded.load(), c.usable ? both : unsigned{vela::kStepRouteCheck});
+    EXPECT_EQ(s.service_usable.load(), c.usable);
+
+    // The route text: the harmless stand-in commands, the target after "--".
+    auto* trace = Control<QPlainTextEdit>(*frame, 1055);
+    ASSERT_TRUE(WaitFor([&] { return trace->toPlainText().contains("確認完了..."); }));
+    EXPECT_TRUE(trace->toPlainText().contains("address list"));
+    EXPECT_TRUE(trace->toPlainText().contains("service.example"));
+    EXPECT_NE(s.route_check_text.find("service.example"), std::string::npos);
+  }
+}
+
+TEST(CheckPage, AutoExitMovesOnToCompletionWithoutTheUser) {
+  LoopbackPort refused(false);
+  FakeWorld world;
+  world.settings.mail.smtpServerAddress = "127.0.0.1";
+  world.settings.mail.smtpServerPort = refused.port();
+  world.settings.mail.sendTo = {"desk@example.invalid"};
+  auto frame = StartWizard(world);
+  ASSERT_TRUE(DriveToPreparation(*frame));
+  // Sending with auto exit to a mail port that refuses: the mail fails
+  // without a message and the completion page closes the wizard by itself.
+  Control<QLineEdit>(*frame, 1045)->setText("山田");
+  auto* auto_exit = Control<QCheckBox>(*frame, 1016);
+  auto_exit->setChecked(true);
+  ASSERT_TRUE(Click(*frame, 1010));
+  ASSERT_TRUE(WaitPage(*frame, WizardPage::Check));
+  EXPECT_TRUE(WaitPage(*frame, WizardPage::Result, 30000));
+  EXPECT_FALSE(Control<QPushButton>(*frame, 1010)->isEnabled());
+  EXPECT_TRUE(WaitFor([&] { return Closed(*frame); }, 30000));
+  EXPECT_TRUE(world.messages.empty());
+}
+
+}  // namespace

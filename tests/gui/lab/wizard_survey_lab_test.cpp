@@ -1,0 +1,117 @@
+// The diagnosis-only survey through the wizard, driven with QTest offscreen
+// inside the lab's pc: settings downloaded from the service host, the pc's
+// real adapters, the verdict the lab's ports imply with its picture, the route
+// trace through the router, and the mail with its archive at the lab's SMTP
+// server. Only the dialogs are stand-ins (message boxes record, Save As
+// answers a file).
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+#include "app/app_messages.h"
+#include "app/qt/pictures.h"
+#include "lab/app/lab_survey.h"
+#include "wizard_driver.h"
+
+using namespace lab_survey;
+
+namespace {
+
+struct Dialogs {
+  std::vector<int> messages;
+  bool answer_yes = false;
+  QString save_answer;
+};
+
+WizardServices LabServices(Dialogs& d) {
+  WizardServices s = WizardServices::Real();
+  s.message_box = [&d](QWidget*, int id, QMessageBox::Icon, bool question) {
+    d.messages.push_back(id);
+    return question && d.answer_yes;
+  };
+  s.choose_save_path = [&d](QWidget*, const QString&) { return d.save_answer; };
+  s.completion.initialPauseMs = 0;
+  return s;
+}
+
+class WizardSurveyLab : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!LabPresent()) GTEST_SKIP() << "no lab inventory";
+    dirs_.SetEnv();
+  }
+  SurveyDirs dirs_;
+  Dialogs dialogs_;
+};
+
+TEST_F(WizardSurveyLab, ReachablePortsAreUsableAndTheMailIsDelivered) {
+  dirs_.WriteSettings({{"TCP", "tcp_open"}, {"UDP", "udp_answer"}});
+  const auto before = Mails();
+  auto frame = StartWizard(LabServices(dialogs_));
+  ASSERT_TRUE(DriveToPreparation(*frame)) << "messages: " << dialogs_.messages.size();
+  EXPECT_EQ(frame->state().settings.portList.size(), 2u);  // the downloaded copy
+
+  // The pc's own adapter is listed and chosen.
+  auto* list = Control<QTreeWidget>(*frame, 1021);
+  ASSERT_NE(list->currentItem(), nullptr);
+  EXPECT_EQ(frame->state().selected_adapter.ip_address, Fact("pc", "ip"));
+  EXPECT_EQ(frame->state().selected_adapter.default_gateway, Fact("lab", "gateway"));
+
+  Control<QLineEdit>(*frame, 1045)->setText("ラボ 花子");
+  ASSERT_TRUE(DriveToVerdict(*frame, true));
+  EXPECT_EQ(Control<QLabel>(*frame, 1030)->text(), QString("通信の確認が完了しました\nVelaが使用可能です。"));
+  EXPECT_TRUE(Control<QLabel>(*frame, 1043)->pixmap().toImage() == VelaPicture(kPictureUsable).toImage());
+  EXPECT_EQ(Control<QLabel>(*frame, 1032)->text().toStdString(), ":" + Fact("pc", "ip"));
+  std::string trace = Control<QPlainTextEdit>(*frame, 1055)->toPlainText().toStdString();
+  EXPECT_NE(trace.find(Fact("router", "ip")), std::string::npos) << trace;
+  EXPECT_NE(trace.find(Service("ip")), std::string::npos);
+
+  ASSERT_TRUE(DriveToCompletion(*frame));
+  EXPECT_EQ(Control<QLabel>(*frame, 1030)->text(), QString("診断詳細"));
+  EXPECT_EQ(frame->quit_mode(), kQuitNow) << "the mail was not delivered";
+  EXPECT_TRUE(dialogs_.messages.empty()) << "message " << dialogs_.messages.front();
+
+  const std::string eml = NewMail(before);
+  ASSERT_FALSE(eml.empty()) << "no mail reached " << Service("smtp_maildir");
+  std::string survey = SurveyTextOfMail(eml);
+  ASSERT_EQ(survey.rfind("ERROR", 0), std::string::npos) << survey;
+  EXPECT_EQ(survey.rfind("お客様名： ラボ 花子\r\n\r\n--- 経路確認診断結果 [成功] ---\r\n", 0), 0u) << survey;
+  EXPECT_NE(survey.find("--- ポートチェック診断結果 [成功] ---"), std::string::npos);
+  EXPECT_NE(survey.find("TCP," + Service("tcp_open") + ",通信可"), std::string::npos);
+  EXPECT_NE(survey.find(Fact("router", "ip")), std::string::npos);
+
+  // Delivered: finishing asks nothing.
+  ASSERT_TRUE(Click(*frame, 1010));
+  EXPECT_TRUE(WaitFor([&] { return Closed(*frame); }));
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(WizardSurveyLab, ARefusedPortMakesTheServiceUnusable) {
+  dirs_.WriteSettings({{"TCP", "tcp_open"}, {"TCP", "tcp_refused"}});
+  auto frame = StartWizard(LabServices(dialogs_));
+  ASSERT_TRUE(DriveToPreparation(*frame));
+  ASSERT_TRUE(DriveToVerdict(*frame, false));
+  EXPECT_EQ(Control<QLabel>(*frame, 1030)->text(), QString("通信の確認が完了しました\nVelaが使用できません。"));
+  EXPECT_TRUE(Control<QLabel>(*frame, 1043)->pixmap().toImage() == VelaPicture(kPictureUnusable).toImage());
+  auto* ports = Control<QTreeWidget>(*frame, 1023);
+  ASSERT_EQ(ports->topLevelItemCount(), 2);
+  EXPECT_EQ(ports->topLevelItem(0)->text(2), QString("通信可"));
+  EXPECT_EQ(ports->topLevelItem(1)->text(2), QString("通信不可"));
+  EXPECT_FALSE(frame->state().service_usable.load());
+
+  // Saved instead of mailed: the report file, then no question on finishing.
+  ASSERT_TRUE(DriveToCompletion(*frame));
+  dialogs_.save_answer = QString::fromStdString((dirs_.temp / "lab-report").string());
+  ASSERT_TRUE(Click(*frame, 1024));
+  std::string report = ReadFile(dirs_.temp / "lab-report.txt");
+  EXPECT_NE(report.find("--- ポートチェック診断結果 [失敗] ---"), std::string::npos) << report;
+  EXPECT_NE(report.find("TCP," + Service("tcp_refused") + ",通信不可"), std::string::npos);
+  ASSERT_TRUE(Click(*frame, 1010));
+  EXPECT_TRUE(WaitFor([&] { return Closed(*frame); }));
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The preparation page: which adapter row is chosen and when "次へ(&N)" may be
+// pressed, the customer fields' checks (129, 135, 126), and the send options.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/app_messages.h"
+#include "wizard_driver.h"
+
+namespace {
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(PreparePage, OnlyDisconnectedAdaptersAreListedButNoneIsChosen) {
+  FakeWorld world;
+  world.adapters = {DisconnectedAdapter("eth0", "NIC A"), DisconnectedAdapter("wlan0", "NIC B")};
+  auto frame = StartWizard(world);
+  ASSERT_TRUE(DriveToPreparation(*frame));
+  auto* list = Control<QTreeWidget>(*frame, 1021);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_TRUE(list->selectedItems().isEmpty());
+  EXPECT_FALSE(Control<QPushButton>(*frame, 1010)->isEnabled());
+  // Choosing a disconnected row by hand does not enable it either.
+  list->setCurrentItem(list->topLevelItem(1));
+  EXPECT_FALSE(Control<QPushButton>(*frame, 1010)->isEnabled());
+}
+
+TEST(PreparePage, FirstConnectedAdapterIsChosenAndADisconnectedRowDisablesNext) {
+  FakeWorld world;
+  world.adapters = {DisconnectedAdapter("eth0", "NIC A"), ConnectedAdapter("eth1", "NIC B"),
+                    ConnectedAdapter("eth2", "NIC C")};
+  auto frame = StartWizard(world);
+  ASSERT_TRUE(DriveToPreparation(*frame));
+  auto* list = Control<QTreeWidget>(*frame, 1021);
+  auto* next = Control<QPushButton>(*frame, 1010);
+  ASSERT_EQ(list->currentItem(), list->topLevelItem(1));
+  EXPECT_EQ(list->currentItem()->text(2), QString("接続済み"));
+  EXPECT_EQ(frame->state().selected_adapter.connection_name, "eth1");
+  EXPECT_TRUE(next->isEnabled());
+
+  list->setCurrentItem(list->topLevelItem(0));
+  EXPECT_FALSE(next->isEnabled());
+  list->setCurrentItem(list->topLevelItem(2));
+  EXPECT_TRUE(next->isEnabled());
+  EXPECT_EQ(frame->state().selected_adapter.connection_name, "eth2");
+}
+
+TEST(PreparePage, CustomerFieldsAreCheckedOnlyWhenSending) {
+  struct Case {
+    std::string name;
+    std::string licence;
+    int message;  // 0: accepted, the check page follows
+  } cases[] = {
+      {"", "", kMsgNoCustomer},
+      {Repeat("山", 31), "", kMsgBadCustomerName},
+      {Repeat("山", 30), "", 0},
+      {Repeat("a", 31), "ABCDE12345", kMsgBadCustomerName},
+      {"", "ABCDE1234", kMsgBadLicence},
+      {"", "ABCDE123456", kMsgBadLicence},
+      {"", "ABCD-12345", kMsgBadLicence},
+      {"山田", "ABCD-12345", kMsgBadLicence},
+      {"", "abcDE12345", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " / " + c.licence);
+    FakeWorld world;
+    auto frame = StartWizard(world);
+    ASSERT_TRUE(DriveToPreparation(*frame));
+    ASSERT_TRUE(Control<QCheckBox>(*frame, 1015)->isChecked());
+    Control<QLineEdit>(*frame, 1045)->setText(QString::fromStdString(c.name));
+    Control<QLineEdit>(*frame, 1044)->setText(QString::fromStdString(c.licence));
+    ASSERT_TRUE(Click(*frame, 1010));
+    if (c.message != 0) {
+      EXPECT_EQ(world.messages, std::vector<int>{c.message});
+      EXPECT_EQ(frame->current_page(), WizardPage::Prepare);
+    } else {
+      EXPECT_TRUE(world.messages.empty());
+      EXPECT_EQ(frame->current_page(), WizardPage::Check);
+      EXPECT_EQ(frame->state().customer_name, c.name);
+      EXPECT_EQ(frame->state().licence_number, c.licence);
+      WaitEnabled(*frame, 1010, 60000);  // let the check end before the frame goes
+    }
+  }
+}
+
+TEST(PreparePage, SendingOffClearsAndDisablesTheFieldsAndIgnoresThem) {
+  FakeWorld world;
+  auto frame = StartWizard(world);
+  ASSERT_TRUE(DriveToPreparation(*frame));
+  auto* send = Control<QCheckBox>(*frame, 1015);
+  auto* auto_exit = Control<QCheckBox>(*frame, 1016);
+  auto* name = Control<QLineEdit>(*frame, 1045);
+  QTest::mouseClick(auto_exit, Qt::LeftButton, {}, QPoint(4, auto_exit->height() / 2));
+  ASSERT_TRUE(auto_exit->isChecked());
+  name->setText(QString::fromStdString(Repeat("x", 40)));  // would be refused when sending
+  QTest::mouseClick(send, Qt::LeftButton, {}, QPoint(4, send->height() / 2));
+  EXPECT_FALSE(send->isChecked());
+  EXPECT_FALSE(auto_exit->isChecked());
+  EXPECT_FALSE(auto_exit->isEnabled());
+  EXPECT_FALSE(name->isEnabled());
+  EXPECT_FALSE(Control<QLineEdit>(*frame, 1044)->isEnabled());
+
+  Control<QComboBox>(*frame, 1039)->setCurrentIndex(0);  // "5"
+  ASSERT_TRUE(Click(*frame, 1010));
+  EXPECT_TRUE(world.messages.empty());
+  EXPECT_EQ(frame->current_page(), WizardPage::Check);
+  EXPECT_TRUE(frame->state().customer_name.empty());
+  EXPECT_FALSE(frame->state().send_on_completion);
+  EXPECT_FALSE(frame->state().auto_exit);
+  EXPECT_EQ(frame->state().detection_duration_ms, 300000);
+  EXPECT_EQ(frame->state().duration_choice, 0);
+  WaitEnabled(*frame, 1010, 60000);
+}
+
+}  // namespace

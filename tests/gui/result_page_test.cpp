@@ -1,0 +1,122 @@
+// The completion page: the summary, saving through the Save As dialog (the
+// ".txt" rule, quit mode 2 afterwards), running again, and finishing.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/app_messages.h"
+#include "wizard_driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ResultPageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    world_.settings.tracertTarget = "service.example";
+    frame_ = StartWizard(world_);
+    ASSERT_TRUE(DriveToPreparation(*frame_));
+    ASSERT_TRUE(DriveToVerdict(*frame_, false));
+    ASSERT_TRUE(DriveToCompletion(*frame_));
+  }
+  FakeWorld world_;
+  std::unique_ptr<WizardFrame> frame_;
+};
+
+TEST_F(ResultPageTest, SummaryShowsWhatRan) {
+  auto* summary = Control<QTreeWidget>(*frame_, 1055);
+  ASSERT_EQ(summary->topLevelItemCount(), 3);
+  const char* expected[3][3] = {{"経路診断", "○", "成功"}, {"ポートチェック", "○", "成功"}, {"機器検出", "－", "－"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(summary->topLevelItem(r)->text(c), QString(expected[r][c])) << r << c;
+  EXPECT_EQ(Control<QLabel>(*frame_, 1030)->text(), QString("診断詳細"));
+}
+
+TEST_F(ResultPageTest, SavingAppliesTheTxtRuleAndThenClosingAsksNothing) {
+  fs::path dir = fs::current_path() / "saved";
+  world_.save_answer = QString::fromStdString((dir / "report.dat").string());
+  ASSERT_TRUE(Click(*frame_, 1024));
+  EXPECT_TRUE(world_.last_proposed.contains("survey-params-"));
+  EXPECT_TRUE(world_.last_proposed.endsWith(".txt"));
+  std::string saved = Read(dir / "report.dat.txt");
+  EXPECT_NE(saved.find("経路確認診断結果 [成功]"), std::string::npos);
+  EXPECT_NE(saved.find("機器検出 [未実行]"), std::string::npos);
+  EXPECT_NE(saved.find("service.example"), std::string::npos);
+  EXPECT_EQ(frame_->quit_mode(), kQuitNow);
+
+  // A name that already holds ".TXT" is kept.
+  world_.save_answer = QString::fromStdString((dir / "report.TXT").string());
+  ASSERT_TRUE(Click(*frame_, 1024));
+  EXPECT_EQ(Read(dir / "report.TXT"), saved);
+
+  QTest::keyClick(frame_.get(), Qt::Key_Escape);
+  EXPECT_TRUE(WaitFor([&] { return Closed(*frame_); }));
+  EXPECT_TRUE(world_.messages.empty());
+}
+
+TEST_F(ResultPageTest, CancelledSaveAsChangesNothing) {
+  world_.save_answer.clear();
+  ASSERT_TRUE(Click(*frame_, 1024));
+  EXPECT_EQ(frame_->quit_mode(), kQuitAskUnsaved);
+  ASSERT_TRUE(Click(*frame_, 1010));  // finish: not delivered, asks 110
+  EXPECT_EQ(world_.messages, std::vector<int>{kMsgUnsavedQuit});
+  EXPECT_FALSE(Closed(*frame_));
+}
+
+TEST_F(ResultPageTest, FinishAsksWhenNothingWasDeliveredAndClosesOnYes) {
+  ASSERT_TRUE(Click(*frame_, 1010));
+  EXPECT_EQ(world_.messages, std::vector<int>{kMsgUnsavedQuit});
+  EXPECT_FALSE(Closed(*frame_));
+  world_.answer_yes = true;
+  ASSERT_TRUE(Click(*frame_, 1010));
+  EXPECT_TRUE(WaitFor([&] { return Closed(*frame_); }));
+  EXPECT_EQ(world_.messages.size(), 2u);
+}
+
+TEST_F(ResultPageTest, RunAgainAsksThenStartsOverWithTheRepeatFlag) {
+  ASSERT_TRUE(Click(*frame_, 1025));  // No to 134: stays
+  EXPECT_EQ(world_.messages, std::vector<int>{kMsgUnsavedRepeat});
+  EXPECT_EQ(frame_->current_page(), WizardPage::Result);
+
+  world_.answer_yes = true;
+  frame_->state().customer_name = "山田";
+  frame_->state().duration_choice = 1;
+  ASSERT_TRUE(Click(*frame_, 1025));
+  ASSERT_TRUE(WaitPage(*frame_, WizardPage::Optional));
+  EXPECT_EQ(world_.messages, (std::vector<int>{kMsgUnsavedRepeat, kMsgUnsavedRepeat}));
+  world_.messages.clear();
+  EXPECT_TRUE(frame_->state().repeat);
+  EXPECT_EQ(frame_->quit_mode(), kQuitAsk);
+  EXPECT_EQ(frame_->state().executed.load(), 0u);
+  EXPECT_TRUE(frame_->state().route_check_text.empty());
+
+  // The preparation page of a repeated survey lists the adapters afresh and
+  // brings the customer fields and the duration back.
+  int before = world_.enumerations;
+  ASSERT_TRUE(Click(*frame_, 1050));
+  ASSERT_TRUE(WaitPage(*frame_, WizardPage::Prepare));
+  ASSERT_TRUE(WaitEnabled(*frame_, 1010));
+  EXPECT_EQ(world_.enumerations, before + 1);
+  EXPECT_EQ(Control<QLineEdit>(*frame_, 1045)->text(), QString("山田"));
+  EXPECT_EQ(Control<QComboBox>(*frame_, 1039)->currentIndex(), 1);
+  world_.answer_yes = false;
+  QTest::keyClick(frame_.get(), Qt::Key_Escape);
+  EXPECT_EQ(world_.messages, std::vector<int>{kMsgQuitQuestion});
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// vela_screenshots: renders every page of the wizard offscreen into PNG files
+// (terms, mode, preparation, check with its verdict, completion, about box),
+// driving the real pages on a made-up machine. Usage: vela_screenshots DIR
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QLineEdit>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/qt/about_box.h"
+#include "wizard_driver.h"
+
+namespace {
+
+// A listening TCP port on 127.0.0.1, so the check page has a real verdict.
+int ListeningLoopbackPort(int* fd) {
+  *fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(a);
+  if (bind(*fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(*fd, 8) != 0 ||
+      getsockname(*fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    return 0;
+  return ntohs(a.sin_port);
+}
+
+bool Save(QWidget& widget, const QString& dir, const char* name) {
+  QTest::qWait(50);
+  QString path = dir + "/" + name + ".png";
+  if (!widget.grab().save(path)) {
+    std::fprintf(stderr, "vela_screenshots: cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  QApplication::setFont(QFont("Noto Sans CJK JP", 9));
+  QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("screenshots");
+  if (!QDir().mkpath(dir)) {
+    std::fprintf(stderr, "vela_screenshots: cannot create %s\n", qPrintable(dir));
+    return 1;
+  }
+
+  std::string eula = (dir + "/eula.txt").toStdString();
+  std::ofstream(eula) << "Vela導入サポートツール 使用許諾契約書\n\n"
+                         "本ソフトウェアをご利用になる前に、以下の条件をよくお読みください。\n"
+                         "1. 本ソフトウェアは、Velaサービス導入前のネットワーク調査にのみ使用できます。\n"
+                         "2. 調査結果は、お客様の同意のもとで送信されます。\n";
+  int fd = -1;
+  int port = ListeningLoopbackPort(&fd);
+
+  FakeWorld world;
+  world.eula_path = eula;
+  world.adapters = {ConnectedAdapter("eth0", "Intel(R) Ethernet Connection I219-V"),
+                    DisconnectedAdapter("wlan0", "Wireless LAN Adapter")};
+  world.settings.tracertTarget = "service.example";
+  world.settings.portList = {{"TCP", port, "127.0.0.1"}, {"TCP", port, "localhost"}};
+  auto frame = StartWizard(world);
+
+  bool ok = WaitEnabled(*frame, 1004) && Save(*frame, dir, "1-terms");
+  ok = ok && Click(*frame, 1004) && WaitPage(*frame, WizardPage::Optional) && Save(*frame, dir, "2-mode");
+  ok = ok && Click(*frame, 1050) && WaitPage(*frame, WizardPage::Prepare);
+  if (ok) {
+    Control<QLineEdit>(*frame, 1045)->setText("山田 太郎");
+    Control<QLineEdit>(*frame, 1044)->setText("AB12345678");
+  }
+  ok = ok && Save(*frame, dir, "3-preparation");
+  ok = ok && Click(*frame, 1010) && WaitPage(*frame, WizardPage::Check) && WaitEnabled(*frame, 1010, 60000) &&
+       Save(*frame, dir, "4-check");
+  ok = ok && Click(*frame, 1010) && WaitPage(*frame, WizardPage::Result) && WaitEnabled(*frame, 1010, 60000) &&
+       Save(*frame, dir, "5-completion");
+  if (ok) {
+    AboutBox about(frame.get());
+    about.show();
+    ok = Save(about, dir, "6-about");
+  }
+  frame->set_quit_mode(kQuitNow);
+  frame->CloseNow();
+  if (fd >= 0) close(fd);
+  std::remove(eula.c_str());
+  if (!ok) std::fprintf(stderr, "vela_screenshots: the wizard did not reach every page\n");
+  return ok ? 0 : 1;
+}

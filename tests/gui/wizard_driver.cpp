@@ -1,0 +1,123 @@
+// The wizard driver for tests and tools.
+#include "wizard_driver.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <filesystem>
+
+#include "app/app_messages.h"
+
+FakeWorld::FakeWorld() { adapters.push_back(ConnectedAdapter("eth0", "Lab NIC eth0")); }
+
+WizardServices FakeWorld::Services() {
+  WizardServices s;
+  s.load_settings = [this](vela::SurveySettings* out) {
+    if (settings_ok) *out = settings;
+    return settings_ok;
+  };
+  s.enumerate_adapters = [this](AdapterList& list) {
+    ++enumerations;
+    list = adapters;
+    return !list.empty();
+  };
+  s.eula_path = [this] { return eula_path; };
+  s.choose_save_path = [this](QWidget*, const QString& proposed) {
+    last_proposed = proposed;
+    return save_answer;
+  };
+  s.message_box = [this](QWidget*, int id, QMessageBox::Icon, bool question) {
+    messages.push_back(id);
+    return question && answer_yes;
+  };
+  s.route_commands.address_show = {"echo", "address list"};
+  s.route_commands.route_show = {"echo", "route list"};
+  s.route_commands.traceroute = "echo";
+  s.completion.initialPauseMs = 0;
+  // A mail that cannot go fails at once instead of retrying for minutes.
+  s.completion.mail.senderOverrides.Set("retrySendCount", int32_t{1});
+  s.completion.mail.senderOverrides.Set("pausePercent", int32_t{0});
+  s.completion.mail.senderOverrides.Set("timeout", int32_t{2000});
+  s.completion.mail.tempDirectory = std::filesystem::current_path().string();
+  return s;
+}
+
+AdapterRecord ConnectedAdapter(const std::string& name, const std::string& device) {
+  AdapterRecord a;
+  a.connection_name = name;
+  a.device_name = device;
+  a.guid = "{" + name + "}";
+  a.ip_address = "192.0.2.10";
+  a.subnet_mask = "255.255.255.0";
+  a.default_gateway = "192.0.2.1";
+  a.status = kAdapterStatusConnected;
+  return a;
+}
+
+AdapterRecord DisconnectedAdapter(const std::string& name, const std::string& device) {
+  AdapterRecord a;
+  a.connection_name = name;
+  a.device_name = device;
+  a.guid = "{" + name + "}";
+  a.status = AdapterStatusText(kAdapterMediaDisconnected);
+  return a;
+}
+
+std::unique_ptr<WizardFrame> StartWizard(WizardServices services) {
+  auto frame = std::make_unique<WizardFrame>(std::move(services));
+  frame->show();
+  frame->ShowPage(WizardPage::Eula);
+  return frame;
+}
+
+std::unique_ptr<WizardFrame> StartWizard(FakeWorld& world) { return StartWizard(world.Services()); }
+
+bool WaitFor(const std::function<bool()>& pred, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!pred()) {
+    if (timer.elapsed() > ms) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+bool Click(WizardFrame& frame, int id) {
+  auto* button = Control<QAbstractButton>(frame, id);
+  if (button == nullptr || !button->isEnabled() || !button->isVisible()) return false;
+  QTest::mouseClick(button, Qt::LeftButton);
+  return true;
+}
+
+bool WaitEnabled(WizardFrame& frame, int id, int ms) {
+  return WaitFor(
+      [&] {
+        auto* b = Control<QAbstractButton>(frame, id);
+        return b != nullptr && b->isEnabled();
+      },
+      ms);
+}
+
+bool WaitPage(WizardFrame& frame, WizardPage page, int ms) {
+  return WaitFor([&] { return frame.current_page() == page && frame.current_page_widget() != nullptr; }, ms);
+}
+
+bool Closed(WizardFrame& frame) { return !frame.isVisible(); }
+
+bool DriveToPreparation(WizardFrame& frame) {
+  return WaitEnabled(frame, 1004) && Click(frame, 1004) && WaitPage(frame, WizardPage::Optional) &&
+         Click(frame, 1050) && WaitPage(frame, WizardPage::Prepare);
+}
+
+bool DriveToVerdict(WizardFrame& frame, bool send) {
+  auto* box = Control<QCheckBox>(frame, 1015);
+  if (box == nullptr) return false;
+  if (box->isChecked() != send) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+  if (box->isChecked() != send) return false;
+  return Click(frame, 1010) && WaitPage(frame, WizardPage::Check) && WaitEnabled(frame, 1010, 60000);
+}
+
+bool DriveToCompletion(WizardFrame& frame) {
+  return Click(frame, 1010) && WaitPage(frame, WizardPage::Result) && WaitEnabled(frame, 1010, 60000);
+}

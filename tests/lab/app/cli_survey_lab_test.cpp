@@ -1,0 +1,113 @@
+// The diagnosis-only survey through vela-survey-cli inside the lab's pc:
+// settings downloaded from the service host, the verdict the lab's ports
+// imply, the route trace through the router, the mail with its archive, and
+// the refusal of a second running copy.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include "app/app_messages.h"
+#include "app/instance_lock.h"
+#include "lab/app/lab_survey.h"
+
+using namespace lab_survey;
+
+namespace {
+
+// vela-survey-cli of the same build: $VELA_SURVEY_CLI, else next to this test
+// in the build tree (tests/lab/lab_app → src/cli/vela-survey-cli).
+std::string CliPath() {
+  const char* env = std::getenv("VELA_SURVEY_CLI");
+  if (env != nullptr && *env != '\0') return env;
+  fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path();
+  return (build / "src" / "cli" / "vela-survey-cli").string();
+}
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+CliRun RunCli(const SurveyDirs& dirs, const std::string& args) {
+  CliRun r;
+  std::string cmd = "env " + dirs.Env() + " '" + CliPath() + "' " + args + " > cli.out 2> cli.err";
+  int raw = std::system(cmd.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = ReadFile("cli.out");
+  r.err = ReadFile("cli.err");
+  return r;
+}
+
+class CliSurveyLab : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!LabPresent()) GTEST_SKIP() << "no lab inventory";
+    if (!fs::exists(CliPath())) GTEST_SKIP() << "vela-survey-cli not built: " << CliPath();
+  }
+  SurveyDirs dirs_;
+};
+
+TEST_F(CliSurveyLab, ReachablePortsGiveTheUsableVerdictAndTheMailCarriesTheReport) {
+  dirs_.WriteSettings({{"TCP", "tcp_open"}, {"UDP", "udp_answer"}});
+  const auto before = Mails();
+  CliRun r = RunCli(dirs_, "--mode 1 --send --customer 'ラボ 太郎' --licence LAB0012345 --save report.dat");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(AppMessageText(kMsgCheckUsable)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Velaが使用可能です。"), std::string::npos);
+  EXPECT_NE(r.err.find("mail sent"), std::string::npos) << r.err;
+
+  // The saved report: all three sections, the trace through the router.
+  std::string report = ReadFile("report.dat.txt");
+  EXPECT_NE(report.find("お客様名： ラボ 太郎\r\n"), std::string::npos);
+  EXPECT_NE(report.find("--- 経路確認診断結果 [成功] ---\r\n"), std::string::npos);
+  EXPECT_NE(report.find("--- ポートチェック診断結果 [成功] ---\r\n"), std::string::npos);
+  EXPECT_NE(report.find("--- 機器検出 [未実行] ---"), std::string::npos);
+  EXPECT_NE(report.find(Fact("router", "ip")), std::string::npos) << report;
+  EXPECT_NE(report.find(Service("ip")), std::string::npos);
+  EXPECT_NE(report.find("UDP," + Service("udp_answer") + ",通信可"), std::string::npos);
+
+  // The mail: its archive opens with the password to the route and port
+  // sections that the body template asks for.
+  const std::string eml = NewMail(before);
+  ASSERT_FALSE(eml.empty()) << "no mail reached " << Service("smtp_maildir");
+  std::string survey = SurveyTextOfMail(eml);
+  ASSERT_EQ(survey.rfind("ERROR", 0), std::string::npos) << survey;
+  EXPECT_EQ(survey.rfind("お客様名： ラボ 太郎\r\nライセンスNo.： LAB0012345\r\n\r\n--- 経路確認診断結果 [成功] ---\r\n", 0),
+            0u)
+      << survey;
+  EXPECT_NE(survey.find("--- ポートチェック診断結果 [成功] ---\r\n\r\nプロトコル,ポート番号,結果\r\n"),
+            std::string::npos);
+  EXPECT_NE(survey.find(Fact("router", "ip")), std::string::npos);
+  EXPECT_EQ(survey.find("機器検出"), std::string::npos);
+}
+
+TEST_F(CliSurveyLab, ARefusedPortGivesTheUnusableVerdict) {
+  dirs_.WriteSettings({{"TCP", "tcp_open"}, {"TCP", "tcp_refused"}});
+  CliRun r = RunCli(dirs_, "--mode 1 --no-send");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Velaが使用できません。"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("TCP " + Service("ip") + ":" + Service("tcp_refused") + " 通信不可"), std::string::npos);
+  EXPECT_NE(r.out.find("TCP " + Service("ip") + ":" + Service("tcp_open") + " 通信可"), std::string::npos);
+  EXPECT_NE(r.out.find("--- ポートチェック診断結果 [失敗] ---"), std::string::npos);
+}
+
+TEST_F(CliSurveyLab, ASecondCopyIsRefusedWhileTheFirstRuns) {
+  dirs_.WriteSettings({{"TCP", "tcp_open"}});
+  InstanceLock first;
+  ASSERT_TRUE(first.Acquire(dirs_.lock.string())) << first.error();
+  CliRun r = RunCli(dirs_, "--mode 1 --no-send");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(AppMessageText(kMsgAlreadyRunning)), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  first.Release();
+  // Once the first copy has gone, the next one runs.
+  EXPECT_EQ(RunCli(dirs_, "--mode 1 --no-send").status, 0);
+}
+
+TEST_F(CliSurveyLab, MissingSettingsAreRefusedWith117) {
+  CliRun r = RunCli(dirs_, "--mode 1 --no-send");  // no settings.xml in the program folder
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(AppMessageText(kMsgNoSettings)), std::string::npos) << r.err;
+}
+
+}  // namespace

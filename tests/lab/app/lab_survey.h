@@ -1,0 +1,143 @@
+// What the survey's lab tests share: a program folder whose settings.xml names
+// the lab's HTTP server as download location (and the current copy written
+// into the server's folder), the environment the survey runs with, and the
+// mail that reaches the lab's SMTP server with its archive opened again.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/lab_inventory.h"
+
+namespace lab_survey {
+
+namespace fs = std::filesystem;
+
+inline std::string Fact(const std::string& node, const std::string& key) {
+  return LabInventory::Get().Value(node, key);
+}
+inline std::string Service(const std::string& key) { return Fact("service", key); }
+
+inline bool LabPresent() { return LabInventory::Get().Loaded() && !Service("www_dir").empty(); }
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline const char kZipPass[] = "k7q2x9";
+
+// A settings file for the lab. PORTS are (protocol, inventory key of the
+// service host's port); the body template asks for the route and port sections.
+inline std::string SettingsXml(const std::vector<std::pair<std::string, std::string>>& ports,
+                               const std::string& version = "1.0.0") {
+  std::ostringstream x;
+  x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>\n"
+    << "  <version>" << version << "</version>\n  <log>off</log>\n"
+    << "  <tracert><target>" << Fact("lab", "traceroute_target") << "</target></tracert>\n"
+    << "  <mailInfo>\n"
+    << "    <smtpServerAddress>" << Service("smtp_host") << "</smtpServerAddress>\n"
+    << "    <smtpServerPort>" << Service("smtps_port") << "</smtpServerPort>\n"
+    << "    <ssl>on</ssl>\n"
+    << "    <userId>" << Service("smtp_user") << "</userId>\n"
+    << "    <password2>" << Service("smtp_password") << "</password2>\n"
+    << "    <zippass>" << kZipPass << "</zippass>\n"
+    << "    <sendFrom>survey-tool@home.lan</sendFrom>\n"
+    << "    <sendTo><to>support@vela.example</to></sendTo>\n"
+    << "    <subject>Vela調査 Ver.%V</subject>\n"
+    << "    <text>調査結果\n%T\n%P</text>\n"
+    << "  </mailInfo>\n"
+    << "  <downloadUrl>http://" << Service("ip") << "/</downloadUrl>\n"
+    << "  <portList>\n";
+  for (const auto& [protocol, key] : ports)
+    x << "    <" << protocol << "><Port>" << Service(key) << "</Port><Host>" << Service("ip") << "</Host></"
+      << protocol << ">\n";
+  x << "  </portList>\n</settings>\n";
+  return x.str();
+}
+
+// A program folder, a temporary folder and a lock folder, new for each
+// object, under the test's working directory, and the environment that points
+// the survey at them.
+struct SurveyDirs {
+  fs::path program, temp, lock;
+
+  SurveyDirs() {
+    static int serial = 0;
+    fs::path base = fs::current_path() / ("survey-" + std::to_string(++serial));
+    program = base / "program";
+    temp = base / "tmp";
+    lock = base / "lock";
+    for (const fs::path& p : {program, temp, lock}) fs::create_directories(p);
+  }
+  // The local copy names the download location but would give another
+  // verdict: an ignored download shows in the result. The current copy goes
+  // to the lab's HTTP server.
+  void WriteSettings(const std::vector<std::pair<std::string, std::string>>& ports) const {
+    std::ofstream(program / "settings.xml") << SettingsXml({{"TCP", "tcp_refused"}, {"TCP", "tcp_open"}});
+    std::ofstream(fs::path(Service("www_dir")) / "settings.xml") << SettingsXml(ports);
+  }
+  // "VAR=value ..." for a child process.
+  std::string Env() const {
+    return "VELA_PROGRAM_DIR='" + program.string() + "' TMPDIR='" + temp.string() + "' VELA_LOCK_DIR='" +
+           lock.string() + "' VELA_CA_FILE='" + Service("ca_cert") + "'";
+  }
+  // The same for this process.
+  void SetEnv() const {
+    setenv("VELA_PROGRAM_DIR", program.c_str(), 1);
+    setenv("TMPDIR", temp.c_str(), 1);
+    setenv("VELA_LOCK_DIR", lock.c_str(), 1);
+    setenv("VELA_CA_FILE", Service("ca_cert").c_str(), 1);
+  }
+};
+
+inline std::set<std::string> Mails() {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(Service("smtp_maildir"), ec))
+    if (e.is_regular_file()) names.insert(e.path().string());
+  return names;
+}
+
+// The first message stored since BEFORE; waits up to 10 s for the server to
+// write it. Empty when none came.
+inline std::string NewMail(const std::set<std::string>& before) {
+  for (int i = 0; i < 100; ++i) {
+    for (const std::string& name : Mails())
+      if (!before.count(name)) return name;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::string();
+}
+
+// The "survey.txt" of the mail's ZIP attachment, opened with `unzip -P` and
+// the archive password; a text starting with "ERROR" when that fails.
+inline std::string SurveyTextOfMail(const std::string& eml, const std::string& zippass = kZipPass) {
+  fs::path work = fs::current_path() / "attachment";
+  fs::remove_all(work);
+  fs::create_directories(work);
+  std::ofstream(work / "extract.py") << "import email, sys\n"
+                                        "m = email.message_from_binary_file(open(sys.argv[1], 'rb'))\n"
+                                        "for part in m.walk():\n"
+                                        "    if part.get_content_maintype() not in ('multipart', 'text'):\n"
+                                        "        open(sys.argv[2], 'wb').write(part.get_payload(decode=True))\n"
+                                        "        sys.exit(0)\n"
+                                        "sys.exit(1)\n";
+  std::string cmd = "/usr/bin/python3 '" + (work / "extract.py").string() + "' '" + eml + "' '" +
+                    (work / "survey.zip").string() + "'";
+  if (std::system(cmd.c_str()) != 0) return "ERROR: no attachment in " + eml;
+  cmd = "cd '" + work.string() + "' && unzip -q -P '" + zippass + "' survey.zip > unzip.log 2>&1";
+  if (std::system(cmd.c_str()) != 0) return "ERROR: unzip: " + ReadFile(work / "unzip.log");
+  if (!fs::exists(work / "survey.txt")) return "ERROR: no survey.txt in the archive";
+  return ReadFile(work / "survey.txt");
+}
+
+}  // namespace lab_survey

@@ -2,40 +2,26 @@
 // stand-ins for the route commands.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
 #include "app/app_messages.h"
 #include "app/communication_check.h"
+#include "support/test_net.h"
 
 namespace {
 
 // A TCP listener on 127.0.0.1; port() is where it listens.
 class LoopbackListener {
  public:
-  LoopbackListener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd_, 4);
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
+  LoopbackListener() { fd_ = ListenOnLoopback(&port_, 4); }
   ~LoopbackListener() { close(fd_); }
   int port() const { return port_; }
 
  private:
   int fd_ = -1;
-  int port_ = 0;
+  uint16_t port_ = 0;
 };
 
 // A port on loopback where nothing listens.

@@ -11,18 +11,10 @@
 #include "dis/base/mac_addr.h"
 #include "dis/base/net_util.h"
 #include "log_capture.h"
+#include "support/test_net.h"
 
 namespace {
 
-TNetAddr V4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  TNetAddr addr{};
-  addr.type = KEX_NETADDR_IPV4;
-  addr.address[0] = a;
-  addr.address[1] = b;
-  addr.address[2] = c;
-  addr.address[3] = d;
-  return addr;
-}
 
 std::string TextOf(const TNetAddr& addr) {
   TString* s = TNetAddr_MakeString(&addr);
@@ -100,7 +92,7 @@ TEST(NetAddr, ConstructorsAndLogLines) {
 }
 
 TEST(NetAddr, EqualityComparesTypeAndTheTypesBytes) {
-  TNetAddr v4 = V4(192, 168, 1, 10);
+  TNetAddr v4 = TestIpv4(192, 168, 1, 10);
   TNetAddr v6{};
   v6.type = KEX_NETADDR_IPV6;
   memcpy(v6.address, v4.address, 16);
@@ -128,14 +120,14 @@ TEST(MacAddr, TextFormAndCopies) {
 }
 
 TEST(DisNetUtil, IPv4Calculations) {
-  TNetAddr addr = V4(192, 168, 1, 10);
+  TNetAddr addr = TestIpv4(192, 168, 1, 10);
   uint32_t value = 0;
   EXPECT_EQ(DisNetUtil_NetAddrToValue0(&addr, &value), KEX_E_OK);
   EXPECT_EQ(value, 0xC0A8010Au);
   EXPECT_EQ(DisNetUtil_NetAddrToValue1(&addr, &value), KEX_E_OK);
 
   TNetAddr net{};
-  TNetAddr mask = V4(255, 255, 255, 0);
+  TNetAddr mask = TestIpv4(255, 255, 255, 0);
   ASSERT_EQ(DisNetUtil_MakeNetworkAddr0(&addr, &mask, &net), KEX_E_OK);
   EXPECT_EQ(TextOf(net), "192.168.1.0");
   ASSERT_EQ(DisNetUtil_MakeNetworkAddr1(&addr, &mask, &net), KEX_E_OK);
@@ -144,9 +136,9 @@ TEST(DisNetUtil, IPv4Calculations) {
     TNetAddr mask;
     int32_t bits;
   };
-  const Prefix prefixes[] = {{V4(255, 255, 255, 0), 24}, {V4(255, 255, 255, 255), 32},
-                             {V4(255, 0, 255, 0), 8},    {V4(0, 0, 0, 0), 0},
-                             {V4(255, 255, 254, 0), 23}};
+  const Prefix prefixes[] = {{TestIpv4(255, 255, 255, 0), 24}, {TestIpv4(255, 255, 255, 255), 32},
+                             {TestIpv4(255, 0, 255, 0), 8},    {TestIpv4(0, 0, 0, 0), 0},
+                             {TestIpv4(255, 255, 254, 0), 23}};
   for (const Prefix& p : prefixes) {
     int32_t bits = -1;
     EXPECT_EQ(DisNetUtil_MakeNetworkAddrPrefix0(&p.mask, &bits), KEX_E_OK);
@@ -156,7 +148,7 @@ TEST(DisNetUtil, IPv4Calculations) {
   }
 
   bool in = false;
-  TNetAddr inside = V4(192, 168, 1, 200), outside = V4(192, 168, 2, 1);
+  TNetAddr inside = TestIpv4(192, 168, 1, 200), outside = TestIpv4(192, 168, 2, 1);
   EXPECT_EQ(DisNetUtil_IsInNetSegument0(&net, &mask, &inside, &in), KEX_E_OK);
   EXPECT_TRUE(in);
   EXPECT_EQ(DisNetUtil_IsInNetSegument0(&net, &mask, &outside, &in), KEX_E_OK);
@@ -167,7 +159,7 @@ TEST(DisNetUtil, NonIPv4IsRefused) {
   LogCapture log;
   TNetAddr v6{};
   ASSERT_TRUE(kex_net_parse_ipaddr("fe80::1", 7, &v6));
-  TNetAddr v4 = V4(10, 0, 0, 1), mask = V4(255, 0, 0, 0), out{};
+  TNetAddr v4 = TestIpv4(10, 0, 0, 1), mask = TestIpv4(255, 0, 0, 0), out{};
   uint32_t value = 0;
   EXPECT_EQ(DisNetUtil_NetAddrToValue0(&v6, &value), -1);
   EXPECT_EQ(DisNetUtil_MakeNetworkAddr0(&v6, &mask, &out), -1);

@@ -15,19 +15,11 @@
 #include "dis/base/peer_icmp.h"
 #include "dis/base/peer_tcp.h"
 #include "dis/base/peer_udp.h"
+#include "support/test_net.h"
 
 namespace {
 
-TNetAddr V4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  TNetAddr addr{};
-  addr.type = KEX_NETADDR_IPV4;
-  addr.address[0] = a;
-  addr.address[1] = b;
-  addr.address[2] = c;
-  addr.address[3] = d;
-  return addr;
-}
-const TNetAddr kLoopback = V4(127, 0, 0, 1);
+const TNetAddr kLoopback = TestIpv4(127, 0, 0, 1);
 
 uint16_t LocalPort(int fd) {
   sockaddr_in sin{};

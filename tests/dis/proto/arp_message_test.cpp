@@ -7,24 +7,16 @@
 
 #include "dis/base/log_capture.h"
 #include "dis/proto/arp_message.h"
+#include "support/test_net.h"
 
 namespace {
 
-TNetAddr Ipv4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  TNetAddr addr{};
-  addr.type = KEX_NETADDR_IPV4;
-  addr.address[0] = a;
-  addr.address[1] = b;
-  addr.address[2] = c;
-  addr.address[3] = d;
-  return addr;
-}
 
 TARPMessage Request() {
   TARPMessage msg{};
   msg.operation = ARP_OP_REQUEST;
-  msg.srcIp = Ipv4(192, 168, 77, 10);
-  msg.dstIp = Ipv4(192, 168, 77, 21);
+  msg.srcIp = TestIpv4(192, 168, 77, 10);
+  msg.dstIp = TestIpv4(192, 168, 77, 21);
   const uint8_t src[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
   const uint8_t dst[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
   TAPRMessage_SetSrcMacAddr(&msg, src);
@@ -98,10 +90,10 @@ TEST(ArpMessage, ParsesACapturedReplyAndRefusesAShortFrame) {
   uint8_t* mac = nullptr;
   TARPMessage_GetSrcIpAddr(reply, &ip);
   TARPMessage_GetSrcMacAddr(reply, &mac);
-  TNetAddr printer = Ipv4(192, 168, 77, 21);
+  TNetAddr printer = TestIpv4(192, 168, 77, 21);
   EXPECT_EQ(TNetAddr_IsEqual(ip, &printer), 1);
   EXPECT_EQ(std::memcmp(mac, frame + 22, 6), 0);
-  TNetAddr pc = Ipv4(192, 168, 77, 10);
+  TNetAddr pc = TestIpv4(192, 168, 77, 10);
   EXPECT_EQ(TNetAddr_IsEqual(&reply->dstIp, &pc), 1);
   EXPECT_EQ(std::memcmp(reply->dstMac, frame + 32, 6), 0);
 

@@ -29,7 +29,9 @@ CheckPage::CheckPage(WizardFrame* frame) : WizardPageWidget(frame, 2, true) {
   layout->addLayout(top);
 
   auto* grid = new QGridLayout();
-  grid->addWidget(new QLabel("IPアドレス\nサブネットマスク\nデフォルトゲートウェイ", this), 0, 0, 3, 1);
+  // One caption per row, so that each value sits on its caption's line.
+  const char* captions[] = {"IPアドレス", "サブネットマスク", "デフォルトゲートウェイ"};
+  for (int row = 0; row < 3; ++row) grid->addWidget(new QLabel(QString::fromUtf8(captions[row]), this), row, 0);
   ip_ = Named(new QLabel(this), 1032);
   mask_ = Named(new QLabel(this), 1031);
   gateway_ = Named(new QLabel(this), 1033);

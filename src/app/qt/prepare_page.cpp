@@ -49,8 +49,10 @@ PreparePage::PreparePage(WizardFrame* frame) : WizardPageWidget(frame, 1, true) 
   layout->addLayout(fields);
 
   auto* bottom = new QHBoxLayout();
-  bottom->addWidget(new QLabel("機器検出時間の長さ(&T)", this));
+  auto* minutes_label = new QLabel("機器検出時間の長さ(&T)", this);
+  bottom->addWidget(minutes_label);
   minutes_ = Named(new QComboBox(this), 1039);
+  minutes_label->setBuddy(minutes_);  // Alt+T, and the "&" is not shown
   for (int m : kDetectionMinutes) minutes_->addItem(QString::number(m));
   bottom->addWidget(minutes_);
   bottom->addWidget(new QLabel("分間", this));

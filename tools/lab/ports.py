@@ -49,6 +49,32 @@ def udp_loop(host, port, answer):
             sock.sendto(b"lab-udp-answer:" + data[:1024], peer)
 
 
+def canned_tcp(host, port, answer):
+    """Answers every connection's first request with fixed bytes, then closes."""
+    srv = socket.create_server((host, port), reuse_port=False, backlog=64)
+
+    def serve(conn):
+        conn.settimeout(10)
+        try:
+            conn.recv(65536)
+            conn.sendall(answer)
+        except OSError:
+            pass
+        finally:
+            conn.close()
+
+    while True:
+        conn, _ = srv.accept()
+        threading.Thread(target=serve, args=(conn,), daemon=True).start()
+
+
+# A body that is shorter than its announced length: the server closes early.
+SHORT_BODY = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1000\r\n\r\n" + b"only ten b"
+# A proxy that wants credentials for everything.
+PROXY_407 = (b"HTTP/1.1 407 Proxy Authentication Required\r\n"
+             b"Proxy-Authenticate: Basic realm=\"lab proxy\"\r\nContent-Length: 0\r\n\r\n")
+
+
 post_counter = itertools.count(1)
 post_lock = threading.Lock()
 
@@ -99,6 +125,8 @@ def main():
     ap.add_argument("--udp-sink", type=int, action="append", default=[])
     ap.add_argument("--http", action="append", default=[])
     ap.add_argument("--https", action="append", default=[])
+    ap.add_argument("--short-body", type=int, action="append", default=[])
+    ap.add_argument("--proxy-407", type=int, action="append", default=[])
     ap.add_argument("--post-dir")
     ap.add_argument("--cert")
     ap.add_argument("--key")
@@ -110,6 +138,10 @@ def main():
         jobs.append((udp_loop, (args.host, p, True)))
     for p in args.udp_sink:
         jobs.append((udp_loop, (args.host, p, False)))
+    for p in args.short_body:
+        jobs.append((canned_tcp, (args.host, p, SHORT_BODY)))
+    for p in args.proxy_407:
+        jobs.append((canned_tcp, (args.host, p, PROXY_407)))
     for spec, tls in [(s, False) for s in args.http] + [(s, True) for s in args.https]:
         port, www = spec.split(":", 1)
         srv = Server((args.host, int(port)), make_handler(www, args.post_dir))

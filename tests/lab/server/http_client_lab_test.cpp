@@ -1,6 +1,6 @@
 // HTTP client against the lab's service host (run inside the pc node): files from
 // its web folder, 404s, an unknown name, a refused and a silent port, and HTTPS
-// with the lab CA trusted or not.
+// with the lab CA trusted or not; a short body and a proxy that wants credentials.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -103,6 +103,27 @@ TEST_F(LabHttp, NetworkFailuresGiveTheirCodes) {
     EXPECT_EQ(r.GetInt64("ErrorNumber", -1), c.number);
     EXPECT_EQ(r.GetText("Msg"), c.msg);
   }
+}
+
+TEST_F(LabHttp, ShortBodyGivesCode11BothWays) {
+  std::string url = Port("short_body_url");
+  if (url.empty()) GTEST_SKIP() << "no short-body endpoint in this lab";
+  for (bool noSave : {true, false}) {
+    SCOPED_TRACE(noSave ? "in memory" : "to a file");
+    PropertyMap r = Get(url, noSave);
+    EXPECT_EQ(r.GetInt64("ErrorNumber", -1), 11);
+    EXPECT_EQ(r.GetText("Msg"), "Incomplete file size");
+  }
+}
+
+TEST_F(LabHttp, ProxyAnswering407GivesCode6) {
+  std::string proxy = Port("proxy_407_url");
+  if (proxy.empty()) GTEST_SKIP() << "no proxy in this lab";
+  Env http("http_proxy", proxy);
+  Env noProxy("no_proxy", "");
+  PropertyMap r = Get(httpUrl_ + name_, true);
+  EXPECT_EQ(r.GetInt64("ErrorNumber", -1), 6);
+  EXPECT_EQ(r.GetText("Msg"), "Proxy no user id or password");
 }
 
 TEST_F(LabHttp, TlsWithTheLabCa) {

@@ -57,14 +57,15 @@ TEST(DisBaseDrive, TimerEngineIsReArmedAfterExactlyTheReturnedDelay) {
   TPollHost host;
   TDisBaseDrive* drive = DisBaseDrive_New(base, &host);
   int fired = 0;
-  TDisTimer_StartTimer(base->timer, 300, [](TTimerHandle, void* d) { ++*static_cast<int*>(d); }, &fired);
+  TDisTimer_StartTimer(base->timer, 1500, [](TTimerHandle, void* d) { ++*static_cast<int*>(d); }, &fired);
   EXPECT_TRUE(host.IsTimerArmed(DIS_HOST_TIMER_TIMER));  // the resume armed it at 0 ms
-  // First firing finds nothing due and re-arms for the remaining ~300 ms.
+  // First firing finds nothing due and re-arms for the remaining ~1500 ms.
   EXPECT_TRUE(host.RunUntil([&] { return TDisBaseDrive_FireCount(drive) == 1; }, 1000));
   EXPECT_EQ(fired, 0);
   EXPECT_TRUE(host.IsTimerArmed(DIS_HOST_TIMER_TIMER));
-  EXPECT_FALSE(host.RunUntil([&] { return fired == 1; }, 200));
-  EXPECT_TRUE(host.RunUntil([&] { return fired == 1; }, 1000));
+  EXPECT_FALSE(host.RunUntil([&] { return fired == 1; }, 500));
+  EXPECT_EQ(TDisBaseDrive_FireCount(drive), 1u);  // no polling in between
+  EXPECT_TRUE(host.RunUntil([&] { return fired == 1; }, 3000));
   host.RunUntil(nullptr, 50);
   EXPECT_FALSE(host.IsTimerArmed(DIS_HOST_TIMER_TIMER));  // list empty: no longer driven
   TDisBaseDrive_Delete(drive);

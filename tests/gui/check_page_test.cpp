@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <arpa/inet.h>
@@ -122,6 +123,34 @@ TEST(CheckPage, AutoExitMovesOnToCompletionWithoutTheUser) {
   EXPECT_FALSE(Control<QPushButton>(*frame, 1010)->isEnabled());
   EXPECT_TRUE(WaitFor([&] { return Closed(*frame); }, 30000));
   EXPECT_TRUE(world.messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// While both checks run the close command is grey: Escape and the close box
+// ask nothing and do nothing; after the verdict they ask "終了しますか？".
+TEST(CheckPage, ClosingIsRefusedWhileTheChecksRun) {
+  FakeWorld world;
+  world.settings.tracertTarget = "2";  // the stand-in trace below sleeps that long
+  WizardServices services = world.Services();
+  services.route_commands.traceroute = "sleep";
+  auto frame = StartWizard(std::move(services));
+  ASSERT_TRUE(DriveToPreparation(*frame));
+  Control<QLineEdit>(*frame, 1045)->setText("山田");
+  ASSERT_TRUE(Click(*frame, 1010));
+  ASSERT_TRUE(WaitPage(*frame, WizardPage::Check));
+  QTest::keyClick(frame.get(), Qt::Key_Escape);
+  frame->close();
+  QTest::qWait(50);
+  EXPECT_FALSE(Closed(*frame));
+  EXPECT_TRUE(world.messages.empty());
+  EXPECT_FALSE(Control<QPushButton>(*frame, 1010)->isEnabled());
+
+  ASSERT_TRUE(WaitEnabled(*frame, 1010, 30000));
+  QTest::keyClick(frame.get(), Qt::Key_Escape);
+  EXPECT_EQ(world.messages, std::vector<int>{kMsgQuitQuestion});
 }
 
 }  // namespace

@@ -9,7 +9,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <arpa/inet.h>
 #include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 
@@ -117,6 +121,41 @@ TEST_F(ResultPageTest, RunAgainAsksThenStartsOverWithTheRepeatFlag) {
   world_.answer_yes = false;
   QTest::keyClick(frame_.get(), Qt::Key_Escape);
   EXPECT_EQ(world_.messages, std::vector<int>{kMsgQuitQuestion});
+}
+
+}  // namespace
+
+namespace {
+
+// Sending without auto exit to a mail port that refuses: message 120, the
+// buttons come back, and the results still count as not delivered.
+TEST(ResultPageMail, AFailedMailShowsMessage120AndLeavesTheResultsUndelivered) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(a);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), len), 0);
+  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  close(fd);  // nobody listens there now
+
+  FakeWorld world;
+  world.settings.mail.smtpServerAddress = "127.0.0.1";
+  world.settings.mail.smtpServerPort = ntohs(a.sin_port);
+  world.settings.mail.sendTo = {"desk@example.invalid"};
+  world.settings.mail.text = "%T";
+  auto frame = StartWizard(world);
+  ASSERT_TRUE(DriveToPreparation(*frame));
+  Control<QLineEdit>(*frame, 1044)->setText("AB12345678");
+  ASSERT_TRUE(DriveToVerdict(*frame, true));
+  ASSERT_TRUE(DriveToCompletion(*frame));
+  ASSERT_TRUE(WaitFor([&] { return !world.messages.empty(); }));
+  EXPECT_EQ(world.messages, std::vector<int>{kMsgMailFailed});
+  EXPECT_EQ(Control<QLabel>(*frame, 1030)->text(), QString("診断詳細"));
+  EXPECT_EQ(frame->quit_mode(), kQuitAskUnsaved);
+  EXPECT_TRUE(frame->state().send_on_completion);
+  QTest::keyClick(frame.get(), Qt::Key_Escape);
+  EXPECT_EQ(world.messages.back(), kMsgUnsavedQuit);
 }
 
 }  // namespace

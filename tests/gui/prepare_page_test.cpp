@@ -123,3 +123,28 @@ TEST(PreparePage, SendingOffClearsAndDisablesTheFieldsAndIgnoresThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enter in a field does not press "次へ(&N)"; Enter on the focused button does.
+TEST(PreparePage, EnterPressesOnlyTheFocusedButton) {
+  FakeWorld world;
+  auto frame = StartWizard(world);
+  ASSERT_TRUE(DriveToPreparation(*frame));
+  frame->activateWindow();
+  auto* name = Control<QLineEdit>(*frame, 1045);
+  name->setFocus();
+  name->setText("山田");
+  QTest::keyClick(name, Qt::Key_Return);
+  QTest::keyClick(Control<QTreeWidget>(*frame, 1021), Qt::Key_Enter);
+  QTest::qWait(20);
+  EXPECT_EQ(frame->current_page(), WizardPage::Prepare);
+
+  auto* next = Control<QPushButton>(*frame, 1010);
+  next->setFocus();
+  QTest::keyClick(next, Qt::Key_Return);
+  EXPECT_TRUE(WaitPage(*frame, WizardPage::Check));
+  WaitEnabled(*frame, 1010, 60000);
+}
+
+}  // namespace

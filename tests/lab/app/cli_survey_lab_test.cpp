@@ -6,6 +6,9 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/app_messages.h"
 #include "app/instance_lock.h"
 #include "lab/app/lab_survey.h"
@@ -28,13 +31,14 @@ struct CliRun {
   std::string out, err;
 };
 
-CliRun RunCli(const SurveyDirs& dirs, const std::string& args) {
+// Runs the CLI to its end; NAME tells apart the output files of runs that overlap.
+CliRun RunCli(const SurveyDirs& dirs, const std::string& args, const std::string& name = "cli") {
   CliRun r;
-  std::string cmd = "env " + dirs.Env() + " '" + CliPath() + "' " + args + " > cli.out 2> cli.err";
+  std::string cmd = "env " + dirs.Env() + " '" + CliPath() + "' " + args + " > " + name + ".out 2> " + name + ".err";
   int raw = std::system(cmd.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = ReadFile("cli.out");
-  r.err = ReadFile("cli.err");
+  r.out = ReadFile(name + ".out");
+  r.err = ReadFile(name + ".err");
   return r;
 }
 
@@ -92,15 +96,25 @@ TEST_F(CliSurveyLab, ARefusedPortGivesTheUnusableVerdict) {
 }
 
 TEST_F(CliSurveyLab, ASecondCopyIsRefusedWhileTheFirstRuns) {
-  dirs_.WriteSettings({{"TCP", "tcp_open"}});
-  InstanceLock first;
-  ASSERT_TRUE(first.Acquire(dirs_.lock.string())) << first.error();
-  CliRun r = RunCli(dirs_, "--mode 1 --no-send");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(AppMessageText(kMsgAlreadyRunning)), std::string::npos) << r.err;
-  EXPECT_TRUE(r.out.empty());
-  first.Release();
-  // Once the first copy has gone, the next one runs.
+  // The silent UDP port keeps the first copy busy for its three attempts.
+  dirs_.WriteSettings({{"TCP", "tcp_open"}, {"UDP", "udp_silent"}});
+  CliRun first;
+  std::thread first_copy([&] { first = RunCli(dirs_, "--mode 1 --no-send", "first"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  CliRun second = RunCli(dirs_, "--mode 1 --no-send", "second");
+  first_copy.join();
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find(AppMessageText(kMsgAlreadyRunning)), std::string::npos) << second.err;
+  EXPECT_TRUE(second.out.empty());
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("Velaが使用できません。"), std::string::npos) << first.out;
+
+  // A lock held by another process refuses the same way; once it is gone,
+  // the next copy runs.
+  InstanceLock holder;
+  ASSERT_TRUE(holder.Acquire(dirs_.lock.string())) << holder.error();
+  EXPECT_EQ(RunCli(dirs_, "--mode 1 --no-send").status, 1);
+  holder.Release();
   EXPECT_EQ(RunCli(dirs_, "--mode 1 --no-send").status, 0);
 }
 

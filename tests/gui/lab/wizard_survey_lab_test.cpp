@@ -6,6 +6,7 @@
 // answers a file).
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -112,6 +113,24 @@ TEST_F(WizardSurveyLab, ARefusedPortMakesTheServiceUnusable) {
   ASSERT_TRUE(Click(*frame, 1010));
   EXPECT_TRUE(WaitFor([&] { return Closed(*frame); }));
   EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(WizardSurveyLab, AutoExitSendsAndEndsTheProgramWithoutTheUser) {
+  dirs_.WriteSettings({{"TCP", "tcp_open"}});
+  const auto before = Mails();
+  auto frame = StartWizard(LabServices(dialogs_));
+  ASSERT_TRUE(DriveToPreparation(*frame));
+  Control<QLineEdit>(*frame, 1044)->setText("LAB0054321");
+  Control<QCheckBox>(*frame, 1016)->setChecked(true);
+  ASSERT_TRUE(Click(*frame, 1010));
+  ASSERT_TRUE(WaitPage(*frame, WizardPage::Check));
+  EXPECT_TRUE(WaitPage(*frame, WizardPage::Result, 60000));
+  EXPECT_TRUE(WaitFor([&] { return Closed(*frame); }, 60000));
+  EXPECT_TRUE(dialogs_.messages.empty());
+  const std::string eml = NewMail(before);
+  ASSERT_FALSE(eml.empty());
+  std::string survey = SurveyTextOfMail(eml);
+  EXPECT_EQ(survey.rfind("ライセンスNo.： LAB0054321\r\n\r\n--- 経路確認診断結果 [成功] ---", 0), 0u) << survey;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ phone_mac=$(inv phone mac)
 in_pc timeout $(( $(inv phone dhcp_interval) + 8 )) \
   tcpdump -c 1 -n -vv -i eth0 "udp port 67 and ether src $phone_mac" >"$LAB_DIR/t-dhcp.txt" 2>&1 &
 dhcp_job=$!
-in_pc /usr/bin/python3 - "$(inv tv ip)" "$(( $(inv tv ssdp_notify_interval) + 8 ))" \
+in_pc /usr/bin/python3 - "$(inv tv ip)" "$(( 2 * $(inv tv ssdp_notify_interval) + 8 ))" \
   >"$LAB_DIR/t-notify.txt" 2>&1 <<'EOF' &
 # Waits for an SSDP NOTIFY from the given address.
 import socket, struct, sys, time

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 
 #include "dis/base/byte_reader.h"
@@ -15,14 +16,16 @@
 
 namespace {
 
-int OpenDescriptors() {
-  int n = 0;
+// The descriptor numbers this process holds open.
+std::set<int> OpenDescriptors() {
+  std::set<int> fds;
   DIR* d = opendir("/proc/self/fd");
+  int own = dirfd(d);
   while (dirent* e = readdir(d)) {
-    if (e->d_name[0] != '.') ++n;
+    if (e->d_name[0] != '.' && atoi(e->d_name) != own) fds.insert(atoi(e->d_name));
   }
   closedir(d);
-  return n;
+  return fds;
 }
 
 std::string Nic() { return "\\Device\\NPF_{" + dislab::Fact("pc", "if") + "}"; }
@@ -85,7 +88,7 @@ TEST(PeerLab, ArpHandleHearsOnlyTheAskedHost) {
 
 TEST(PeerLab, StartupAndShutdownLeaveNothingOpen) {
   REQUIRE_LAB();
-  int before = OpenDescriptors();
+  const std::set<int> before = OpenDescriptors();
   ASSERT_TRUE(kexInitializePeer());
   KEX_HANDLE reader = kexPacketReaderOpenPeer(Nic().c_str());
   ASSERT_NE(KEX_INVALID_HANDLE, reader);
@@ -105,7 +108,8 @@ TEST(PeerLab, StartupAndShutdownLeaveNothingOpen) {
   kexRawClosePeer(raw);
   kexPacketReaderClosePeer(reader);
   kexFinalizePeer();
-  EXPECT_EQ(before, OpenDescriptors());
+  // Nothing new stays open (shutdown may also close what earlier tests left).
+  for (int fd : OpenDescriptors()) EXPECT_TRUE(before.count(fd)) << "descriptor " << fd << " left open";
 }
 
 TEST(PeerLab, TcpToTheServiceOpenAndRefusedPorts) {

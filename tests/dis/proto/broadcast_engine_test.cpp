@@ -15,6 +15,7 @@
 #include "dis/base/log_capture.h"
 #include "dis/proto/net_broadcast_engine.h"
 #include "dis/proto/net_broadcast_probe.h"
+#include "support/test_net.h"
 
 namespace {
 
@@ -39,14 +40,6 @@ void Record(int32_t event, ListNode*, const TNetAddr* from, uint16_t port, const
 }
 
 void CountResume(void* data) { ++*static_cast<int*>(data); }
-
-TNetAddr Loopback() {
-  TNetAddr addr{};
-  addr.type = KEX_NETADDR_IPV4;
-  addr.address[0] = 127;
-  addr.address[3] = 1;
-  return addr;
-}
 
 // A UDP socket bound to 127.0.0.1:port (or any port for 0), -1 when taken.
 int BoundSocket(uint16_t port) {
@@ -133,7 +126,7 @@ TEST(BroadcastEngine, BindsTheFirstFreePortFromFiftyThousandAndFailsWhenAllTenAr
   for (int s : taken) {
     if (s < 0) GTEST_SKIP() << "a port of 50000-50009 is used on this host";
   }
-  TNetAddr local = Loopback();
+  TNetAddr local = TestLoopback();
   TDisNetBroadcast* engine = DisNetBroadcast_New();
   std::vector<Event> events;
   ASSERT_NE(TDisNetBroadcast_StartBroadcast(engine, &local, 161, 3000, Record, &events), nullptr);
@@ -160,7 +153,7 @@ TEST(BroadcastEngine, BindsTheFirstFreePortFromFiftyThousandAndFailsWhenAllTenAr
 
 TEST(BroadcastEngine, ReportsEveryAnswerWithItsSender) {
   TDisNetBroadcast* engine = DisNetBroadcast_New();
-  TNetAddr local = Loopback();
+  TNetAddr local = TestLoopback();
   local.address[3] = 2;  // 127.0.0.2: clear of the port test on 127.0.0.1
   std::vector<Event> events;
   ListNode* handle = TDisNetBroadcast_StartBroadcast(engine, &local, 161, 60000, Record, &events);

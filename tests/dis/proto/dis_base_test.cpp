@@ -13,6 +13,7 @@
 
 #include "dis/base/poll_host.h"
 #include "dis/proto/dis_base_drive.h"
+#include "support/test_net.h"
 
 namespace {
 
@@ -21,14 +22,6 @@ const char* const kConstructors[] = {"DisTimer_New",         "DisHttp_New",     
                                      "DisPacketParser_New",  "DisMarkupLangParser_New", "DisNetBroadcast_New",
                                      "DisPortScanner_New",   "DisIcmp_New",        "DisArp_New",
                                      "DisFtp_New",           "DisTelnet_New"};
-
-TNetAddr Loopback() {
-  TNetAddr addr{};
-  addr.type = KEX_NETADDR_IPV4;
-  addr.address[0] = 127;
-  addr.address[3] = 1;
-  return addr;
-}
 
 }  // namespace
 
@@ -73,20 +66,13 @@ TEST(DisBaseDrive, TimerEngineIsReArmedAfterExactlyTheReturnedDelay) {
 }
 
 TEST(DisBaseDrive, IdleEngineIsNotReArmedUntilNewWorkResumesIt) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  listen(listener, 8);
-  socklen_t len = sizeof sa;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
-  const uint16_t port = ntohs(sa.sin_port);
+  uint16_t port = 0;
+  int listener = ListenOnLoopback(&port);
 
   TDisBase* base = DisBase_New();
   TPollHost host;
   TDisBaseDrive* drive = DisBaseDrive_New(base, &host);
-  TNetAddr lo = Loopback();
+  TNetAddr lo = TestLoopback();
   std::vector<int32_t> kinds;
   auto onScan = [](int32_t kind, TPortScanner* scanner, ListNode*, void* data) {
     static_cast<std::vector<int32_t>*>(data)->push_back(kind);

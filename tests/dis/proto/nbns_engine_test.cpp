@@ -9,19 +9,12 @@
 
 #include "dis/base/kex_clock.h"
 #include "dis/proto/nbns_engine.h"
+#include "support/test_net.h"
 
 namespace {
 
 uint32_t g_now = 1000;
 uint32_t FakeClock() { return g_now; }
-
-TNetAddr Loopback() {
-  TNetAddr addr{};
-  addr.type = KEX_NETADDR_IPV4;
-  addr.address[0] = 127;
-  addr.address[3] = 1;
-  return addr;
-}
 
 struct Outcome {
   int calls = 0;
@@ -40,7 +33,7 @@ void OnResume(void* data) { ++*static_cast<int*>(data); }
 
 TEST(NbnsEngine, QueryStepsThroughStatesAndTimesOutAfterFiveSeconds) {
   kexSetTickSourcePeer(FakeClock);
-  TNetAddr remote = Loopback();
+  TNetAddr remote = TestLoopback();
   TNbnsMessage* msg = NbnsMessage_New(&remote, nullptr);
   ASSERT_NE(msg, nullptr);
   TDisNbns* engine = DisNbns_New();
@@ -69,7 +62,7 @@ TEST(NbnsEngine, QueryStepsThroughStatesAndTimesOutAfterFiveSeconds) {
 }
 
 TEST(NbnsEngine, LocalAddressAddsTheBindStep) {
-  TNetAddr remote = Loopback();
+  TNetAddr remote = TestLoopback();
   TNbnsMessage* msg = NbnsMessage_New(&remote, &remote);
   TDisNbns* engine = DisNbns_New();
   Outcome outcome;
@@ -88,7 +81,7 @@ TEST(NbnsEngine, LocalAddressAddsTheBindStep) {
 }
 
 TEST(NbnsEngine, CancelRemovesWithoutCompletionAndInvalidArguments) {
-  TNetAddr remote = Loopback();
+  TNetAddr remote = TestLoopback();
   TNetAddr bad{};
   EXPECT_EQ(NbnsMessage_New(&bad, nullptr), nullptr);
   EXPECT_STREQ(NbnsMessageStat_Name(11), "NBNS_MESSAGE_STAT_<Unknown>");

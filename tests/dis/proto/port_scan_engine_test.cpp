@@ -10,30 +10,9 @@
 #include <vector>
 
 #include "dis/proto/port_scan_engine.h"
+#include "support/test_net.h"
 
 namespace {
-
-TNetAddr Loopback() {
-  TNetAddr addr{};
-  addr.type = KEX_NETADDR_IPV4;
-  addr.address[0] = 127;
-  addr.address[3] = 1;
-  return addr;
-}
-
-// A listening socket on an ephemeral loopback port.
-int Listen(uint16_t* port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  listen(fd, 8);
-  socklen_t len = sizeof sa;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  *port = ntohs(sa.sin_port);
-  return fd;
-}
 
 struct Result {
   std::vector<std::pair<uint16_t, int32_t>> done;
@@ -52,10 +31,10 @@ void Drive(TDisPortScanner* engine) {
 
 TEST(PortScanEngine, OpenAndClosedLoopbackPorts) {
   uint16_t openPort = 0, closedPort = 0;
-  int open = Listen(&openPort);
-  int closed = Listen(&closedPort);
+  int open = ListenOnLoopback(&openPort);
+  int closed = ListenOnLoopback(&closedPort);
   close(closed);  // nothing listens there now
-  TNetAddr lo = Loopback();
+  TNetAddr lo = TestLoopback();
   TDisPortScanner* engine = DisPortScanner_New();
   Result result;
   ASSERT_NE(TDisPortScanner_StartScan(engine, &TcpPortScanner_New(&lo, openPort)->base, OnScan, &result), nullptr);
@@ -69,8 +48,8 @@ TEST(PortScanEngine, OpenAndClosedLoopbackPorts) {
 
 TEST(PortScanEngine, SixTasksAdvanceFiveAtATimeAndCancelSkipsCompletion) {
   uint16_t port = 0;
-  int listener = Listen(&port);
-  TNetAddr lo = Loopback();
+  int listener = ListenOnLoopback(&port);
+  TNetAddr lo = TestLoopback();
   TDisPortScanner* engine = DisPortScanner_New();
   Result result;
   std::vector<TTcpPortScanner*> scanners;
@@ -92,7 +71,7 @@ TEST(PortScanEngine, SixTasksAdvanceFiveAtATimeAndCancelSkipsCompletion) {
 }
 
 TEST(PortScanEngine, ScannerArgumentChecks) {
-  TNetAddr lo = Loopback();
+  TNetAddr lo = TestLoopback();
   TPortScanner scanner{};
   EXPECT_FALSE(TPortScanner_Initialize(&scanner, nullptr, 1, TTcpPortScanner_Scan, TPortScanner_Release));
   EXPECT_FALSE(TPortScanner_Initialize(&scanner, &lo, 1, nullptr, TPortScanner_Release));

@@ -7,22 +7,13 @@
 
 #include "dis/proto/ssdp_response.h"
 #include "dis/proto/ssdp_search.h"
+#include "support/test_net.h"
 
 namespace {
 
-TNetAddr Ip4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  TNetAddr addr{};
-  addr.type = KEX_NETADDR_IPV4;
-  addr.address[0] = a;
-  addr.address[1] = b;
-  addr.address[2] = c;
-  addr.address[3] = d;
-  return addr;
-}
-
 TSsdpResponse Parse(const std::string& text) {
   TSsdpResponse response{};
-  TNetAddr sender = Ip4(192, 168, 77, 40);
+  TNetAddr sender = TestIpv4(192, 168, 77, 40);
   EXPECT_EQ(TSsdpResponse_Initialize(&response, reinterpret_cast<const uint8_t*>(text.data()), text.size(), 1900,
                                      &sender),
             KEX_E_OK);
@@ -38,7 +29,7 @@ std::vector<std::string> Headers(const TSsdpResponse& r) {
 }  // namespace
 
 TEST(SsdpText, SearchRequestIsExactlyFiveLinesAndAnEmptyLine) {
-  TNetAddr group = Ip4(239, 255, 255, 250);
+  TNetAddr group = TestIpv4(239, 255, 255, 250);
   TSsdpSearch* search = SsdpSearch_New(&group);
   ASSERT_NE(search, nullptr);
   EXPECT_EQ(search->base.type, 3);

@@ -7,6 +7,7 @@
 
 #include "dis/base/kex_clock.h"
 #include "dis/proto/syn_scanner.h"
+#include "support/test_net.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ TSynFrameFields SampleFields() {
 
 uint32_t g_now = 777;
 uint32_t FixedClock() { return g_now; }
-
-TNetAddr Ip4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  TNetAddr addr{};
-  addr.type = KEX_NETADDR_IPV4;
-  addr.address[0] = a, addr.address[1] = b, addr.address[2] = c, addr.address[3] = d;
-  return addr;
-}
 
 }  // namespace
 
@@ -93,7 +87,7 @@ TEST(SynFrame, ChecksumOfOddLengthPadsWithZero) {
 TEST(SynFrame, ScannersCreatedInTheSameMillisecondDrawTheSameValues) {
   kexSetTickSourcePeer(FixedClock);
   const uint8_t mac[6] = {2, 0, 0, 0, 0, 1};
-  TNetAddr remote = Ip4(192, 168, 77, 21), local = Ip4(192, 168, 77, 10);
+  TNetAddr remote = TestIpv4(192, 168, 77, 21), local = TestIpv4(192, 168, 77, 10);
   TSynPortScanner* a = SynPortScanner_New(mac, &remote, 80, mac, &local, "eth0");
   TSynPortScanner* b = SynPortScanner_New(mac, &remote, 80, mac, &local, "eth0");
   ASSERT_TRUE(a && b);

@@ -16,6 +16,7 @@
 
 #include "dis/base/kex_clock.h"
 #include "dis/proto/telnet_engine.h"
+#include "support/test_net.h"
 
 namespace {
 
@@ -24,27 +25,6 @@ uint32_t ShiftedClock() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint32_t>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000) + g_offset.load();
-}
-
-TNetAddr Loopback() {
-  TNetAddr addr{};
-  addr.type = KEX_NETADDR_IPV4;
-  addr.address[0] = 127;
-  addr.address[3] = 1;
-  return addr;
-}
-
-int Listen(uint16_t* port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  listen(fd, 4);
-  socklen_t len = sizeof sa;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  *port = ntohs(sa.sin_port);
-  return fd;
 }
 
 // Reads what arrives on fd for up to ms milliseconds.
@@ -88,7 +68,7 @@ void OnDone(int32_t kind, ListNode* task, TTelnet*, void* data) {
 TEST(TelnetEngine, NegotiatesEmptyTerminalTypeAndCollectsBannerUntilWindowEnds) {
   kexSetTickSourcePeer(ShiftedClock);
   uint16_t port = 0;
-  int listener = Listen(&port);
+  int listener = ListenOnLoopback(&port);
   std::string serverGot;
   std::thread server([&] {
     int fd = accept(listener, nullptr, nullptr);
@@ -106,7 +86,7 @@ TEST(TelnetEngine, NegotiatesEmptyTerminalTypeAndCollectsBannerUntilWindowEnds) 
 
   Client client;
   client.engine = DisTelnet_New();
-  TNetAddr lo = Loopback();
+  TNetAddr lo = TestLoopback();
   TTelnet* telnet = Telnet_New(&lo, port, OnEvent, &client);
   ASSERT_NE(TDisTelnet_StartConnect(client.engine, telnet, OnDone, &client), nullptr);
   for (int i = 0; i < 400 && client.text.find("login: ") == std::string::npos; ++i) {
@@ -135,11 +115,11 @@ TEST(TelnetEngine, NegotiatesEmptyTerminalTypeAndCollectsBannerUntilWindowEnds) 
 
 TEST(TelnetEngine, RefusedConnectionFailsAndIsReportedUntilCancelled) {
   uint16_t port = 0;
-  close(Listen(&port));
+  close(ListenOnLoopback(&port));
   Client client;
   client.cancelOnDone = false;
   client.engine = DisTelnet_New();
-  TNetAddr lo = Loopback();
+  TNetAddr lo = TestLoopback();
   TTelnet* telnet = Telnet_New(&lo, port, OnEvent, &client);
   ListNode* task = TDisTelnet_StartConnect(client.engine, telnet, OnDone, &client);
   for (int i = 0; i < 100 && client.kinds.size() < 2; ++i) TDisTelnet_Progress(client.engine);
@@ -154,7 +134,7 @@ TEST(TelnetEngine, RefusedConnectionFailsAndIsReportedUntilCancelled) {
 TEST(TelnetEngine, PeerThatNeverStopsSendingIsReadInBoundedSlices) {
   kexSetTickSourcePeer(ShiftedClock);
   uint16_t port = 0;
-  int listener = Listen(&port);
+  int listener = ListenOnLoopback(&port);
   std::atomic<bool> stop{false};
   std::thread server([&] {
     int fd = accept(listener, nullptr, nullptr);
@@ -165,7 +145,7 @@ TEST(TelnetEngine, PeerThatNeverStopsSendingIsReadInBoundedSlices) {
   });
   Client client;
   client.engine = DisTelnet_New();
-  TNetAddr lo = Loopback();
+  TNetAddr lo = TestLoopback();
   TTelnet* telnet = Telnet_New(&lo, port, OnEvent, &client);
   TDisTelnet_StartConnect(client.engine, telnet, OnDone, &client);
   size_t before = 0;

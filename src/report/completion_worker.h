@@ -15,9 +15,6 @@ namespace vela {
 
 inline constexpr char kCompletionStatusText[] = "診断詳細";                                 // 131
 inline constexpr char kCompletionSendingSuffix[] = " (結果送信中...)";
-inline constexpr char kCompletionMailFailedText[] = "メールの送信に失敗しました。";             // 120
-inline constexpr char kCompletionUnsavedQuitText[] = "保存されていませんがよろしいですか？";    // 110
-inline constexpr char kCompletionUnsavedRepeatText[] = "保存されていませんがもう一度実行しますか？";  // 134
 inline constexpr int kAutoExitTimerId = 2500;
 inline constexpr int kAutoExitTimerMs = 1000;
 inline constexpr int kWorkerWaitMs = 1000;

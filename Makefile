@@ -35,7 +35,7 @@ demo: deps build
 	./scripts/demo.sh $(BUILD)
 
 bench: deps build
-	@if [ -x $(BUILD)/bench/vela_bench ]; then $(BUILD)/bench/vela_bench; fi
+	@if [ -x $(BUILD)/bench/vela_bench ]; then $(BUILD)/bench/vela_bench --benchmark_filter=-BM_Lab; fi
 	@if [ -x ./scripts/lab-bench.sh ]; then ./scripts/lab-bench.sh $(BUILD); fi
 
 screenshots: deps build

@@ -142,8 +142,8 @@ def main():
         jobs.append((canned_tcp, (args.host, p, SHORT_BODY)))
     for p in args.proxy_407:
         jobs.append((canned_tcp, (args.host, p, PROXY_407)))
-    for spec, tls in [(s, False) for s in args.http] + [(s, True) for s in args.https]:
-        port, www = spec.split(":", 1)
+    for listen_at, tls in [(s, False) for s in args.http] + [(s, True) for s in args.https]:
+        port, www = listen_at.split(":", 1)
         srv = Server((args.host, int(port)), make_handler(www, args.post_dir))
         if tls:
             ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)

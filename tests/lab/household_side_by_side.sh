@@ -40,7 +40,12 @@ check "no lab address on the host" bash -c "! ip -4 addr show | grep -qE '192\\.
 "$HOUSEHOLD" down --name "$other" && pass "down again" || fail "down again"
 expect "nothing left of $other" "$(leftovers "$other")" ""
 alive=
-for p in $pids; do kill -0 "$p" 2>/dev/null && alive+="$p "; done
+# A killed daemon may linger as a zombie until init reaps it; only a process
+# that still runs counts.
+for p in $pids; do
+  state=$(ps -o stat= -p "$p" 2>/dev/null)
+  [ -n "$state" ] && [[ "$state" != Z* ]] && alive+="$p "
+done
 expect "no process left of $other" "$alive" ""
 expect "lab under test still there" "$(in_pc curl -s -m 5 -o /dev/null -w '%{http_code}' "http://$(inv printer ip)/")" 200
 

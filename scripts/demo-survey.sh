@@ -70,8 +70,7 @@ set +e
 "$household" exec --name "$name" pc -- env -C "$labdir" \
   VELA_PROGRAM_DIR="$program_dir" VELA_CA_FILE="$(fact service ca_cert)" \
   VELA_LOCK_DIR="$labdir" TMPDIR="$labdir" \
-  "$cli" --mode 1 --send --customer "デモ 太郎" --licence DEMO123456 \
-  --save "$labdir/survey-report.txt"
+  "$cli" --mode 1 --send --customer "デモ 太郎" --licence DEMO123456
 status=$?
 set -e
 
@@ -82,5 +81,11 @@ latest=$(ls -t "$maildir" 2>/dev/null | head -1)
 if [ -n "$latest" ]; then
   echo "-- $maildir/$latest, headers:"
   sed -n '1,/^\r*$/p' "$maildir/$latest" | head -20
+  /usr/bin/python3 -c 'import email, email.header, sys
+m = email.message_from_binary_file(open(sys.argv[1], "rb"))
+print("-- subject:", str(email.header.make_header(email.header.decode_header(m["Subject"]))))
+for part in m.walk():
+    if part.get_filename():
+        print("-- attachment:", part.get_filename(), len(part.get_payload(decode=True)), "bytes")' "$maildir/$latest"
 fi
 exit $status

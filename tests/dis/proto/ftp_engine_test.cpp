@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dis/proto/ftp_engine.h"
+#include "support/test_net.h"
 
 namespace {
 
@@ -24,14 +25,8 @@ struct Seen {
 }  // namespace
 
 TEST(FtpEngine, LoginDeniedBecomesSessionEventTwo) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  listen(fd, 1);
-  socklen_t len = sizeof sa;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  uint16_t port = 0;
+  int fd = ListenOnLoopback(&port, 1);
   std::thread server([fd] {
     int c = accept(fd, nullptr, nullptr);
     const char hello[] = "220-Welcome\r\n220 NAS FTP ready\r\n";
@@ -47,7 +42,7 @@ TEST(FtpEngine, LoginDeniedBecomesSessionEventTwo) {
   TDisFtp* engine = DisFtp_New();
   ASSERT_NE(engine, nullptr);
   Seen seen;
-  const std::string url = "ftp://127.0.0.1:" + std::to_string(ntohs(sa.sin_port)) + "/";
+  const std::string url = "ftp://127.0.0.1:" + std::to_string(port) + "/";
   ListNode* session = TDisFtp_OpenSession(
       engine, url.c_str(),
       [](int32_t event, TFtpSession*, void* data) { static_cast<Seen*>(data)->events.push_back(event); }, &seen,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dis/proto/http_engine.h"
+#include "support/test_net.h"
 
 namespace {
 
@@ -23,17 +24,7 @@ namespace {
 class LoopbackServer {
  public:
   explicit LoopbackServer(std::function<void(int fd)> handler) : handler_(std::move(handler)) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    listen(fd_, 16);
-    socklen_t len = sizeof sa;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-    port_ = ntohs(sa.sin_port);
+    fd_ = ListenOnLoopback(&port_, 16);
     thread_ = std::thread([this] {
       while (!stop_) {
         pollfd pfd{fd_, POLLIN, 0};

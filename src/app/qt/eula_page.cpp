@@ -40,6 +40,9 @@ EulaPage::EulaPage(WizardFrame* frame) : WizardPageWidget(frame, 0, false) {
 }
 
 void EulaPage::Start() {
+  // Closing waits for the settings: the platform must not shut down under the
+  // download.
+  frame()->SetCloseEnabled(false);
   WizardServices services = frame()->services();
   QPointer<EulaPage> self(this);
   std::thread([services, self] {
@@ -56,6 +59,7 @@ void EulaPage::Start() {
 }
 
 void EulaPage::OnLoaded(const Loaded& loaded) {
+  frame()->SetCloseEnabled(true);
   if (!loaded.settings_ok) {
     frame()->Message(kMsgNoSettings, QMessageBox::Warning);
     frame()->set_quit_mode(kQuitNow);

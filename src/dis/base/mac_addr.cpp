@@ -34,10 +34,13 @@ TString* TMacAddr_MakeString(const TMacAddr* mac) {
     KEX_LOG(KEX_LOG_WARN, "TMacAddr_MakeString", "Invalid argument.");
     return nullptr;
   }
-  const uint8_t* b = mac->address;
-  char text[20];
-  snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
+  char text[KEX_MACADDR_TEXT_SIZE];
+  MacAddr_WriteText(mac->address, text);
   return String_NewCS(text);
+}
+
+int32_t MacAddr_WriteText(const uint8_t b[6], char (&text)[KEX_MACADDR_TEXT_SIZE]) {
+  return snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
 }
 
 KEX_RESULT TMacAddr_GetAddr(const TMacAddr* mac, uint8_t destination[6]) {

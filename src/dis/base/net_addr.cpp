@@ -175,20 +175,25 @@ int32_t TNetAddr_IsEqual(const TNetAddr* a, const TNetAddr* b) {
   return SameAddress(a, b) ? 1 : 0;
 }
 
-TString* TNetAddr_MakeString(const TNetAddr* addr) {
-  if (addr == nullptr || !ValidType(addr->type)) {
-    KEX_LOG(KEX_LOG_WARN, "TNetAddr_MakeString", "Invalid IP address type.");
-    return nullptr;
-  }
-  char text[48];
+int32_t TNetAddr_WriteText(const TNetAddr* addr, char (&text)[KEX_NETADDR_TEXT_SIZE]) {
+  text[0] = '\0';
+  if (addr == nullptr || !ValidType(addr->type)) return -1;
   const uint8_t* b = addr->address;
   if (addr->type == KEX_NETADDR_IPV4) {
-    snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
-  } else {
-    int n = 0;
-    for (int i = 0; i < 16; ++i) {
-      n += snprintf(text + n, sizeof text - static_cast<size_t>(n), (i % 2 == 1 && i < 15) ? "%02x:" : "%02x", b[i]);
-    }
+    return snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+  }
+  int n = 0;
+  for (int i = 0; i < 16; ++i) {
+    n += snprintf(text + n, sizeof text - static_cast<size_t>(n), (i % 2 == 1 && i < 15) ? "%02x:" : "%02x", b[i]);
+  }
+  return n;
+}
+
+TString* TNetAddr_MakeString(const TNetAddr* addr) {
+  char text[KEX_NETADDR_TEXT_SIZE];
+  if (TNetAddr_WriteText(addr, text) < 0) {
+    KEX_LOG(KEX_LOG_WARN, "TNetAddr_MakeString", "Invalid IP address type.");
+    return nullptr;
   }
   return String_NewCS(text);
 }

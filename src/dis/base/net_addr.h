@@ -29,6 +29,10 @@ int32_t TNetAddr_IsEqual(const TNetAddr* a, const TNetAddr* b);    // null: WARN
 
 // New TString: "192.168.1.10" or eight "%02x%02x" groups joined by ":".
 TString* TNetAddr_MakeString(const TNetAddr* addr);
+// The same text into a caller's buffer, without allocating (hash keys on hot
+// paths); returns its length, or -1 for an invalid address.
+enum : int32_t { KEX_NETADDR_TEXT_SIZE = 48 };
+int32_t TNetAddr_WriteText(const TNetAddr* addr, char (&text)[KEX_NETADDR_TEXT_SIZE]);
 // Copies the 20-byte record.
 KEX_RESULT TNetAddr_GetAddr(const TNetAddr* addr, TNetAddr* destination);
 

@@ -1,0 +1,163 @@
+// TDisPacketListener: registrations, record building per packet kind and delivery.
+#include "dis/mgr/packet_listener.h"
+
+#include <cstdlib>
+
+#include "dis/base/kex_log.h"
+#include "dis/mgr/dis_data_arp.h"
+#include "dis/mgr/dis_data_dhcp.h"
+#include "dis/mgr/dis_data_smb.h"
+#include "dis/mgr/dis_data_ssdp.h"
+#include "dis/proto/packet_arp.h"
+#include "dis/proto/packet_browser.h"
+#include "dis/proto/packet_dhcp.h"
+#include "dis/proto/packet_ssdp.h"
+
+namespace {
+
+uint32_t BitOfPacket(int32_t packetType) {
+  switch (packetType) {
+    case KEX_PACKET_TYPE_ARP: return DIS_PACKET_LISTENER_TYPE_ARP;
+    case KEX_PACKET_TYPE_DHCP: return DIS_PACKET_LISTENER_TYPE_DHCP;
+    case KEX_PACKET_TYPE_SSDP: return DIS_PACKET_LISTENER_TYPE_SSDP;
+    case KEX_PACKET_TYPE_BROWSER: return DIS_PACKET_LISTENER_TYPE_SMB;
+    default: return 0;
+  }
+}
+
+uint32_t Pix(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// Drops the registrations stopped while callbacks ran.
+void SweepRemoved(TDisPacketListener* self) {
+  ListNode* node = TList_First(&self->entries);
+  while (node != nullptr) {
+    ListNode* next = TList_Next(&self->entries, node);
+    if (TGenericList_Item<TDisPacketListenerEntry>(node)->typeMask == 0) {
+      TGenericList_Remove(&self->entries, node);
+    }
+    node = next;
+  }
+  self->removalsPending = false;
+}
+
+}  // namespace
+
+TDisData* DisPacketListener_MakeData(const TPacket* packet) {
+  if (packet == nullptr) return nullptr;
+  switch (packet->type) {
+    case KEX_PACKET_TYPE_ARP: {
+      auto* arp = static_cast<const TArpPacket*>(packet);
+      return DisArpData_New(arp->senderMac, &arp->senderIp);
+    }
+    case KEX_PACKET_TYPE_DHCP: {
+      auto* dhcp = static_cast<const TDhcpPacket*>(packet);
+      return DisDhcpData_New(dhcp->chaddr, dhcp->hostName, dhcp->vendorClassId);
+    }
+    case KEX_PACKET_TYPE_SSDP: {
+      auto* ssdp = static_cast<const TSsdpPacket*>(packet);
+      return DisSsdpData_New(ssdp->srcMac, &ssdp->srcAddr, TSsdpPacket_HttpBody(ssdp));
+    }
+    case KEX_PACKET_TYPE_BROWSER: {
+      auto* smb = static_cast<const TBrowserAnnouncementPacket*>(packet);
+      return DisSmbData_New(smb->srcMac, &smb->srcAddr, smb->hostName, smb->osMajorVer, smb->osMinorVer,
+                            smb->serverType);
+    }
+    default: return nullptr;
+  }
+}
+
+TDisPacketListener* DisPacketListener_New(TDisBase* base) {
+  if (base == nullptr || base->packetParser == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "DisPacketListener_New", "invalid argument.");
+    return nullptr;
+  }
+  auto* self = static_cast<TDisPacketListener*>(std::calloc(1, sizeof(TDisPacketListener)));
+  if (self == nullptr) {
+    KEX_LOG(KEX_LOG_FATAL, "DisPacketListener_New", "memory shortage.");
+    return nullptr;
+  }
+  self->base = base;
+  if (!TGenericList_Initialize(&self->entries, sizeof(TDisPacketListenerEntry))) {
+    std::free(self);
+    return nullptr;
+  }
+  if (TDisPacketParser_SetPacketNotifyCallback(base->packetParser, DisPacketListener_PacketNotifyCallback,
+                                               self) != KEX_E_OK) {
+    KEX_LOG(KEX_LOG_ERROR, "DisPacketListener_New", "TDisPacketParser_SetPacketNotifyCallback");
+    TGenericList_Finalize(&self->entries);
+    std::free(self);
+    return nullptr;
+  }
+  return self;
+}
+
+void TDisPacketListener_Delete(TDisPacketListener* self) {
+  if (self == nullptr) return;
+  if (self->base != nullptr && self->base->packetParser != nullptr) {
+    TDisPacketParser_SetPacketNotifyCallback(self->base->packetParser, nullptr, nullptr);
+  }
+  TGenericList_Finalize(&self->entries);
+  std::free(self);
+}
+
+ListNode* TDisPacketListener_StartListen(TDisPacketListener* self, uint32_t typeMask,
+                                         TDisPacketListenerCallback callback, void* context) {
+  if (self == nullptr || callback == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisPacketListener_StartListen", "invalid argument.");
+    return nullptr;
+  }
+  if ((typeMask & DIS_PACKET_LISTENER_TYPE_ALL) == 0) {
+    KEX_LOG(KEX_LOG_WARN, "TDisPacketListener_StartListen", "invalid packet data type.");
+    return nullptr;
+  }
+  TDisPacketListenerEntry entry{callback, context, typeMask & DIS_PACKET_LISTENER_TYPE_ALL};
+  ListNode* handle = TGenericList_Append(&self->entries, &entry);
+  if (handle == nullptr) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisPacketListener_StartListen", "TGenericList_Append");
+    return nullptr;
+  }
+  KEX_LOG(KEX_LOG_INFO, "TDisPacketListener_StartListen", "start listening packet; pix=[0x%08x] type=[0x%08x]",
+          Pix(handle), entry.typeMask);
+  return handle;
+}
+
+KEX_RESULT TDisPacketListener_StopListen(TDisPacketListener* self, ListNode* handle) {
+  if (self == nullptr || handle == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisPacketListener_StopListen", "invalid argument.");
+    return KEX_E_INVAL;
+  }
+  auto* entry = TGenericList_Item<TDisPacketListenerEntry>(handle);
+  KEX_LOG(KEX_LOG_INFO, "TDisPacketListener_StopListen", "stop listening packet; pix=[0x%08x] type=[0x%08x]",
+          Pix(handle), entry->typeMask);
+  if (self->delivering > 0) {
+    entry->typeMask = 0;  // the delivery walk holds the node; removed after it
+    self->removalsPending = true;
+  } else {
+    TGenericList_Remove(&self->entries, handle);
+  }
+  return KEX_E_OK;
+}
+
+void DisPacketListener_PacketNotifyCallback(const TPacket* packet, void* data) {
+  auto* self = static_cast<TDisPacketListener*>(data);
+  if (self == nullptr || packet == nullptr) return;
+  const uint32_t bit = BitOfPacket(packet->type);
+  if (bit == 0) {
+    KEX_LOG(KEX_LOG_WARN, "DisPacketListener_PacketNotifyCallback", "unknown packet.");
+    return;
+  }
+  TDisData* record = DisPacketListener_MakeData(packet);
+  if (record == nullptr) {
+    KEX_LOG(KEX_LOG_ERROR, "DisPacketListener_PacketNotifyCallback", "failed to make data.");
+    return;
+  }
+  ++self->delivering;
+  // Registrations added by a callback are reached too; stopped ones are skipped.
+  for (ListNode* node = TList_First(&self->entries); node != nullptr; node = TList_Next(&self->entries, node)) {
+    const TDisPacketListenerEntry entry = *TGenericList_Item<TDisPacketListenerEntry>(node);
+    if ((entry.typeMask & bit) != 0) entry.callback(record, entry.context);
+  }
+  --self->delivering;
+  if (self->delivering == 0 && self->removalsPending) SweepRemoved(self);
+  TDisData_Delete(record);
+}

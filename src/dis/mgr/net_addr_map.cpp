@@ -37,6 +37,12 @@ void DeleteRecord(TDisNetAddrMapEntry* entry) {
   entry->data = nullptr;
 }
 
+void DeleteRecordAndPayload(TDisNetAddrMap* map, TDisNetAddrMapEntry* entry) {
+  DeleteRecord(entry);
+  if (entry->payload != nullptr && map->payloadFree != nullptr) map->payloadFree(entry->payload);
+  entry->payload = nullptr;
+}
+
 }  // namespace
 
 bool TDisNetAddrMap_Initialize(TDisNetAddrMap* map) {
@@ -79,6 +85,12 @@ void TDisNetAddrMap_Delete(TDisNetAddrMap* map) {
   if (map == nullptr) return;
   TDisNetAddrMap_Finalize(map);
   std::free(map);
+}
+
+KEX_RESULT TDisNetAddrMap_SetPayloadFree(TDisNetAddrMap* map, TDisNetAddrMapPayloadFree payloadFree) {
+  if (map == nullptr) return KEX_E_INVAL;
+  map->payloadFree = payloadFree;
+  return KEX_E_OK;
 }
 
 KEX_RESULT TDisNetAddrMap_SetLimit(TDisNetAddrMap* map, int32_t limit) {
@@ -131,7 +143,7 @@ TDisNetAddrMapEntry* TDisNetAddrMap_Lookup(const TDisNetAddrMap* map, const TNet
 void TDisNetAddrMap_RemoveEntry(TDisNetAddrMap* map, TDisNetAddrMapEntry* entry) {
   if (map == nullptr || entry == nullptr) return;
   ListNode* node = entry->node;
-  DeleteRecord(entry);
+  DeleteRecordAndPayload(map, entry);
   THashIndex_Unlink(&map->index, node);
   TGenericList_Remove(&map->list, node);
   if (map->list.count < map->limit) map->limitLogged = false;
@@ -147,7 +159,7 @@ KEX_RESULT TDisNetAddrMap_Remove(TDisNetAddrMap* map, const TNetAddr* ip) {
 void TDisNetAddrMap_RemoveAll(TDisNetAddrMap* map) {
   if (map == nullptr) return;
   for (ListNode* node = TList_First(&map->list); node != nullptr; node = TList_Next(&map->list, node)) {
-    DeleteRecord(TGenericList_Item<TDisNetAddrMapEntry>(node));
+    DeleteRecordAndPayload(map, TGenericList_Item<TDisNetAddrMapEntry>(node));
   }
   TGenericList_MakeEmpty(&map->list);
   THashIndex_Clear(&map->index);

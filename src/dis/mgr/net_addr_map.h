@@ -23,7 +23,10 @@ struct TDisNetAddrMapEntry {
   uint32_t createTime;  // kexGetTickCountPeer at insertion
   uint32_t updateTime;  // at the last TDisNetAddrMapEntry_SetData
   bool seen;            // seen in the running search (SNMP and UPnP caches)
+  void* payload;        // the owner's per-entry state, freed by the map's payloadFree
 };
+
+typedef void (*TDisNetAddrMapPayloadFree)(void* payload);
 
 struct TDisNetAddrMap {
   TGenericList list;  // TDisNetAddrMapEntry by value, insertion order
@@ -31,6 +34,7 @@ struct TDisNetAddrMap {
   ListNode* buckets[THASH_INDEX_BUCKETS];
   int32_t limit;     // most entries held
   bool limitLogged;  // the WARN for a full cache is written once per filling
+  TDisNetAddrMapPayloadFree payloadFree;  // null when entries carry no payload
 };
 
 bool TDisNetAddrMap_Initialize(TDisNetAddrMap* map);
@@ -38,6 +42,8 @@ bool TDisNetAddrMap_Initialize(TDisNetAddrMap* map);
 void TDisNetAddrMap_Finalize(TDisNetAddrMap* map);
 TDisNetAddrMap* DisNetAddrMap_New();
 void TDisNetAddrMap_Delete(TDisNetAddrMap* map);
+// Maps whose entries carry more than one record set how a payload is freed.
+KEX_RESULT TDisNetAddrMap_SetPayloadFree(TDisNetAddrMap* map, TDisNetAddrMapPayloadFree payloadFree);
 // Sets the most entries held (at least 1).
 KEX_RESULT TDisNetAddrMap_SetLimit(TDisNetAddrMap* map, int32_t limit);
 
@@ -47,7 +53,7 @@ KEX_RESULT TDisNetAddrMap_SetLimit(TDisNetAddrMap* map, int32_t limit);
 TDisNetAddrMapEntry* TDisNetAddrMap_Insert(TDisNetAddrMap* map, const TNetAddr* ip);
 // The entry of `ip`, or null.
 TDisNetAddrMapEntry* TDisNetAddrMap_Lookup(const TDisNetAddrMap* map, const TNetAddr* ip);
-// Removes the entry of `ip` and its record; KEX_E_NOTFOUND when there is none.
+// Removes the entry of `ip`, its record and its payload; KEX_E_NOTFOUND when there is none.
 KEX_RESULT TDisNetAddrMap_Remove(TDisNetAddrMap* map, const TNetAddr* ip);
 // Removes this entry (which must belong to the map) and its record.
 void TDisNetAddrMap_RemoveEntry(TDisNetAddrMap* map, TDisNetAddrMapEntry* entry);

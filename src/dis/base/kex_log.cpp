@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -23,8 +24,10 @@ LogSink& Sink() {
   return sink;
 }
 
+std::atomic<bool> g_debuggerChannel{true};
+
 void Emit(LogSink& sink, const char* text) {
-  fputs(text, stderr);
+  if (g_debuggerChannel.load(std::memory_order_relaxed)) fputs(text, stderr);
   if (sink.file != nullptr) fputs(text, sink.file);  // a failed write is ignored
 }
 
@@ -40,6 +43,8 @@ const char* KexLog_LevelName(uint32_t level) {
     default: return "---";
   }
 }
+
+void KexLog_SetDebuggerChannel(bool enabled) { g_debuggerChannel.store(enabled, std::memory_order_relaxed); }
 
 bool KexLog_Open() {
   LogSink& sink = Sink();

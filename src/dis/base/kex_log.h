@@ -23,6 +23,10 @@ void KexLog_Close();
 // Name of the open log file, or null while closed.
 const char* KexLog_FileName();
 
+// Whether each line is also written to the debugger channel (standard error);
+// on by default. Tools with their own terminal output turn it off.
+void KexLog_SetDebuggerChannel(bool enabled);
+
 // Takes the log lock and writes the line header; must be paired with EndLine.
 void KexLog_BeginLine(uint32_t level);
 void KexLog_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

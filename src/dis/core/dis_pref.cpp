@@ -65,7 +65,8 @@ void Notify(TDisPref* self, int32_t key) {
   for (ListNode* node = TList_First(&self->listeners); node != nullptr;
        node = TList_Next(&self->listeners, node)) {
     const TDisPrefListenerEntry entry = *TGenericList_Item<TDisPrefListenerEntry>(node);
-    entry.callback(DIS_PREF_EVENT_CHANGED, key, slot.type, slot.object, entry.context);
+    const void* value = slot.type == DIS_PREF_TYPE_INT ? static_cast<const void*>(&slot.intValue) : slot.object;
+    entry.callback(DIS_PREF_EVENT_CHANGED, key, slot.type, value, entry.context);
   }
 }
 
@@ -222,6 +223,16 @@ int32_t TDisPref_GetInt(const TDisPref* self, int32_t key, int32_t fallback) {
     return fallback;
   }
   return self->slots[key].intValue;
+}
+
+KEX_RESULT TDisPref_SetInt(TDisPref* self, int32_t key, int32_t value) {
+  if (self == nullptr || key < DIS_PREF_KEY_I_DEVICE_AUDIT_TIMER_PERIOD || key > DIS_PREF_KEY_I_SNMP_TIMER_PERIOD) {
+    KEX_LOG(KEX_LOG_WARN, "TDisPref_SetInt", "invalid key [%d]", key);
+    return KEX_E_INVAL;
+  }
+  self->slots[key].intValue = value;
+  Notify(self, key);
+  return KEX_E_OK;
 }
 
 const void* TDisPref_GetOpaque(const TDisPref* self, int32_t key) {

@@ -93,6 +93,9 @@ KEX_RESULT TDisPref_SetNetAddr(TDisPref* self, int32_t key, const TNetAddr* addr
 const TNetAddr* TDisPref_GetNetAddr(const TDisPref* self, int32_t key);
 // Keys 3 to 9; any other logs "invalid key [%d]" and gives the fallback.
 int32_t TDisPref_GetInt(const TDisPref* self, int32_t key, int32_t fallback);
+// Sets an integer key (3 to 9) and notifies the listeners; tools and tests use it
+// to shorten periods. KEX_E_INVAL for any other key.
+KEX_RESULT TDisPref_SetInt(TDisPref* self, int32_t key, int32_t value);
 // Key 10 (TDisSnmpConfItemList) or 11 (TIntList); null for any other.
 const void* TDisPref_GetOpaque(const TDisPref* self, int32_t key);
 

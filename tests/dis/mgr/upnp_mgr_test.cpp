@@ -1,0 +1,437 @@
+// The UPnP manager against descriptions served on loopback (the HTTP engine is
+// real libcurl, the XML reader real libxml2): the prefix rule, element matching,
+// trimming and bounds, search-end deletion, refusals, failed fetches and the
+// passive location rule. SSDP answers are fed to the manager's response callback;
+// the SSDP engine itself is never driven, so nothing is multicast.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dis/base/kex_clock.h"
+#include "dis/base/log_capture.h"
+#include "dis/base/peer_init.h"
+#include "dis/mgr/upnp_mgr.h"
+#include "support/test_net.h"
+
+namespace {
+
+// Serves fixed answers by path on a loopback port and counts the requests.
+class DescriptionServer {
+ public:
+  DescriptionServer() {
+    fd_ = ListenOnLoopback(&port_, 32);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~DescriptionServer() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  void Set(const std::string& path, int status, const std::string& body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_[path] = {status, body};
+  }
+  int Hits(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hits_[path];
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd pfd{fd_, POLLIN, 0};
+      if (poll(&pfd, 1, 20) <= 0) continue;
+      int client = accept(fd_, nullptr, nullptr);
+      if (client < 0) continue;
+      std::string got;
+      char buf[2048];
+      while (got.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = recv(client, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+      }
+      const size_t start = got.find(' ') + 1;
+      const std::string path = got.substr(start, got.find(' ', start) - start);
+      std::pair<int, std::string> answer{404, ""};
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++hits_[path];
+        if (answers_.count(path) != 0) answer = answers_[path];
+      }
+      const std::string text = "HTTP/1.1 " + std::to_string(answer.first) + " X\r\nContent-Type: text/xml\r\n" +
+                               "Content-Length: " + std::to_string(answer.second.size()) +
+                               "\r\nConnection: close\r\n\r\n" + answer.second;
+      size_t off = 0;
+      while (off < text.size()) {
+        ssize_t n = send(client, text.data() + off, text.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        off += static_cast<size_t>(n);
+      }
+      close(client);
+    }
+  }
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::map<std::string, std::pair<int, std::string>> answers_;
+  std::map<std::string, int> hits_;
+};
+
+struct Event {
+  int32_t event;
+  std::string ip;
+  std::vector<std::pair<std::string, std::string>> elements;
+};
+
+std::string Text(const TNetAddr* ip) {
+  char text[KEX_NETADDR_TEXT_SIZE];
+  TNetAddr_WriteText(ip, text);
+  return text;
+}
+
+void OnEvent(int32_t event, const TNetAddr* ip, const TDisUpnpData* data, void* context) {
+  Event e{event, ip != nullptr ? Text(ip) : "", {}};
+  if (data != nullptr) {
+    for (ListNode* n = TList_First(&data->elements); n != nullptr; n = TList_Next(&data->elements, n)) {
+      auto* el = TGenericList_Item<TDisUpnpElement>(n);
+      e.elements.emplace_back(el->name->data, el->value->data);
+    }
+  }
+  static_cast<std::vector<Event>*>(context)->push_back(e);
+}
+
+std::string Description(const std::string& inner) {
+  return "<?xml version=\"1.0\"?>\n<root xmlns=\"urn:schemas-upnp-org:device-1-0\">\n<device>\n" + inner +
+         "</device>\n</root>\n";
+}
+
+class UpnpMgrTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static const bool started = kexInitializePeer();
+    ASSERT_TRUE(started);
+  }
+  void SetUp() override {
+    base_ = DisBase_New();
+    ASSERT_NE(base_, nullptr);
+    listener_ = DisPacketListener_New(base_);
+    mgr_ = DisUpnpMgr_New(base_, listener_);
+    ASSERT_NE(mgr_, nullptr);
+    TDisUpnpMgr_SetEventCallback(mgr_, OnEvent, &events_);
+  }
+  void TearDown() override {
+    TDisUpnpMgr_Delete(mgr_);
+    TDisPacketListener_Delete(listener_);
+    TDisBase_Delete(base_);
+  }
+
+  // Drives the HTTP and markup engines (never SSDP) until `done` or 5 s.
+  bool Drive(const std::function<bool()>& done) {
+    const uint32_t start = kexGetTickCountPeer();
+    while (!done()) {
+      if (kexGetTickCountPeer() - start > 5000) return false;
+      TDisHttp_Progress(base_->http);
+      TDisMarkupLangParser_Progress(base_->markupLangParser);
+      usleep(1000);
+    }
+    return true;
+  }
+  bool Idle() { return mgr_->activeTasks.count == 0 && mgr_->passiveTasks.count == 0; }
+
+  // One SSDP answer from `sender` carrying these headers.
+  void Answer(const std::string& sender, const std::string& headers) {
+    const std::string datagram = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\n" + headers + "\r\n";
+    TNetAddr from{};
+    ASSERT_TRUE(kex_net_parse_ipaddr(sender.c_str(), static_cast<int32_t>(sender.size()), &from));
+    TSsdpResponse response{};
+    TSsdpResponse_Initialize(&response, reinterpret_cast<const uint8_t*>(datagram.data()), datagram.size(), 1900,
+                             &from);
+    DisUpnpMgr_SsdpResponseCallback(mgr_->searchHandle, mgr_->searchTxn, &response, mgr_);
+    TSsdpResponse_Finalize(&response);
+  }
+  // The listening window ends (as the SSDP engine would report it).
+  void EndTransaction() {
+    ListNode* handle = mgr_->searchHandle;
+    TSsdpTxn* txn = mgr_->searchTxn;
+    ASSERT_NE(handle, nullptr);
+    TDisSsdp_CancelRequest(base_->ssdp, handle);
+    DisUpnpMgr_SsdpEventCallback(0, handle, txn, mgr_);
+  }
+  bool SearchDone() {
+    return !events_.empty() && events_.back().event == DIS_UPNP_MGR_EVENT_SEARCH_DONE;
+  }
+  // A whole search: answers, end of the window, fetches until SEARCH_DONE.
+  void Search(const std::vector<std::pair<std::string, std::string>>& answers) {
+    events_.clear();
+    ASSERT_EQ(TDisUpnpMgr_StartSearch(mgr_), KEX_E_OK);
+    for (const auto& a : answers) Answer(a.first, "LOCATION: " + a.second + "\r\n");
+    EndTransaction();
+    ASSERT_TRUE(Drive([&] { return SearchDone(); }));
+  }
+
+  TDisBase* base_ = nullptr;
+  TDisPacketListener* listener_ = nullptr;
+  TDisUpnpMgr* mgr_ = nullptr;
+  std::vector<Event> events_;
+  DescriptionServer server_;
+};
+
+}  // namespace
+
+TEST(UpnpMgrNames, EventsAndElements) {
+  EXPECT_STREQ(DisUpnpMgrEvent_Name(0), "DIS_UPNP_MGR_EVENT_ENTRY_CREATED");
+  EXPECT_STREQ(DisUpnpMgrEvent_Name(3), "DIS_UPNP_MGR_EVENT_SEARCH_DONE");
+  EXPECT_STREQ(DisUpnpMgrEvent_Name(4), "DIS_UPNP_MGR_EVENT_<Unknown>");
+  EXPECT_EQ(DisUpnpElement_Index("FRIENDLYNAME"), DIS_UPNP_ELEMENT_FRIENDLY_NAME);
+  EXPECT_EQ(DisUpnpElement_Index("modelnumber"), DIS_UPNP_ELEMENT_MODEL_NUMBER);
+  EXPECT_EQ(DisUpnpElement_Index("friendlyNameX"), DIS_UPNP_ELEMENT_NONE);
+  EXPECT_STREQ(DisUpnpElement_Name(DIS_UPNP_ELEMENT_MODEL_DESCRIPTION), "modelDescription");
+  EXPECT_EQ(DisUpnpElement_Name(DIS_UPNP_ELEMENT_NONE), nullptr);
+}
+
+TEST_F(UpnpMgrTest, SameOrExtendingLocationIsFetchedOnce) {
+  server_.Set("/desc.xml", 200, Description("<friendlyName>TV</friendlyName>\n"));
+  ASSERT_EQ(TDisUpnpMgr_StartSearch(mgr_), KEX_E_OK);
+  EXPECT_TRUE(TDisUpnpMgr_GetUpdateState(mgr_));
+  // A header named "Location..." counts; the first that starts a task ends the walk.
+  Answer("127.0.0.1", "ST: upnp:rootdevice\r\nLOCATION: " + server_.Url("/desc.xml") + "\r\n");
+  Answer("127.0.0.1", "location: " + server_.Url("/desc.xml") + "\r\n");
+  Answer("127.0.0.1", "Location: " + server_.Url("/desc.xml?more") + "\r\n");
+  EXPECT_EQ(mgr_->activeTasks.count, 1);
+  {
+    LogCapture log;
+    EXPECT_EQ(TDisUpnpMgr_StartSearch(mgr_), KEX_E_ILLSTAT);
+    EXPECT_TRUE(log.Has("WARN", "TDisUpnpMgr_StartSearch", "Finding SSDP devices."));
+  }
+  EndTransaction();
+  {
+    LogCapture log;
+    EXPECT_EQ(TDisUpnpMgr_StartSearch(mgr_), KEX_E_ILLSTAT);  // the fetch still runs
+    EXPECT_TRUE(log.Has("WARN", "TDisUpnpMgr_StartSearch", "Fetching UPnP device infos."));
+  }
+  ASSERT_TRUE(Drive([&] { return SearchDone(); }));
+  EXPECT_EQ(server_.Hits("/desc.xml"), 1);
+  EXPECT_EQ(server_.Hits("/desc.xml?more"), 0);
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].event, DIS_UPNP_MGR_EVENT_ENTRY_CREATED);
+  EXPECT_EQ(events_[0].ip, "127.0.0.1");
+  EXPECT_FALSE(TDisUpnpMgr_GetUpdateState(mgr_));
+}
+
+TEST_F(UpnpMgrTest, ElementsMatchIgnoringCaseTrimmedAndInDocumentOrder) {
+  // Shift_JIS bytes of a Japanese name, declared in the XML declaration.
+  const std::string sjis = "\x83\x65\x83\x8c\x83\x72";  // "テレビ"
+  server_.Set("/d.xml", 200,
+              "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<root><device>\n"
+              "<DeviceType>urn:schemas-upnp-org:device:MediaServer:1</DeviceType>\n"
+              "<FriendlyName>\n   Living " + sjis + "  \n</FriendlyName>\n"
+              "<MANUFACTURER>Procter &amp; Gamble</MANUFACTURER>\n"
+              "<modelName></modelName><modelNumber>  </modelNumber>\n"
+              "<serialNumber>12345</serialNumber>\n"
+              "<deviceList><device><deviceType>urn:x:device:Sub:1</deviceType></device></deviceList>\n"
+              "</device></root>\n");
+  Search({{"127.0.0.1", server_.Url("/d.xml")}});
+  ASSERT_EQ(events_.size(), 2u);
+  ASSERT_EQ(events_[0].event, DIS_UPNP_MGR_EVENT_ENTRY_CREATED);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"deviceType", "urn:schemas-upnp-org:device:MediaServer:1"},
+      {"friendlyName", "Living \xe3\x83\x86\xe3\x83\xac\xe3\x83\x93"},
+      {"manufacturer", "Procter & Gamble"},
+      {"deviceType", "urn:x:device:Sub:1"},
+  };
+  EXPECT_EQ(events_[0].elements, expected);
+}
+
+TEST_F(UpnpMgrTest, OneDescriptionAddsBoundedElementsAndText) {
+  std::string inner;
+  for (int i = 0; i < DIS_UPNP_ELEMENTS_PER_RECORD + 40; ++i) {
+    inner += "<modelName>" + (i == 0 ? std::string(5000, 'x') : "m" + std::to_string(i)) + "</modelName>";
+  }
+  server_.Set("/big.xml", 200, Description(inner));
+  Search({{"127.0.0.1", server_.Url("/big.xml")}});
+  ASSERT_EQ(events_[0].event, DIS_UPNP_MGR_EVENT_ENTRY_CREATED);
+  ASSERT_EQ(events_[0].elements.size(), static_cast<size_t>(DIS_UPNP_ELEMENTS_PER_RECORD));
+  EXPECT_EQ(events_[0].elements[0].second.size(), static_cast<size_t>(DIS_UPNP_ELEMENT_TEXT_LIMIT));
+}
+
+TEST_F(UpnpMgrTest, EntryNotSeenInASearchIsDeletedAtItsEnd) {
+  server_.Set("/a.xml", 200, Description("<friendlyName>A</friendlyName>"));
+  server_.Set("/b.xml", 200, Description("<friendlyName>B</friendlyName>"));
+  Search({{"127.0.0.2", server_.Url("/a.xml")}, {"127.0.0.3", server_.Url("/b.xml")}});
+  ASSERT_EQ(events_.size(), 3u);
+  EXPECT_EQ(events_[0].event, DIS_UPNP_MGR_EVENT_ENTRY_CREATED);
+  EXPECT_EQ(events_[1].event, DIS_UPNP_MGR_EVENT_ENTRY_CREATED);
+
+  // The same description again: no event, the entry survives; b is gone.
+  LogCapture log;
+  Search({{"127.0.0.2", server_.Url("/a.xml")}});
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].event, DIS_UPNP_MGR_EVENT_ENTRY_DELETED);
+  EXPECT_EQ(events_[0].ip, "127.0.0.3");
+  EXPECT_EQ(events_[1].event, DIS_UPNP_MGR_EVENT_SEARCH_DONE);
+  TNetAddr a = TestIpv4(127, 0, 0, 2);
+  EXPECT_NE(TDisUpnpCacheMap_Lookup(&mgr_->cache, &a), nullptr);
+  EXPECT_EQ(TDisUpnpCacheMap_Count(&mgr_->cache), 1);
+
+  // A changed description of a known IP is added: UPDATED.
+  server_.Set("/a2.xml", 200, Description("<friendlyName>A2</friendlyName>"));
+  Search({{"127.0.0.2", server_.Url("/a2.xml")}});
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].event, DIS_UPNP_MGR_EVENT_ENTRY_UPDATED);
+  EXPECT_EQ(TDisUpnpCacheMap_Lookup(&mgr_->cache, &a)->records.count, 2);
+
+  EXPECT_TRUE(log.Has("INFO", "TDisUpnpMgr_SearchDone",
+                      "entry not updated. delete the entry. addr=[127.0.0.3]"));
+  EXPECT_TRUE(log.Has("INFO", "TDisUpnpMgr_StoreCacheData", "entry already exist"));
+}
+
+TEST_F(UpnpMgrTest, FailedFetchesEndWithoutEvent) {
+  server_.Set("/missing.xml", 404, "<html/>");
+  server_.Set("/empty.xml", 200, "");
+  LogCapture log;
+  Search({{"127.0.0.1", server_.Url("/missing.xml")}, {"127.0.0.2", server_.Url("/empty.xml")},
+          {"127.0.0.3", "http://127.0.0.1:1/refused.xml"}});
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].event, DIS_UPNP_MGR_EVENT_SEARCH_DONE);
+  EXPECT_EQ(TDisUpnpCacheMap_Count(&mgr_->cache), 0);
+  const TNetAddr lo = TestLoopback();
+  EXPECT_EQ(TDisUpnpMgr_StartTask(mgr_, &lo, "ftp://127.0.0.1/d.xml", true), KEX_E_NOTSUPPORTED);
+  EXPECT_TRUE(log.Has("INFO", "DisUpnpMgrTask_HttpEventCallback", "scode=[404]"));
+  EXPECT_TRUE(log.Has("INFO", "DisUpnpMgrTask_HttpEventCallback", "HTTP status code is not 200. ignored."));
+  EXPECT_TRUE(log.Has("INFO", "DisUpnpMgrTask_HttpEventCallback", "No XML data exists."));
+  EXPECT_TRUE(log.Has("WARN", "TDisUpnpMgr_StartTask", "IPv6 unsupported."));
+}
+
+TEST(UpnpMgrLocation, PassiveLocationLineOfAnSsdpMessage) {
+  struct Case {
+    const char* message;
+    const char* location;  // null: ignored
+  } cases[] = {
+      {"NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nLOCATION: http://10.0.0.5:8200/rootDesc.xml\r\n\r\n",
+       "http://10.0.0.5:8200/rootDesc.xml"},
+      {"HTTP/1.1 200 OK\r\n  location:   http://10.0.0.5/d.xml \t\r\nLOCATION: http://other/\r\n",
+       "http://10.0.0.5/d.xml"},
+      {"NOTIFY * HTTP/1.1\nLocation:<http://10.0.0.5/x.xml>\n", "http://10.0.0.5/x.xml>"},
+      {"NOTIFY * HTTP/1.1\r\nLOCATION: https://10.0.0.5/d.xml\r\n", nullptr},  // only http:// counts
+      {"NOTIFY * HTTP/1.1\r\nNT: upnp:rootdevice\r\n\r\n", nullptr},
+      {"LOCATION: http://10.0.0.5/first-line-is-skipped.xml\r\n", nullptr},
+      {"NOTIFY * HTTP/1.1\r\nLOCATION: http://\r\n", "http://"},
+      {"NOTIFY * HTTP/1.1\r\nLOCATIO", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const char* location = nullptr;
+    int32_t length = 0;
+    const bool found =
+        DisUpnpMgr_ParseLocation(c.message, static_cast<int32_t>(strlen(c.message)), &location, &length);
+    ASSERT_EQ(found, c.location != nullptr);
+    if (found) EXPECT_EQ(std::string(location, static_cast<size_t>(length)), c.location);
+  }
+}
+
+TEST_F(UpnpMgrTest, CapturedAnnouncementFetchesWhileListening) {
+  server_.Set("/tv.xml", 200, Description("<friendlyName>TV</friendlyName>"));
+  const std::string text = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nLOCATION: " +
+                           server_.Url("/tv.xml") + "\r\nNTS: ssdp:alive\r\n\r\n";
+  TString* body = String_NewCS(text.c_str());
+  const uint8_t mac[6] = {2, 0x77, 0, 0, 0, 0x22};
+  const TNetAddr from = TestIpv4(127, 0, 0, 9);
+  TDisSsdpData* packet = DisSsdpData_New(mac, &from, body);
+  ASSERT_NE(packet, nullptr);
+
+  EXPECT_EQ(TDisUpnpMgr_StartListenPacket(mgr_), KEX_E_OK);
+  {
+    LogCapture log;
+    EXPECT_EQ(TDisUpnpMgr_StartListenPacket(mgr_), KEX_E_ILLSTAT);
+    EXPECT_TRUE(log.Has("WARN", "TDisUpnpMgr_StartListenPacket", "packet listener already active."));
+  }
+  DisUpnpMgr_PacketCallback(packet, mgr_);
+  DisUpnpMgr_PacketCallback(packet, mgr_);  // the same location while the first runs
+  EXPECT_EQ(mgr_->passiveTasks.count, 1);
+  EXPECT_FALSE(TDisUpnpMgr_GetUpdateState(mgr_));  // passive fetches are no search
+  ASSERT_TRUE(Drive([&] { return Idle(); }));
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].event, DIS_UPNP_MGR_EVENT_ENTRY_CREATED);
+  EXPECT_EQ(events_[0].ip, "127.0.0.9");
+  EXPECT_EQ(server_.Hits("/tv.xml"), 1);
+
+  // Stopping cancels what runs; nothing more arrives.
+  DisUpnpMgr_PacketCallback(packet, mgr_);
+  EXPECT_EQ(mgr_->passiveTasks.count, 1);
+  EXPECT_EQ(TDisUpnpMgr_StopListenPacket(mgr_), KEX_E_OK);
+  EXPECT_EQ(mgr_->passiveTasks.count, 0);
+  {
+    LogCapture log;
+    EXPECT_EQ(TDisUpnpMgr_StopListenPacket(mgr_), KEX_E_ILLSTAT);
+    EXPECT_TRUE(log.Has("WARN", "TDisUpnpMgr_StopListenPacket", "packet listener is not active."));
+  }
+  for (int i = 0; i < 50; ++i) TDisHttp_Progress(base_->http), usleep(1000);
+  EXPECT_EQ(events_.size(), 1u);
+
+  EXPECT_EQ(TDisUpnpMgr_ClearCache(mgr_, &from), KEX_E_OK);
+  EXPECT_EQ(TDisUpnpCacheMap_Count(&mgr_->cache), 0);
+  TDisSsdpData_Delete(packet);
+  TString_Delete(body);
+}
+
+TEST_F(UpnpMgrTest, CancelSearchDropsFetchesWithoutEvents) {
+  server_.Set("/c.xml", 200, Description("<friendlyName>C</friendlyName>"));
+  ASSERT_EQ(TDisUpnpMgr_StartSearch(mgr_), KEX_E_OK);
+  Answer("127.0.0.1", "LOCATION: " + server_.Url("/c.xml") + "\r\n");
+  EXPECT_EQ(TDisUpnpMgr_CancelSearch(mgr_), KEX_E_OK);
+  EXPECT_FALSE(TDisUpnpMgr_GetUpdateState(mgr_));
+  for (int i = 0; i < 50; ++i) TDisHttp_Progress(base_->http), usleep(1000);
+  EXPECT_TRUE(events_.empty());
+  // A fetch left running is freed with the manager.
+  ASSERT_EQ(TDisUpnpMgr_StartSearch(mgr_), KEX_E_OK);
+  Answer("127.0.0.1", "LOCATION: " + server_.Url("/c.xml") + "\r\n");
+}
+
+TEST_F(UpnpMgrTest, EventWithoutCallbackIsDropped) {
+  server_.Set("/n.xml", 200, Description("<friendlyName>N</friendlyName>"));
+  TDisUpnpMgr_SetEventCallback(mgr_, nullptr, nullptr);
+  LogCapture log;
+  ASSERT_EQ(TDisUpnpMgr_StartSearch(mgr_), KEX_E_OK);
+  Answer("127.0.0.1", "LOCATION: " + server_.Url("/n.xml") + "\r\n");
+  EndTransaction();
+  ASSERT_TRUE(Drive([&] { return !TDisUpnpMgr_GetUpdateState(mgr_); }));
+  EXPECT_EQ(TDisUpnpCacheMap_Count(&mgr_->cache), 1);
+  EXPECT_TRUE(log.Has("WARN", "TDisUpnpMgr_NotifyEvent", "callback function is not set."));
+}
+
+TEST(UpnpCacheMap, KeepsDistinctDescriptionsPerIpUpToItsBound) {
+  TDisUpnpCacheMap* map = DisUpnpCacheMap_New();
+  ASSERT_NE(map, nullptr);
+  const TNetAddr ip = TestIpv4(192, 168, 77, 22);
+  std::vector<int32_t> outcomes;
+  for (int i = 0; i < DIS_UPNP_CACHE_RECORDS_PER_IP + 2; ++i) {
+    TString* location = String_NewCS(("http://192.168.77.22/" + std::to_string(i)).c_str());
+    TDisUpnpData* record = DisUpnpData_New(&ip, location);
+    outcomes.push_back(TDisUpnpCacheMap_Store(map, record));
+    if (i == 0) EXPECT_EQ(TDisUpnpCacheMap_Store(map, record), DIS_UPNP_CACHE_STORED_EXISTING);
+    TDisUpnpData_Delete(record);
+    TString_Delete(location);
+  }
+  EXPECT_EQ(outcomes.front(), DIS_UPNP_CACHE_STORED_NEW_ENTRY);
+  EXPECT_EQ(outcomes[DIS_UPNP_CACHE_RECORDS_PER_IP - 1], DIS_UPNP_CACHE_STORED_ADDED);
+  EXPECT_EQ(outcomes[DIS_UPNP_CACHE_RECORDS_PER_IP], DIS_UPNP_CACHE_STORE_REFUSED);
+  EXPECT_EQ(TDisUpnpCacheMap_Lookup(map, &ip)->records.count, DIS_UPNP_CACHE_RECORDS_PER_IP);
+  TDisUpnpCacheMap_ClearSeen(map);
+  EXPECT_FALSE(TDisUpnpCacheMap_Lookup(map, &ip)->seen);
+  EXPECT_EQ(TDisUpnpCacheMap_Remove(map, &ip), KEX_E_OK);
+  EXPECT_EQ(TDisUpnpCacheMap_Remove(map, &ip), KEX_E_NOTFOUND);
+  TDisUpnpCacheMap_Delete(map);
+}

@@ -41,7 +41,7 @@ WizardServices LabServices(Dialogs& d) {
 class WizardSurveyLab : public testing::Test {
  protected:
   void SetUp() override {
-    if (!LabPresent()) GTEST_SKIP() << "no lab inventory";
+    if (!LabPresent()) GTEST_FAIL() << "no lab inventory: run inside the household lab";
     dirs_.SetEnv();
   }
   SurveyDirs dirs_;

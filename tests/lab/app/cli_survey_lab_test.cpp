@@ -45,8 +45,8 @@ CliRun RunCli(const SurveyDirs& dirs, const std::string& args, const std::string
 class CliSurveyLab : public testing::Test {
  protected:
   void SetUp() override {
-    if (!LabPresent()) GTEST_SKIP() << "no lab inventory";
-    if (!fs::exists(CliPath())) GTEST_SKIP() << "vela-survey-cli not built: " << CliPath();
+    if (!LabPresent()) GTEST_FAIL() << "no lab inventory: run inside the household lab";
+    if (!fs::exists(CliPath())) GTEST_FAIL() << "vela-survey-cli not built: " << CliPath();
   }
   SurveyDirs dirs_;
 };

@@ -54,9 +54,10 @@ inline uint32_t DriveUntilIdle(const std::function<int32_t()>& progress, uint32_
   return kexGetTickCountPeer() - start;
 }
 
-#define REQUIRE_LAB()                                                          \
-  do {                                                                         \
-    if (!LabInventory::Get().Loaded()) GTEST_SKIP() << "not inside the lab";   \
+// A lab test outside the lab fails: a missing inventory must not pass as green.
+#define REQUIRE_LAB()                                                                        \
+  do {                                                                                       \
+    if (!LabInventory::Get().Loaded()) GTEST_FAIL() << "no lab inventory: run inside the lab"; \
   } while (0)
 
 }  // namespace dislab

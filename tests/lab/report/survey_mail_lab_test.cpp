@@ -56,7 +56,7 @@ class SurveyMailLab : public testing::Test {
  protected:
   void SetUp() override {
     if (!LabInventory::Get().Loaded() || Lab("smtp_host").empty())
-      GTEST_SKIP() << "no lab inventory";
+      GTEST_FAIL() << "no lab inventory: run inside the household lab";
     unsetenv("SSL_CERT_FILE");  // the lab CA is trusted only where a test says so
     unsetenv("VELA_CA_FILE");
   }

@@ -35,7 +35,7 @@ class LabHttp : public ::testing::Test {
  protected:
   void SetUp() override {
     const LabInventory& inv = LabInventory::Get();
-    if (!inv.Loaded()) GTEST_SKIP() << "not inside the household lab";
+    if (!inv.Loaded()) GTEST_FAIL() << "no lab inventory: run inside the household lab";
     ip_ = inv.Value("service", "ip");
     httpUrl_ = inv.Value("service", "http_url");
     httpsUrl_ = inv.Value("service", "https_url");

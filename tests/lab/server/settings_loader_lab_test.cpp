@@ -27,7 +27,7 @@ class LabSettings : public ::testing::Test {
  protected:
   void SetUp() override {
     const LabInventory& inv = LabInventory::Get();
-    if (!inv.Loaded()) GTEST_SKIP() << "not inside the household lab";
+    if (!inv.Loaded()) GTEST_FAIL() << "no lab inventory: run inside the household lab";
     www_ = inv.Value("service", "www_dir");
     httpUrl_ = inv.Value("service", "http_url");
     ASSERT_FALSE(www_.empty() || httpUrl_.empty());

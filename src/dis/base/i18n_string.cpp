@@ -33,10 +33,12 @@ bool TI18NString_Initialize(TI18NString* self, const char* bytes, int32_t length
     KEX_LOG(KEX_LOG_ERROR, "TI18NString_Initialize", "ucnv_open(%s):%s", charset, u_errorName(status));
     return false;
   }
-  // One code unit per minimum-width character at most, plus the terminator.
+  // One code unit per minimum-width character, two where that width can hold a
+  // character outside the Basic Multilingual Plane (UTF-32: a surrogate pair
+  // per four bytes), plus the terminator.
   int32_t minBytes = ucnv_getMinCharSize(cnv.cnv);
   if (minBytes < 1) minBytes = 1;
-  int32_t capacity = length / minBytes + 1;
+  int32_t capacity = length / minBytes * (minBytes >= 4 ? 2 : 1) + 1;
   auto* units = static_cast<UChar*>(std::calloc(static_cast<size_t>(capacity), sizeof(UChar)));
   if (units == nullptr) {
     KEX_LOG(KEX_LOG_FATAL, "TI18NString_Initialize", "memory shortage.");

@@ -31,10 +31,25 @@ void BridgeStartElement(void* ctx, const xmlChar* name, const xmlChar** atts) {
   TMarkupLangReader* r = ReaderOf(ctx);
   if (!r->handlers.startElement) return;
   int32_t count = 0;
+  bool bare = false;
   if (atts != nullptr)
-    while (atts[count * 2] != nullptr) ++count;
-  r->handlers.startElement(r->userData, reinterpret_cast<const char*>(name), reinterpret_cast<const char**>(atts),
-                           count);
+    for (; atts[count * 2] != nullptr; ++count) bare = bare || atts[count * 2 + 1] == nullptr;
+  auto** pairs = reinterpret_cast<const char**>(atts);
+  // HTML allows attributes without a value (`<input checked>`); the parser
+  // leaves those null, the handlers get an empty text.
+  const char** copy = nullptr;
+  if (bare) {
+    copy = static_cast<const char**>(malloc(sizeof(const char*) * (static_cast<size_t>(count) * 2 + 1)));
+    if (copy == nullptr) {
+      KEX_LOG(KEX_LOG_FATAL, "BridgeStartElement", "memory shortage.");
+      return;
+    }
+    for (int32_t i = 0; i < count * 2; ++i) copy[i] = pairs[i] != nullptr ? pairs[i] : "";
+    copy[count * 2] = nullptr;
+    pairs = copy;
+  }
+  r->handlers.startElement(r->userData, reinterpret_cast<const char*>(name), pairs, count);
+  free(copy);
 }
 
 void BridgeEndElement(void* ctx, const xmlChar* name) {

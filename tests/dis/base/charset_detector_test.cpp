@@ -119,4 +119,17 @@ TEST(I18NString, ConvertsThroughUtf16) {
   TI18NString_Delete(s);
 }
 
+TEST(I18NString, Utf32TextOutsideTheBasicPlaneKeepsEveryCharacter) {
+  // Two emoji need four UTF-16 units from eight bytes of UTF-32.
+  const std::string utf32le("\x00\xF6\x01\x00\x61\x00\x00\x00\x01\xF6\x01\x00", 12);
+  TI18NString* s = I18NString_New(utf32le.data(), static_cast<int32_t>(utf32le.size()), "UTF-32LE");
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(5, s->length);
+  TString* utf8 = TI18NString_MakeString(s);
+  ASSERT_NE(nullptr, utf8);
+  EXPECT_EQ(std::string("\xF0\x9F\x98\x80" "a" "\xF0\x9F\x98\x81"), std::string(utf8->data, utf8->length));
+  TString_Delete(utf8);
+  TI18NString_Delete(s);
+}
+
 }  // namespace

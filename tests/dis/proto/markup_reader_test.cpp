@@ -3,6 +3,7 @@
 // hostile XML (entity expansion, external entities) that must stay harmless.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "dis/proto/markup_parser.h"
+#include "support/test_net.h"
 
 namespace {
 
@@ -57,7 +59,10 @@ TMarkupLangHandlers CollectingHandlers() {
     auto* c = static_cast<Collected*>(d);
     c->elements.push_back(name);
     c->current = name;
-    for (int32_t i = 0; i < count; ++i) c->attributes[atts[2 * i]] = atts[2 * i + 1] ? atts[2 * i + 1] : "";
+    for (int32_t i = 0; i < count; ++i) {
+      if (atts[2 * i + 1] == nullptr) ADD_FAILURE() << "null value of attribute " << atts[2 * i];
+      c->attributes[atts[2 * i]] = atts[2 * i + 1] != nullptr ? atts[2 * i + 1] : "(null)";
+    }
   };
   h.endElement = [](void* d, const char*) { static_cast<Collected*>(d)->current.clear(); };
   h.characters = [](void* d, const char* text, int32_t length) {
@@ -137,7 +142,8 @@ TEST(MarkupReader, EngineAdvancesSixReadersPerCallWithinTheBudget) {
 TEST(MarkupReader, HtmlTitleAcrossChunksAndBrokenMarkup) {
   std::string page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Office Printer";
   page += std::string(600, ' ');  // the title text spans a chunk boundary
-  page += "MX-200</title></head><body><p>unclosed <b>tags<table><tr><td>x</body></html>";
+  page += "MX-200</title></head><body><p>unclosed <b>tags<table><tr><td>x";
+  page += "<form><input type=checkbox checked name=wps><option selected></form></body></html>";
   Collected c;
   TMarkupLangHandlers h = CollectingHandlers();
   TMarkupLangReader* reader = HtmlReader_New(page.data(), static_cast<int32_t>(page.size()), &h, &c);
@@ -146,6 +152,10 @@ TEST(MarkupReader, HtmlTitleAcrossChunksAndBrokenMarkup) {
   EXPECT_TRUE(c.started && c.ended);
   EXPECT_EQ(c.text["title"], "Office Printer" + std::string(600, ' ') + "MX-200");
   EXPECT_EQ(c.attributes["charset"], "utf-8");
+  // Attributes written without a value reach the handlers as empty texts.
+  EXPECT_EQ(c.attributes["checked"], "");
+  EXPECT_EQ(c.attributes["selected"], "");
+  EXPECT_EQ(c.attributes["name"], "wps");
   TMarkupLangReader_Delete(reader);
 }
 
@@ -174,7 +184,14 @@ TEST(MarkupReader, HostileXmlStaysSmallAndNeverFetchesAnything) {
     bomb += "\">\n";
     prev = name;
   }
-  bomb += "<!ENTITY ext SYSTEM \"http://127.0.0.1:9/evil.dtd\">\n]>\n<root><friendlyName>&lol9;&ext;</friendlyName></root>";
+  // The external entity and the external subset point at a listener that
+  // would see any fetch as a pending connection.
+  uint16_t port = 0;
+  int listener = ListenOnLoopback(&port);
+  ASSERT_GE(listener, 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/evil.dtd";
+  bomb.replace(bomb.find("<!DOCTYPE lolz ["), 16, "<!DOCTYPE lolz SYSTEM \"" + url + "\" [");
+  bomb += "<!ENTITY ext SYSTEM \"" + url + "\">\n]>\n<root><friendlyName>&lol9;&ext;</friendlyName></root>";
   Collected c;
   TMarkupLangHandlers h = CollectingHandlers();
   TMarkupLangReader* reader = XmlReader_New(bomb.data(), static_cast<int32_t>(bomb.size()), &h, &c);
@@ -183,4 +200,7 @@ TEST(MarkupReader, HostileXmlStaysSmallAndNeverFetchesAnything) {
   EXPECT_TRUE(rc == KEX_E_EOF || rc > 0) << rc;
   EXPECT_LT(c.text["friendlyName"].size(), 1024u);
   TMarkupLangReader_Delete(reader);
+  pollfd pending{listener, POLLIN, 0};
+  EXPECT_EQ(0, poll(&pending, 1, 0)) << "the reader connected to the entity's server";
+  close(listener);
 }

@@ -35,6 +35,13 @@ bool TimedOut(const TNbnsMessage* msg) {
   return static_cast<int32_t>(kexGetTickCountPeer() - msg->openTime) > msg->timeLimit;
 }
 
+enum : int { NBNS_DROPS_PER_STEP = 8 };
+
+bool IsAnswerToUs(const TNbnsMessage* msg, const TNetAddr* from, const uint8_t* bytes, int length) {
+  if (length < 2 || TNetAddr_IsEqualIP(&msg->remoteAddr, from) != 1) return false;
+  return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]) == msg->transactionId;
+}
+
 }  // namespace
 
 const char* NbnsMessageStat_Name(int32_t stat) {
@@ -175,7 +182,8 @@ KEX_RESULT TNbnsMessage_SendRequest(TNbnsMessage* msg) {
     return KEX_E_ILLSTAT;
   }
   uint8_t datagram[NBNS_REQUEST_SIZE];
-  int length = NbnsMessage_MakeDataGram(datagram, sizeof datagram, NextTransactionId());
+  const uint16_t transactionId = NextTransactionId();
+  int length = NbnsMessage_MakeDataGram(datagram, sizeof datagram, transactionId);
   if (length != NBNS_REQUEST_SIZE) {
     KEX_LOG(KEX_LOG_ERROR, "TNbnsMessage_SendRequest", "NbnsMessage_MakeDataGram");
     TNbnsMessage_SetState(msg, NBNS_MESSAGE_STAT_ERROR);
@@ -183,6 +191,7 @@ KEX_RESULT TNbnsMessage_SendRequest(TNbnsMessage* msg) {
   }
   int sent = kexUdpSendToPeer(msg->sock, datagram, length, &msg->remoteAddr, NBNS_PORT);
   if (sent == length) {
+    msg->transactionId = transactionId;
     TNbnsMessage_SetState(msg, NBNS_MESSAGE_STAT_NEED_RECV);
     return KEX_E_OK;
   }
@@ -214,7 +223,16 @@ KEX_RESULT TNbnsMessage_RecvResponse(TNbnsMessage* msg) {
     return KEX_E_WOULDBLOCK;
   }
   uint8_t buf[NBNS_RECV_SIZE];
-  int n = kexUdpRecvFromPeer(msg->sock, buf, sizeof buf, nullptr, nullptr);
+  int n = KEX_E_IOSLEEP;
+  // Datagrams from other hosts, or stale and forged ones without our
+  // transaction id, are read and dropped; a few per step, so that a flood
+  // cannot keep the step busy.
+  for (int tries = 0; tries < NBNS_DROPS_PER_STEP; ++tries) {
+    TNetAddr from{};
+    n = kexUdpRecvFromPeer(msg->sock, buf, sizeof buf, &from, nullptr);
+    if (n < 0 || IsAnswerToUs(msg, &from, buf, n)) break;
+    n = KEX_E_IOSLEEP;
+  }
   if (n == KEX_E_IOSLEEP) {
     TNbnsMessage_SetState(msg, NBNS_MESSAGE_STAT_RECEIVING);
     return KEX_E_WOULDBLOCK;

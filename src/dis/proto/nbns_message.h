@@ -39,6 +39,7 @@ struct TNbnsMessage {
   uint8_t numberOfNames;
   int32_t timeLimit;  // ms from opening
   uint32_t openTime;
+  uint16_t transactionId;  // of the last request sent; an answer must carry it
 };
 
 // remote must be IPv4 or IPv6 (else WARN "Invalid argument."); local may be null.
@@ -56,6 +57,8 @@ void TNbnsMessage_Close(TNbnsMessage* msg);
 KEX_RESULT TNbnsMessage_Open(TNbnsMessage* msg);
 KEX_RESULT TNbnsMessage_Bind(TNbnsMessage* msg);
 KEX_RESULT TNbnsMessage_SendRequest(TNbnsMessage* msg);
+// Only a datagram from the queried address that carries the request's
+// transaction id counts as the answer; anything else is dropped unread.
 KEX_RESULT TNbnsMessage_RecvResponse(TNbnsMessage* msg);
 // Parses the received bytes from their start into the name count, workgroup and
 // host name. KEX_E_OK or KEX_E_GENERIC.

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 #include "dis/base/kex_clock.h"
@@ -96,4 +97,57 @@ TEST(NbnsEngine, CancelRemovesWithoutCompletionAndInvalidArguments) {
   EXPECT_EQ(TDisNbns_Progress(nullptr), KEX_E_INVAL);
   TNbnsMessage_Delete(msg);
   TDisNbns_Delete(engine);
+}
+
+namespace {
+
+// A positive node status answer naming host "PRINTER" with the given id.
+std::vector<uint8_t> NodeStatusAnswer(uint16_t id) {
+  std::vector<uint8_t> out = {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0x84, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+  out.insert(out.end(), 44, 0x20);
+  out.push_back(1);
+  std::string name = "PRINTER        ";
+  out.insert(out.end(), name.begin(), name.end());
+  for (uint8_t b : {0x00, 0x04, 0x00}) out.push_back(b);
+  return out;
+}
+
+// Sends bytes from a socket bound to `from` to the message's own socket.
+void SendFrom(const char* from, int toSock, const std::vector<uint8_t>& bytes) {
+  sockaddr_in to{};
+  socklen_t len = sizeof to;
+  ASSERT_EQ(0, getsockname(toSock, reinterpret_cast<sockaddr*>(&to), &len));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &sa.sin_addr);
+  ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa));
+  ASSERT_EQ(static_cast<ssize_t>(bytes.size()),
+            sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to));
+  close(fd);
+  usleep(2000);  // loopback delivery
+}
+
+}  // namespace
+
+TEST(NbnsEngine, OnlyTheQueriedHostWithTheRequestIdAnswers) {
+  TNetAddr remote = TestLoopback();
+  TNbnsMessage* msg = NbnsMessage_New(&remote, nullptr);
+  ASSERT_NE(msg, nullptr);
+  ASSERT_EQ(TNbnsMessage_Open(msg), KEX_E_OK);
+  ASSERT_EQ(TNbnsMessage_SendRequest(msg), KEX_E_OK);
+  const uint16_t id = msg->transactionId;
+
+  SendFrom("127.0.0.2", msg->sock, NodeStatusAnswer(id));  // a stranger with the right id
+  SendFrom("127.0.0.1", msg->sock, NodeStatusAnswer(static_cast<uint16_t>(id + 1)));  // the host, a stale id
+  EXPECT_EQ(TNbnsMessage_RecvResponse(msg), KEX_E_WOULDBLOCK);
+  EXPECT_EQ(msg->stat, NBNS_MESSAGE_STAT_RECEIVING);
+  EXPECT_EQ(msg->received.size, 0);
+
+  SendFrom("127.0.0.1", msg->sock, NodeStatusAnswer(id));
+  EXPECT_EQ(TNbnsMessage_RecvResponse(msg), KEX_E_OK);
+  EXPECT_EQ(msg->stat, NBNS_MESSAGE_STAT_RECEIVED);
+  EXPECT_EQ(std::string(msg->hostName.data, msg->hostName.length), "PRINTER");
+  TNbnsMessage_Delete(msg);
 }

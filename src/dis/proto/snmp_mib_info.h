@@ -9,13 +9,16 @@
 #include "dis/proto/snmp_oid.h"
 
 struct TSnmpMibInfo {
-  TSnmpOid oid;     // parsed again from the printed text
+  TSnmpOid oid;     // the numbers as they arrived, with their printed text
   TString* value;   // as printed, e.g. "STRING: ..." or "OID: .1.3.6..."
 };
 
 // Copies both texts in; false (ERROR "SnmpOid_New" or "String_NewSS") on failure.
 bool TSnmpMibInfo_Initialize(TSnmpMibInfo* info, const char* oidText, int32_t oidLength,
                              const char* value, int32_t valueLength);
+// The same from the binding's sub-identifiers as they arrived (no text round trip).
+bool TSnmpMibInfo_InitializeSubIds(TSnmpMibInfo* info, const uint32_t* subIds, int32_t count, const char* value,
+                                   int32_t valueLength);
 void TSnmpMibInfo_Finalize(TSnmpMibInfo* info);
 // dst (uninitialised) becomes a copy of src; false on failure.
 bool SnmpMibInfo_Copy(TSnmpMibInfo* dst, const TSnmpMibInfo* src);

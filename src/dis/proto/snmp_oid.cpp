@@ -5,10 +5,30 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "dis/base/kex_log.h"
+
+bool SnmpOid_IsNumericText(const char* text, int32_t length) {
+  if (text == nullptr || length <= 0 || length > SNMP_OID_TEXT_MAX) return false;
+  int32_t i = text[0] == '.' ? 1 : 0;
+  int32_t count = 0;
+  while (true) {
+    uint64_t value = 0;
+    int32_t digits = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+      value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+      if (value > UINT32_MAX) return false;
+    }
+    if (digits == 0 || ++count > SNMP_OID_MAX_LEN) return false;
+    if (i == length) return true;
+    if (text[i] != '.') return false;
+    ++i;
+  }
+}
 
 bool TSnmpOid_Initialize(TSnmpOid* oid, const char* text, int32_t length) {
   if (oid == nullptr || text == nullptr || length <= 0) {
@@ -23,7 +43,9 @@ bool TSnmpOid_Initialize(TSnmpOid* oid, const char* text, int32_t length) {
   }
   ::oid parsed[SNMP_OID_MAX_LEN];
   size_t count = SNMP_OID_MAX_LEN;
-  if (read_objid(oid->text->data, parsed, &count) == 0) {
+  // read_objid reads past the end of some texts (an unclosed quote) and would
+  // consult MIB files for names: it only ever sees plain numbers.
+  if (!SnmpOid_IsNumericText(text, length) || read_objid(oid->text->data, parsed, &count) == 0) {
     KEX_LOG(KEX_LOG_ERROR, "TSnmpOid_Initialize", "read_objid");
     TString_Delete(oid->text);
     oid->text = nullptr;
@@ -31,6 +53,29 @@ bool TSnmpOid_Initialize(TSnmpOid* oid, const char* text, int32_t length) {
   }
   for (size_t i = 0; i < count; ++i) oid->subIds[i] = static_cast<uint32_t>(parsed[i]);
   oid->count = static_cast<int32_t>(count);
+  return true;
+}
+
+bool TSnmpOid_InitializeSubIds(TSnmpOid* oid, const uint32_t* subIds, int32_t count) {
+  if (oid == nullptr || subIds == nullptr || count <= 0 || count > SNMP_OID_MAX_LEN) {
+    KEX_LOG(KEX_LOG_WARN, "TSnmpOid_InitializeSubIds", "Invalid argument.");
+    return false;
+  }
+  std::memset(oid, 0, sizeof *oid);
+  char text[SNMP_OID_TEXT_MAX + 1];
+  int32_t used = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    int n = std::snprintf(text + used, sizeof text - static_cast<size_t>(used), ".%u", subIds[i]);
+    if (n < 0 || used + n >= static_cast<int32_t>(sizeof text)) return false;  // cannot happen: 11 bytes each
+    used += n;
+  }
+  oid->text = String_NewSS(text, used);
+  if (oid->text == nullptr) {
+    KEX_LOG(KEX_LOG_ERROR, "TSnmpOid_InitializeSubIds", "String_NewSS");
+    return false;
+  }
+  std::memcpy(oid->subIds, subIds, sizeof(uint32_t) * static_cast<size_t>(count));
+  oid->count = count;
   return true;
 }
 

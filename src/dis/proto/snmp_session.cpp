@@ -7,6 +7,7 @@
 #include <net-snmp/net-snmp-includes.h>
 #include <net-snmp/library/large_fd_set.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -75,18 +76,24 @@ int32_t PduErrorOf(long status) {
              : SNMP_PDU_ERROR_CODE_OTHER;
 }
 
-// Prints one binding the way Net-SNMP does (start-up defaults: numeric OIDs,
-// hexadecimal strings) and appends it. A text longer than the buffer is kept cut.
+// Keeps one binding: its identifier as the numbers it arrived as (their text
+// is Net-SNMP's numeric form), its value as Net-SNMP's value printer renders
+// it (start-up defaults: hexadecimal strings). A value longer than the buffer
+// is kept cut.
 void StoreBinding(TSnmpSession* session, const netsnmp_variable_list* var) {
-  char oidText[SNMP_SESSION_TEXT_MAX] = {};
+  uint32_t subIds[SNMP_OID_MAX_LEN];
+  const auto count = static_cast<int32_t>(var->name_length);
+  bool fits = var->name != nullptr && var->name_length > 0 && var->name_length <= SNMP_OID_MAX_LEN;
+  for (int32_t i = 0; fits && i < count; ++i) {
+    fits = var->name[i] <= UINT32_MAX;
+    subIds[i] = static_cast<uint32_t>(var->name[i]);
+  }
   char valueText[SNMP_SESSION_TEXT_MAX] = {};
-  snprint_objid(oidText, sizeof oidText, var->name, var->name_length);
-  snprint_value(valueText, sizeof valueText, var->name, var->name_length, var);
-  oidText[sizeof oidText - 1] = 0;
+  if (fits) snprint_value(valueText, sizeof valueText, var->name, var->name_length, var);
   valueText[sizeof valueText - 1] = 0;
   TSnmpMibInfo info;
-  if (!TSnmpMibInfo_Initialize(&info, oidText, static_cast<int32_t>(std::strlen(oidText)),
-                               valueText, static_cast<int32_t>(std::strlen(valueText)))) {
+  if (!fits || !TSnmpMibInfo_InitializeSubIds(&info, subIds, count, valueText,
+                                               static_cast<int32_t>(std::strlen(valueText)))) {
     KEX_LOG(KEX_LOG_ERROR, "SnmpSession_ResponseCallback", "TSnmpMibInfo_Initialize");
     return;
   }

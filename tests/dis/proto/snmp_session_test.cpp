@@ -113,6 +113,54 @@ TEST_F(SnmpTest, OidParsesNumericTextAndTellsSubtrees) {
   EXPECT_EQ(SnmpOid_NewSS("1.3", 0), nullptr);
 }
 
+TEST_F(SnmpTest, OnlyPlainNumbersReachTheOidParser) {
+  std::string longest = "1";
+  for (int i = 1; i < SNMP_OID_MAX_LEN; ++i) longest += ".4294967295";
+  struct Case {
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      {"1.3.6.1", true},
+      {".1.3.6.1.2.1.1.5.0", true},
+      {"4294967295", true},
+      {longest, true},
+      {longest + ".1", false},  // 129 sub-identifiers
+      {"1.\"a", false},         // an unclosed quote: Net-SNMP would read past the end
+      {"1.\"abc\".2", false},
+      {"sysDescr.0", false},     // names would consult MIB files
+      {"SNMPv2-MIB::sysName.0", false},
+      {"1..3", false},
+      {"1.3.", false},
+      {".", false},
+      {"1.4294967296", false},   // beyond 32 bits
+      {"1.3 ", false},
+      {std::string("1.3\0.6", 5), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(SnmpOid_IsNumericText(c.text.data(), static_cast<int32_t>(c.text.size())), c.accepted);
+    TSnmpOid* oid = SnmpOid_NewSS(c.text.data(), static_cast<int32_t>(c.text.size()));
+    EXPECT_EQ(oid != nullptr, c.accepted);
+    if (oid != nullptr) TSnmpOid_Delete(oid);
+  }
+}
+
+TEST_F(SnmpTest, OidFromArrivedNumbersPrintsLikeNetSnmp) {
+  const uint32_t numbers[] = {1, 3, 6, 1, 4, 1, 4294967295u, 0};
+  TSnmpOid oid;
+  ASSERT_TRUE(TSnmpOid_InitializeSubIds(&oid, numbers, 8));
+  EXPECT_STREQ(oid.text->data, ".1.3.6.1.4.1.4294967295.0");
+  EXPECT_EQ(oid.count, 8);
+  EXPECT_EQ(oid.subIds[6], 4294967295u);
+  TSnmpOid* copy = SnmpOid_NewCP(&oid);  // the text parses back to the same numbers
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(0, memcmp(copy->subIds, oid.subIds, sizeof(uint32_t) * 8));
+  TSnmpOid_Delete(copy);
+  TSnmpOid_Finalize(&oid);
+  EXPECT_FALSE(TSnmpOid_InitializeSubIds(&oid, numbers, 0));
+  EXPECT_FALSE(TSnmpOid_InitializeSubIds(&oid, numbers, SNMP_OID_MAX_LEN + 1));
+}
+
 TEST(SnmpPdu, MessageTypesMapToTheirPduTypes) {
   const int32_t expected[] = {0xA0, 0xA5, 0xA1, 0xA6, 0xA8, 0xA2, 0xA3, 0xA4, 0xA7};
   for (int32_t type = 0; type <= SNMP_MSG_TYPE_MAX; ++type) {

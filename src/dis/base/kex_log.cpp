@@ -1,10 +1,17 @@
-// The log sink: one process-wide file, one lock spanning each line, and one
-// 3072-byte message buffer used only under the lock.
+// The log sink: one process-wide file and one lock. Each thread builds its line
+// in its own buffer without the lock; the finished line is written under the
+// lock in one piece, so an argument that itself logs cannot deadlock and
+// lines of several threads never interleave.
 #include "dis/base/kex_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <atomic>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -16,7 +23,6 @@ struct LogSink {
   std::mutex lock;
   FILE* file = nullptr;
   std::string file_name;
-  char message[3072];
 };
 
 LogSink& Sink() {
@@ -26,9 +32,47 @@ LogSink& Sink() {
 
 std::atomic<bool> g_debuggerChannel{true};
 
-void Emit(LogSink& sink, const char* text) {
-  if (g_debuggerChannel.load(std::memory_order_relaxed)) fputs(text, stderr);
-  if (sink.file != nullptr) fputs(text, sink.file);  // a failed write is ignored
+// A piece is cut to the message buffer's size, a line to the line buffer's.
+constexpr size_t kPieceSize = 3072;
+constexpr size_t kLineSize = 2 * kPieceSize + 128;
+// Lines begun while another is being built on the same thread (a logging
+// function called for an argument) nest; deeper ones are written piece by piece.
+constexpr int kNestedLines = 4;
+
+struct LineBuffer {
+  char text[kLineSize];
+  size_t used;
+};
+
+struct ThreadLines {
+  LineBuffer lines[kNestedLines];
+  int depth = 0;  // lines begun and not yet ended
+};
+
+thread_local ThreadLines t_lines;
+
+void Emit(LogSink& sink, const char* text, size_t length) {
+  if (g_debuggerChannel.load(std::memory_order_relaxed)) fwrite(text, 1, length, stderr);
+  if (sink.file != nullptr) fwrite(text, 1, length, sink.file);  // a failed write is ignored
+}
+
+void EmitLocked(const char* text, size_t length) {
+  LogSink& sink = Sink();
+  std::lock_guard<std::mutex> guard(sink.lock);
+  Emit(sink, text, length);
+}
+
+// The line being built on this thread, or null beyond the nesting depth.
+LineBuffer* CurrentLine() {
+  const int depth = t_lines.depth;
+  return depth >= 1 && depth <= kNestedLines ? &t_lines.lines[depth - 1] : nullptr;
+}
+
+void Append(LineBuffer* line, const char* text, size_t length) {
+  const size_t room = kLineSize - line->used;
+  if (length > room) length = room;
+  memcpy(line->text + line->used, text, length);
+  line->used += length;
 }
 
 }  // namespace
@@ -49,9 +93,17 @@ void KexLog_SetDebuggerChannel(bool enabled) { g_debuggerChannel.store(enabled, 
 bool KexLog_Open() {
   LogSink& sink = Sink();
   char name[32];
-  snprintf(name, sizeof name, "libdis_%010d.log", static_cast<int>(kexGetTickCountPeer()));
-  FILE* file = fopen(name, "w+");
-  if (file == nullptr) return false;
+  // The clock is unsigned: after 24.8 days of uptime it passes INT32_MAX.
+  snprintf(name, sizeof name, "libdis_%010u.log", static_cast<unsigned>(kexGetTickCountPeer()));
+  // Created or emptied as "w+" would, but never through a planted link and
+  // never inherited by the commands the survey runs.
+  int fd = open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  FILE* file = fdopen(fd, "w+");
+  if (file == nullptr) {
+    close(fd);
+    return false;
+  }
   std::lock_guard<std::mutex> guard(sink.lock);
   if (sink.file != nullptr) fclose(sink.file);
   sink.file = file;
@@ -74,19 +126,43 @@ const char* KexLog_FileName() {
 
 void KexLog_BeginLine(uint32_t level) {
   char header[128];
-  snprintf(header, sizeof header, "%010u %s ", kexGetTickCountPeer(), KexLog_LevelName(level));
-  LogSink& sink = Sink();
-  sink.lock.lock();
-  Emit(sink, header);
+  int n = snprintf(header, sizeof header, "%010u %s ", static_cast<unsigned>(kexGetTickCountPeer()),
+                   KexLog_LevelName(level));
+  size_t length = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof header - 1);
+  ++t_lines.depth;
+  LineBuffer* line = CurrentLine();
+  if (line == nullptr) {
+    EmitLocked(header, length);
+    return;
+  }
+  line->used = 0;
+  Append(line, header, length);
 }
 
 void KexLog_Printf(const char* format, ...) {
-  LogSink& sink = Sink();
+  char piece[kPieceSize];
   va_list args;
   va_start(args, format);
-  vsnprintf(sink.message, sizeof sink.message, format, args);  // cut to fit
+  int n = vsnprintf(piece, sizeof piece, format, args);  // cut to fit
   va_end(args);
-  Emit(sink, sink.message);
+  if (n < 0) return;
+  size_t length = std::min(static_cast<size_t>(n), sizeof piece - 1);
+  LineBuffer* line = CurrentLine();
+  if (line == nullptr) {
+    EmitLocked(piece, length);
+    return;
+  }
+  Append(line, piece, length);
 }
 
-void KexLog_EndLine() { Sink().lock.unlock(); }
+void KexLog_EndLine() {
+  LineBuffer* line = CurrentLine();
+  if (t_lines.depth > 0) --t_lines.depth;
+  if (line == nullptr || line->used == 0) return;
+  // A line cut to the buffer still ends with its newline.
+  if (line->text[line->used - 1] != '\n') {
+    if (line->used == kLineSize) --line->used;
+    line->text[line->used++] = '\n';
+  }
+  EmitLocked(line->text, line->used);
+}

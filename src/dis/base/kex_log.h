@@ -1,6 +1,7 @@
-// The library log: one file "libdis_%010d.log" in the working directory and the
-// debugger channel (standard error). A line is written by three calls under one
-// lock: KexLog_BeginLine, KexLog_Printf (one or more), KexLog_EndLine.
+// The library log: one file "libdis_%010u.log" in the working directory and the
+// debugger channel (standard error). A line is built by three calls on one
+// thread: KexLog_BeginLine, KexLog_Printf (one or more), KexLog_EndLine, which
+// writes the whole line under the log lock.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,9 @@ enum : uint32_t {
 // "DEBUG", "INFO", "WARN", "ERROR", "FATAL", or "---" for any other value.
 const char* KexLog_LevelName(uint32_t level);
 
-// Creates (or empties) the log file named after the millisecond clock. False when
-// the file cannot be opened; nothing is created then.
+// Creates (or empties) the log file named after the millisecond clock, close-on-exec
+// and never through a symbolic link. False when the file cannot be opened;
+// nothing is created then.
 bool KexLog_Open();
 void KexLog_Close();
 // Name of the open log file, or null while closed.
@@ -27,7 +29,8 @@ const char* KexLog_FileName();
 // on by default. Tools with their own terminal output turn it off.
 void KexLog_SetDebuggerChannel(bool enabled);
 
-// Takes the log lock and writes the line header; must be paired with EndLine.
+// Starts the thread's line with its header; must be paired with EndLine. A line
+// begun while another is being built (an argument that logs) is its own line.
 void KexLog_BeginLine(uint32_t level);
 void KexLog_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void KexLog_EndLine();

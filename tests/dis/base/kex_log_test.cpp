@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "dis/base/kex_result.h"
 #include "fake_clock.h"
@@ -88,6 +93,72 @@ TEST(KexLog, OpenFailsWhenTheFileCannotBeCreated) {
   std::filesystem::create_directory("libdis_0000000777.log");  // a directory blocks the name
   EXPECT_FALSE(KexLog_Open());
   EXPECT_EQ(KexLog_FileName(), nullptr);
+}
+
+// A function that logs, used as an argument of another log line.
+const char* LoggingName() {
+  KEX_LOG(KEX_LOG_INFO, "Inner", "asked for the name");
+  return "outer-argument";
+}
+
+TEST(KexLog, AnArgumentThatLogsNeitherDeadlocksNorSplitsLines) {
+  LogCapture log;
+  KEX_LOG(KEX_LOG_WARN, "Outer", "value=[%s]", LoggingName());
+  std::vector<std::string> lines = log.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(" INFO Inner:("), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(" WARN Outer:("), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("); value=[outer-argument]"), std::string::npos) << lines[1];
+}
+
+TEST(KexLog, LinesOfManyThreadsStayWhole) {
+  LogCapture log;
+  KexLog_SetDebuggerChannel(false);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 200; ++i) KEX_LOG(KEX_LOG_INFO, "T", "thread=[%d] i=[%d] %s", t, i, "tail");
+    });
+  for (auto& th : threads) th.join();
+  KexLog_SetDebuggerChannel(true);
+  std::vector<std::string> lines = log.Lines();
+  ASSERT_EQ(lines.size(), 800u);
+  for (const std::string& line : lines)
+    ASSERT_TRUE(std::regex_match(line, std::regex(R"(\d{10} INFO T:\(\d+\); thread=\[\d\] i=\[\d+\] tail)"))) << line;
+}
+
+TEST(KexLog, ClockPastTwoToTheThirtyOnePrintsUnsigned) {
+  FakeClock clock(3000000000u);  // about 34.7 days of uptime
+  LogCapture log;
+  EXPECT_EQ(log.FileName(), "libdis_3000000000.log");
+  KEX_LOG(KEX_LOG_INFO, "F", "late");
+  std::vector<std::string> lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 11), "3000000000 ");
+}
+
+TEST(KexLog, FileIsCloseOnExecAndNeverWrittenThroughALink) {
+  FakeClock clock(4242);
+  std::ofstream("victim.txt") << "must stay";
+  std::filesystem::create_symlink("victim.txt", "libdis_0000004242.log");
+  EXPECT_FALSE(KexLog_Open());
+  std::ifstream in("victim.txt");
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "must stay");
+  std::filesystem::remove("libdis_0000004242.log");
+
+  ASSERT_TRUE(KexLog_Open());
+  const auto path = std::filesystem::absolute(KexLog_FileName());
+  int found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(entry.path(), ec) != path) continue;
+    ++found;
+    EXPECT_TRUE(fcntl(std::stoi(entry.path().filename().string()), F_GETFD) & FD_CLOEXEC);
+  }
+  EXPECT_EQ(found, 1);
+  KexLog_Close();
 }
 
 TEST(KexResult, NamesCoverTheTableAndUnknownValues) {

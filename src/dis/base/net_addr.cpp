@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "dis/base/kex_log.h"
 
@@ -213,3 +214,6 @@ bool kex_net_parse_ipaddr(const char* text, int32_t length, TNetAddr* out) {
   for (int32_t i = 0; i < length && ipv4; ++i) ipv4 = IsDecimalOrDot(text[i]);
   return ipv4 ? ParseIpv4(text, length, out) : ParseIpv6(text, length, out);
 }
+
+// Addresses are copied byte for byte (TNetAddr_GetAddr and every record holding one).
+static_assert(std::is_trivially_copyable_v<TNetAddr>, "TNetAddr is copied with memcpy");

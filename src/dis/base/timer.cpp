@@ -3,6 +3,7 @@
 #include "dis/base/timer.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
@@ -210,3 +211,6 @@ int32_t TTimer_Progress(TTimer* timer) {
   }
   return static_cast<int32_t>(timer->earliest - now);
 }
+
+// The list copies its elements byte for byte.
+static_assert(std::is_trivially_copyable_v<TTimerEntry>, "TTimerEntry is copied with memcpy");

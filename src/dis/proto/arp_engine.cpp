@@ -3,6 +3,7 @@
 #include "dis/proto/arp_engine.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "dis/base/kex_log.h"
 #include "dis/proto/arp_transport.h"
@@ -237,3 +238,6 @@ KEX_RESULT TDisArp_Progress(TDisArp* arp) {
   }
   return TDisTaskQueue_Progress(&arp->queue);
 }
+
+// The list copies its elements byte for byte.
+static_assert(std::is_trivially_copyable_v<TDisArpTask>, "TDisArpTask is copied with memcpy");

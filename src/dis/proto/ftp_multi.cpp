@@ -1,6 +1,7 @@
 // The FTP multi-handle driver, shaped like the HTTP one.
 #include "dis/proto/ftp_multi.h"
 
+#include <type_traits>
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -153,3 +154,6 @@ KEX_RESULT TFtp_Progress(TFtp* ftp) {
   }
   return ftp->tasks.count > 0 ? KEX_E_WOULDBLOCK : KEX_E_OK;
 }
+
+// The list copies its elements byte for byte.
+static_assert(std::is_trivially_copyable_v<TFtpTask>, "TFtpTask is copied with memcpy");

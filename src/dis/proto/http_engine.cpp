@@ -3,6 +3,7 @@
 #include "dis/proto/http_engine.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "dis/base/kex_log.h"
 
@@ -135,3 +136,6 @@ KEX_RESULT TDisHttp_Progress(TDisHttp* engine) {
   if (engine == nullptr) return KEX_E_INVAL;
   return THttp_Progress(engine->http);
 }
+
+// The list copies its elements byte for byte.
+static_assert(std::is_trivially_copyable_v<TDisHttpTask>, "TDisHttpTask is copied with memcpy");

@@ -2,6 +2,7 @@
 // the finished transfers in the order libcurl reports them.
 #include "dis/proto/http_multi.h"
 
+#include <type_traits>
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -150,3 +151,6 @@ KEX_RESULT THttp_Progress(THttp* http) {
   }
   return http->tasks.count > 0 ? KEX_E_WOULDBLOCK : KEX_E_OK;
 }
+
+// The list copies its elements byte for byte.
+static_assert(std::is_trivially_copyable_v<THttpTask>, "THttpTask is copied with memcpy");

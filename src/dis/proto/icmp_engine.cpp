@@ -3,6 +3,7 @@
 #include "dis/proto/icmp_engine.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
@@ -197,3 +198,6 @@ KEX_RESULT TDisIcmp_Progress(TDisIcmp* icmp) {
   }
   return TDisTaskQueue_Progress(&icmp->queue);
 }
+
+// The list copies its elements byte for byte.
+static_assert(std::is_trivially_copyable_v<TDisIcmpTask>, "TDisIcmpTask is copied with memcpy");

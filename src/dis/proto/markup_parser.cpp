@@ -2,6 +2,7 @@
 #include "dis/proto/markup_parser.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "dis/base/kex_log.h"
 
@@ -88,3 +89,6 @@ KEX_RESULT TDisMarkupLangParser_Progress(TDisMarkupLangParser* engine) {
   if (engine == nullptr) return KEX_E_INVAL;
   return TDisTaskQueue_Progress(&engine->queue);
 }
+
+// The list copies its elements byte for byte.
+static_assert(std::is_trivially_copyable_v<TDisMarkupTask>, "TDisMarkupTask is copied with memcpy");

@@ -3,6 +3,7 @@
 #include "dis/proto/nbns_engine.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "dis/base/kex_log.h"
 
@@ -109,3 +110,6 @@ KEX_RESULT TDisNbns_Progress(TDisNbns* engine) {
   if (engine == nullptr) return KEX_E_INVAL;
   return TDisTaskQueue_Progress(&engine->queue);
 }
+
+// The list copies its elements byte for byte.
+static_assert(std::is_trivially_copyable_v<TDisNbnsTask>, "TDisNbnsTask is copied with memcpy");

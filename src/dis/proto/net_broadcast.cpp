@@ -2,6 +2,7 @@
 #include "dis/proto/net_broadcast.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "dis/base/kex_log.h"
 
@@ -124,3 +125,6 @@ KEX_RESULT TNetBroadcast_Progress(TNetBroadcast* broadcast) {
   }
   return TDisTaskQueue_Progress(&broadcast->queue);
 }
+
+// The list copies its elements byte for byte.
+static_assert(std::is_trivially_copyable_v<TNetBroadcastTask>, "TNetBroadcastTask is copied with memcpy");

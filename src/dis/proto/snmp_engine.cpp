@@ -2,6 +2,7 @@
 #include "dis/proto/snmp_engine.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "dis/base/kex_log.h"
 
@@ -116,3 +117,6 @@ KEX_RESULT TDisSnmp_Progress(TDisSnmp* snmp) {
   }
   return TDisTaskQueue_Progress(&snmp->queue);
 }
+
+// The list copies its elements byte for byte.
+static_assert(std::is_trivially_copyable_v<TDisSnmpTask>, "TDisSnmpTask is copied with memcpy");

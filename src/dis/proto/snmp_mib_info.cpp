@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "dis/base/kex_log.h"
 
@@ -20,6 +21,26 @@ bool TSnmpMibInfo_Initialize(TSnmpMibInfo* info, const char* oidText, int32_t oi
   info->value = String_NewSS(value, valueLength);
   if (info->value == nullptr) {
     KEX_LOG(KEX_LOG_ERROR, "TSnmpMibInfo_Initialize", "String_NewSS");
+    TSnmpOid_Finalize(&info->oid);
+    return false;
+  }
+  return true;
+}
+
+bool TSnmpMibInfo_InitializeSubIds(TSnmpMibInfo* info, const uint32_t* subIds, int32_t count, const char* value,
+                                   int32_t valueLength) {
+  if (info == nullptr || subIds == nullptr || value == nullptr || valueLength < 0) {
+    KEX_LOG(KEX_LOG_WARN, "TSnmpMibInfo_InitializeSubIds", "Invalid argument.");
+    return false;
+  }
+  std::memset(info, 0, sizeof *info);
+  if (!TSnmpOid_InitializeSubIds(&info->oid, subIds, count)) {
+    KEX_LOG(KEX_LOG_ERROR, "TSnmpMibInfo_InitializeSubIds", "SnmpOid_New");
+    return false;
+  }
+  info->value = String_NewSS(value, valueLength);
+  if (info->value == nullptr) {
+    KEX_LOG(KEX_LOG_ERROR, "TSnmpMibInfo_InitializeSubIds", "String_NewSS");
     TSnmpOid_Finalize(&info->oid);
     return false;
   }
@@ -79,3 +100,6 @@ void TSnmpMibInfoList_MakeEmpty(TSnmpMibInfoList* list) {
   }
   TGenericList_MakeEmpty(list);
 }
+
+// The list copies its elements byte for byte.
+static_assert(std::is_trivially_copyable_v<TSnmpMibInfo>, "TSnmpMibInfo is copied with memcpy");

@@ -3,6 +3,7 @@
 #include "dis/proto/ssdp_engine.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "dis/base/kex_log.h"
 
@@ -117,3 +118,6 @@ KEX_RESULT TDisSsdp_Progress(TDisSsdp* engine) {
   if (engine == nullptr) return KEX_E_INVAL;
   return TDisTaskQueue_Progress(&engine->queue);
 }
+
+// The list copies its elements byte for byte.
+static_assert(std::is_trivially_copyable_v<TDisSsdpTask>, "TDisSsdpTask is copied with memcpy");

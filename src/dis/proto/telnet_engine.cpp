@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
@@ -141,3 +142,6 @@ KEX_RESULT TDisTelnet_Progress(TDisTelnet* engine) {
   if (engine == nullptr) return KEX_E_INVAL;
   return TDisTaskQueue_Progress(&engine->queue);
 }
+
+// The list copies its elements byte for byte.
+static_assert(std::is_trivially_copyable_v<TDisTelnetTask>, "TDisTelnetTask is copied with memcpy");

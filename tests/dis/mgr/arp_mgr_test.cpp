@@ -144,8 +144,8 @@ TEST_F(ArpMgrTest, OnlySilentPairsAreProbedAndAnsweringDevicesStayForever) {
   for (int pass = 0; pass < 3; ++pass) {
     CompleteProbe(DIS_ARP_RESULT_REPLY, kNasMac);
     Advance(60000);
-    // The phone has been silent since; from the second pass on both are probed.
-    ASSERT_EQ(mgr->auditTasks.count, pass == 0 ? 2 : 2);
+    // The phone has been silent since the first pass, so both are probed now.
+    ASSERT_EQ(mgr->auditTasks.count, 2);
     ListNode* second = TList_Next(&mgr->auditTasks, TList_First(&mgr->auditTasks));
     Report(TGenericList_Item<TDisArpAuditTask>(second)->msgHandle, DIS_ARP_RESULT_REPLY, kPhoneMac,
            DisArpAuditTask_ArpCallback, second);

@@ -1,0 +1,211 @@
+// TDisSmbMgr: listening, the local-network test and the change detection of
+// the IP-keyed cache.
+#include "dis/mgr/smb_mgr.h"
+
+#include <cstdlib>
+
+#include "dis/base/kex_log.h"
+#include "dis/mgr/local_network.h"
+
+namespace {
+
+// Host names come from devices: control bytes must not break the log's lines.
+void PrintableName(const TString* name, char (&out)[64]) {
+  int32_t n = 0;
+  if (name != nullptr && name->data != nullptr) {
+    for (int32_t i = 0; i < name->length && n < 63; ++i) {
+      const unsigned char c = static_cast<unsigned char>(name->data[i]);
+      out[n++] = (c < 0x20 || c == 0x7f) ? '.' : static_cast<char>(c);
+    }
+  }
+  out[n] = '\0';
+}
+
+void LogSmbData(const char* when, const TDisSmbData* d) {
+  char name[64];
+  PrintableName(d->hostName, name);
+  const uint8_t* m = d->mac;
+  const uint8_t* a = d->ip.address;
+  KEX_LOG(KEX_LOG_INFO, "TDisSmbMgr_StoreData",
+          "SMB data info %s updated; macaddr=[%02x:%02x:%02x:%02x:%02x:%02x] ipaddr=[%d.%d.%d.%d] hostname=[%s] "
+          "major=[%d] minor=[%d] svr=[%d]",
+          when, m[0], m[1], m[2], m[3], m[4], m[5], a[0], a[1], a[2], a[3],
+          name, d->osMajorVer, d->osMinorVer,
+          static_cast<int32_t>(d->serverType));
+}
+
+void SendEvent(TDisSmbMgr* self, int32_t event, const TNetAddr* ip, const TDisSmbData* data) {
+  if (self->callback == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_SendEvent", "callback function is not set.");
+    return;
+  }
+  const TNetAddr eventIp = *ip;
+  self->callback(event, &eventIp, data, self->context);
+}
+
+}  // namespace
+
+const char* DisSmbMgrEvent_Name(int32_t event) {
+  static const char* const kNames[] = {"DIS_SMB_MGR_EVENT_CREATED", "DIS_SMB_MGR_EVENT_UPDATED"};
+  return Kex_EnumName(kNames, 2, event, "DIS_SMB_MGR_EVENTS");
+}
+
+TDisSmbMgr* DisSmbMgr_New(TDisBase* base, TDisPacketListener* listener) {
+  if (base == nullptr || listener == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "DisSmbMgr_New", "invalid argument.");
+    return nullptr;
+  }
+  auto* self = static_cast<TDisSmbMgr*>(std::calloc(1, sizeof(TDisSmbMgr)));
+  if (self == nullptr) {
+    KEX_LOG(KEX_LOG_FATAL, "DisSmbMgr_New", "memory shortage.");
+    return nullptr;
+  }
+  self->base = base;
+  self->listener = listener;
+  if (!TDisNetAddrMap_Initialize(&self->cache)) {
+    KEX_LOG(KEX_LOG_ERROR, "DisSmbMgr_New", "TDisNetAddrMap_Initialize");
+    std::free(self);
+    return nullptr;
+  }
+  return self;
+}
+
+void TDisSmbMgr_Delete(TDisSmbMgr* self) {
+  if (self == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_Delete", "invalid argument.");
+    return;
+  }
+  if (self->listenHandle != nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_Delete", "SMB manager listening packet. force to quit.");
+    TDisPacketListener_StopListen(self->listener, self->listenHandle);
+    self->listenHandle = nullptr;
+  }
+  TDisNetAddrMap_Finalize(&self->cache);
+  std::free(self);
+}
+
+KEX_RESULT TDisSmbMgr_SetEventCallback(TDisSmbMgr* self, TDisSmbMgrEventCallback callback, void* context) {
+  if (self == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_SetEventCallback", "invalid argument.");
+    return KEX_E_INVAL;
+  }
+  self->callback = callback;
+  self->context = context;
+  return KEX_E_OK;
+}
+
+KEX_RESULT TDisSmbMgr_SetNetAddrInfo(TDisSmbMgr* self, const TNetAddr* localAddr, const TNetAddr* subnetMask) {
+  if (self == nullptr || localAddr == nullptr || subnetMask == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_SetNetAddrInfo", "invalid argument.");
+    return KEX_E_INVAL;
+  }
+  TNetAddr local{}, mask{};
+  if (!TNetAddr_Initialize(&local, localAddr) || !TNetAddr_Initialize(&mask, subnetMask)) return KEX_E_INVAL;
+  self->localAddr = local;
+  self->subnetMask = mask;
+  self->hasNetAddrInfo = true;
+  return KEX_E_OK;
+}
+
+KEX_RESULT TDisSmbMgr_StartListenPacket(TDisSmbMgr* self) {
+  if (self == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_StartListenPacket", "invalid argument.");
+    return KEX_E_INVAL;
+  }
+  if (self->listenHandle != nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_StartListenPacket", "SMB manager already listening packet.");
+    return KEX_E_ILLSTAT;
+  }
+  self->listenHandle = TDisPacketListener_StartListen(self->listener, DIS_PACKET_LISTENER_TYPE_SMB,
+                                                      DisSmbMgr_PacketEventCallback, self);
+  if (self->listenHandle == nullptr) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisSmbMgr_StartListenPacket", "TDisPacketListener_StartListen");
+    return KEX_E_GENERIC;
+  }
+  return KEX_E_OK;
+}
+
+KEX_RESULT TDisSmbMgr_StopListenPacket(TDisSmbMgr* self) {
+  if (self == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_StopListenPacket", "invalid argument.");
+    return KEX_E_INVAL;
+  }
+  if (self->listenHandle == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_StopListenPacket", "SMB manager not listening packet.");
+    return KEX_E_ILLSTAT;
+  }
+  TDisPacketListener_StopListen(self->listener, self->listenHandle);
+  self->listenHandle = nullptr;
+  return KEX_E_OK;
+}
+
+KEX_RESULT TDisSmbMgr_ClearCache(TDisSmbMgr* self, const TNetAddr* ip) {
+  if (self == nullptr || ip == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_ClearCache", "invalid argument.");
+    return KEX_E_INVAL;
+  }
+  if (TDisNetAddrMap_Remove(&self->cache, ip) == KEX_E_OK) {
+    KEX_LOG(KEX_LOG_INFO, "TDisSmbMgr_ClearCache", "entry found. cleared.");
+  } else {
+    KEX_LOG(KEX_LOG_INFO, "TDisSmbMgr_ClearCache", "entry not found. ignored.");
+  }
+  return KEX_E_OK;
+}
+
+KEX_RESULT TDisSmbMgr_ClearAllCache(TDisSmbMgr* self) {
+  if (self == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_ClearAllCache", "invalid argument.");
+    return KEX_E_INVAL;
+  }
+  KEX_LOG(KEX_LOG_INFO, "TDisSmbMgr_ClearAllCache", "clear all entries.");
+  TDisNetAddrMap_RemoveAll(&self->cache);
+  return KEX_E_OK;
+}
+
+KEX_RESULT TDisSmbMgr_StoreData(TDisSmbMgr* self, const TDisSmbData* data) {
+  if (self == nullptr || data == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_StoreData", "invalid argument.");
+    return KEX_E_INVAL;
+  }
+  const TNetAddr* ip = &data->ip;
+  TDisNetAddrMapEntry* entry = TDisNetAddrMap_Lookup(&self->cache, ip);
+  if (entry == nullptr) {
+    entry = TDisNetAddrMap_Insert(&self->cache, ip);
+    if (entry == nullptr) {
+      KEX_LOG(KEX_LOG_ERROR, "TDisSmbMgr_StoreData", "TDisNetAddrMap_Insert");
+      return KEX_E_GENERIC;
+    }
+    KEX_LOG(KEX_LOG_INFO, "TDisSmbMgr_StoreData", "SMB manager created a new entry.");
+    if (TDisNetAddrMapEntry_SetData(entry, data) != KEX_E_OK) {
+      KEX_LOG(KEX_LOG_ERROR, "TDisSmbMgr_StoreData", "TDisNetAddrMapEntry_SetData");
+      TDisNetAddrMap_RemoveEntry(&self->cache, entry);
+      return KEX_E_GENERIC;
+    }
+    entry->createTime = entry->updateTime;
+    SendEvent(self, DIS_SMB_MGR_EVENT_CREATED, ip, data);
+    return KEX_E_OK;
+  }
+  const TDisData* cached = TDisNetAddrMapEntry_GetData(entry);
+  if (TDisData_IsEqual(cached, data)) return KEX_E_OK;
+  KEX_LOG(KEX_LOG_INFO, "TDisSmbMgr_StoreData", "SMB data changed. update data.");
+  if (cached != nullptr) LogSmbData("before", static_cast<const TDisSmbData*>(cached));
+  LogSmbData("after", data);
+  // On a failed copy the previous record stays and no event is sent.
+  if (TDisNetAddrMapEntry_SetData(entry, data) != KEX_E_OK) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisSmbMgr_StoreData", "TDisNetAddrMapEntry_SetData");
+    return KEX_E_GENERIC;
+  }
+  SendEvent(self, DIS_SMB_MGR_EVENT_UPDATED, ip, data);
+  return KEX_E_OK;
+}
+
+void DisSmbMgr_PacketEventCallback(const TDisData* data, void* context) {
+  auto* self = static_cast<TDisSmbMgr*>(context);
+  if (self == nullptr || data == nullptr || data->type != DIS_DATA_TYPE_SMB) return;
+  auto* smb = static_cast<const TDisSmbData*>(data);
+  if (!DisMgr_IsLocalNetwork(&smb->ip, &self->localAddr, &self->subnetMask)) {
+    KEX_LOG(KEX_LOG_INFO, "DisSmbMgr_PacketEventCallback", "SMB data is not local network data. ignored.");
+    return;
+  }
+  TDisSmbMgr_StoreData(self, smb);
+}

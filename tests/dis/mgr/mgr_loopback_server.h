@@ -3,11 +3,14 @@
 // line already read when asked for.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -46,6 +49,41 @@ class LoopbackServer {
   // handler(fd) runs for every connection; the server closes fd afterwards.
   explicit LoopbackServer(std::function<void(int fd)> handler) : handler_(std::move(handler)) {
     fd_ = ListenOnLoopback(&port_, 16);
+    Serve();
+  }
+  // Listens on addr:port (IPv4); Ok() is false when that cannot be bound (a
+  // port below 1024 without root).
+  LoopbackServer(std::function<void(int fd)> handler, const TNetAddr& addr, uint16_t port)
+      : handler_(std::move(handler)), port_(port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    memcpy(&sa.sin_addr, addr.address, 4);
+    const int on = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (fd_ >= 0 && (bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(fd_, 16) != 0)) {
+      close(fd_);
+      fd_ = -1;
+    }
+    Serve();
+  }
+  bool Ok() const { return fd_ >= 0; }
+  ~LoopbackServer() {
+    stop_ = true;
+    thread_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  uint16_t Port() const { return port_; }
+  int Connections() const { return connections_; }
+  bool Stopping() const { return stop_; }
+
+ private:
+  void Serve() {
+    if (fd_ < 0) {
+      thread_ = std::thread([] {});
+      return;
+    }
     thread_ = std::thread([this] {
       while (!stop_) {
         pollfd pfd{fd_, POLLIN, 0};
@@ -58,16 +96,6 @@ class LoopbackServer {
       }
     });
   }
-  ~LoopbackServer() {
-    stop_ = true;
-    thread_.join();
-    close(fd_);
-  }
-  uint16_t Port() const { return port_; }
-  int Connections() const { return connections_; }
-  bool Stopping() const { return stop_; }
-
- private:
   std::function<void(int)> handler_;
   int fd_ = -1;
   uint16_t port_ = 0;

@@ -1,0 +1,176 @@
+// The Telnet/SSH banner manager through the real Telnet engine against loopback
+// servers on ports 22 and 23 (which need root; skipped otherwise): banner
+// splitting, early close, refusal, revoking, and a device that never stops.
+// Also the FTP manager's empty task list.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "dis/base/kex_clock.h"
+#include "dis/base/log_capture.h"
+#include "dis/base/poll_host.h"
+#include "dis/mgr/ftp_mgr.h"
+#include "dis/mgr/telnet_mgr.h"
+#include "dis/proto/dis_base_drive.h"
+#include "mgr_loopback_server.h"
+
+namespace {
+
+struct Event {
+  int32_t event;
+  uint16_t port;
+  int32_t type = -1;
+  std::vector<std::string> items;
+};
+
+struct Fixture {
+  TDisBase* base = DisBase_New();
+  TPollHost host;
+  TDisBaseDrive* drive = DisBaseDrive_New(base, &host);
+  TDisTelnetMgr* mgr = DisTelnetMgr_New(base);
+  std::vector<Event> events;
+  Fixture() {
+    TDisTelnetMgr_SetEventCallback(
+        mgr,
+        [](int32_t event, const TNetAddr*, uint16_t port, const TDisData* data, void* context) {
+          Event e{event, port, -1, {}};
+          if (data != nullptr) {
+            e.type = TDisData_Type(data);
+            const TStringList* items = &static_cast<const TDisBannerData*>(data)->items;
+            for (ListNode* n = TList_First(items); n != nullptr; n = TList_Next(items, n))
+              e.items.emplace_back(TStringList_GetItem(items, n)->data);
+          }
+          static_cast<std::vector<Event>*>(context)->push_back(e);
+        },
+        &events);
+  }
+  ~Fixture() {
+    TDisTelnetMgr_Delete(mgr);
+    TDisBaseDrive_Delete(drive);
+    TDisBase_Delete(base);
+  }
+  bool Run(size_t count, uint32_t ms = 8000) {
+    return host.RunUntil([&] { return events.size() >= count; }, ms);
+  }
+};
+
+// Addresses of their own on loopback, so that no other server on the machine answers.
+const TNetAddr kDevice = TestIpv4(127, 77, 23, 1);
+const TNetAddr kNobody = TestIpv4(127, 77, 23, 2);
+
+}  // namespace
+
+TEST(TelnetMgr, BannersAreSplitAndTrimmed) {
+  const struct {
+    const char* what;
+    uint16_t port;
+    std::string sent;
+    int32_t type;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"telnet lines", 23, "Welcome to CAM-01\r\n\r\n  Firmware 1.2 \r\nlogin: ", DIS_DATA_TYPE_TELNET,
+       {"Welcome to CAM-01", "Firmware 1.2", "login:"}},
+      {"ssh version line", 22, "SSH-2.0-dropbear_2022.83\r\n", DIS_DATA_TYPE_SSH, {"SSH-2.0-dropbear_2022.83"}},
+      {"closed before sending", 23, "", DIS_DATA_TYPE_TELNET, {}},
+      {"only blanks", 22, " \r\n\t", DIS_DATA_TYPE_SSH, {}},
+  };
+  for (const auto& c : cases) {
+    mgrtest::LoopbackServer server([&](int fd) { mgrtest::SendAll(fd, c.sent); }, kDevice, c.port);
+    if (!server.Ok()) GTEST_SKIP() << "ports 22 and 23 need root";
+    Fixture f;
+    ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &kDevice, c.port), KEX_E_OK);
+    ASSERT_TRUE(f.Run(1)) << c.what;
+    ASSERT_EQ(f.events.size(), 1u) << c.what;
+    EXPECT_EQ(f.events[0].event, DIS_TELNET_MGR_EVENT_CREATED) << c.what;
+    EXPECT_EQ(f.events[0].port, c.port) << c.what;
+    EXPECT_EQ(f.events[0].type, c.type) << c.what;
+    EXPECT_EQ(f.events[0].items, c.items) << c.what;
+    EXPECT_EQ(f.mgr->tasks.count, 0) << c.what;
+  }
+}
+
+TEST(TelnetMgr, RefusedConnectionFails) {
+  Fixture f;
+  ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &kNobody, 23), KEX_E_OK);
+  ASSERT_TRUE(f.Run(1));
+  EXPECT_EQ(f.events[0].event, DIS_TELNET_MGR_EVENT_FAILED);
+  EXPECT_EQ(f.events[0].type, -1);
+  EXPECT_EQ(TDisTaskQueue_Count(&f.base->telnet->queue), 0);
+}
+
+TEST(TelnetMgr, EndlessSenderIsCutAtTheBound) {
+  mgrtest::LoopbackServer server(
+      [&](int fd) {
+        const std::string line(100, 'x');
+        for (int i = 0; i < 100000 && !server.Stopping(); ++i) mgrtest::SendAll(fd, line + "\r\n");
+      },
+      kDevice, 23);
+  if (!server.Ok()) GTEST_SKIP() << "port 23 needs root";
+  Fixture f;
+  const uint32_t start = kexGetTickCountPeer();
+  ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &kDevice, 23), KEX_E_OK);
+  ASSERT_TRUE(f.Run(1, 20000));
+  // Well before the engine's 15 s window would have ended it.
+  EXPECT_LT(kexGetTickCountPeer() - start, static_cast<uint32_t>(TELNET_COLLECT_WINDOW_MS));
+  EXPECT_EQ(f.events[0].event, DIS_TELNET_MGR_EVENT_CREATED);
+  EXPECT_GE(f.events[0].items.size(), 1u);
+  EXPECT_LE(f.events[0].items.size(), static_cast<size_t>(DIS_TELNET_MGR_ITEM_LIMIT));
+  size_t bytes = 0;
+  for (const auto& item : f.events[0].items) bytes += item.size();
+  EXPECT_LE(bytes, static_cast<size_t>(DIS_TELNET_MGR_BYTE_LIMIT));
+  EXPECT_EQ(TDisTaskQueue_Count(&f.base->telnet->queue), 0);
+}
+
+TEST(TelnetMgr, RevokeRemovesTheFirstTaskOfTheAddress) {
+  // Holds each connection open without a word.
+  mgrtest::LoopbackServer server(
+      [&](int) {
+        for (int i = 0; i < 200 && !server.Stopping(); ++i) usleep(10000);
+      },
+      kDevice, 22);
+  if (!server.Ok()) GTEST_SKIP() << "port 22 needs root";
+  LogCapture log;
+  {
+    Fixture f;
+    ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &kDevice, 22), KEX_E_OK);
+    ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &kDevice, 22), KEX_E_OK);
+    TDisTelnetMgrTask* first = static_cast<TDisTelnetMgrTask*>(TList_First(&f.mgr->tasks)->item);
+    TDisTelnetMgrTask* second = static_cast<TDisTelnetMgrTask*>(TList_Next(&f.mgr->tasks, TList_First(&f.mgr->tasks))->item);
+    f.host.RunUntil(nullptr, 100);
+    EXPECT_EQ(TDisTelnetMgr_RevokeRequest(f.mgr, &kDevice), KEX_E_OK);
+    ASSERT_EQ(f.mgr->tasks.count, 1);
+    EXPECT_EQ(TList_First(&f.mgr->tasks)->item, second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(TDisTaskQueue_Count(&f.base->telnet->queue), 1);
+    EXPECT_EQ(TDisTelnetMgr_RevokeRequest(f.mgr, &kNobody), KEX_E_NOTFOUND);
+    EXPECT_EQ(TDisTelnetMgr_CancelAllRequest(f.mgr), KEX_E_OK);
+    EXPECT_EQ(TDisTaskQueue_Count(&f.base->telnet->queue), 0);
+    f.host.RunUntil(nullptr, 50);
+    EXPECT_TRUE(f.events.empty());
+    EXPECT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &kDevice, 80), KEX_E_GENERIC);
+    EXPECT_EQ(f.mgr->tasks.count, 0);
+    EXPECT_EQ(TDisTelnetMgr_ClearAllCache(f.mgr), KEX_E_OK);
+  }
+  EXPECT_TRUE(log.Has("INFO", "TDisTelnetMgr_RevokeRequest", "not found."));
+  EXPECT_TRUE(log.Has("ERROR", "TDisTelnetMgr_StartRequest", "TDisTelnetMgrTask_Initialize"));
+  EXPECT_STREQ(DisTelnetMgrEvent_Name(9), "DIS_TELNET_MGR_EVENTS_<Unknown>");
+}
+
+TEST(FtpMgr, NothingToRevokeOrClear) {
+  TDisBase* base = DisBase_New();
+  TDisFtpMgr* mgr = DisFtpMgr_New(base);
+  ASSERT_NE(mgr, nullptr);
+  TNetAddr ip = TestIpv4(192, 168, 1, 5);
+  EXPECT_EQ(TDisFtpMgr_RevokeRequest(mgr, &ip), KEX_E_NOTFOUND);
+  EXPECT_EQ(TDisFtpMgr_CancelAllRequest(mgr), KEX_E_OK);
+  EXPECT_EQ(TDisFtpMgr_ClearCache(mgr, &ip), KEX_E_OK);
+  EXPECT_EQ(TDisFtpMgr_ClearCache(mgr, nullptr), KEX_E_INVAL);
+  EXPECT_EQ(TDisFtpMgr_ClearAllCache(mgr), KEX_E_OK);
+  EXPECT_STREQ(DisFtpMgrEvent_Name(DIS_FTP_MGR_EVENT_UPDATED), "DIS_FTP_MGR_EVENT_UPDATED");
+  EXPECT_STREQ(DisFtpMgrEvent_Name(-1), "DIS_FTP_MGR_EVENTS_<Unknown>");
+  TDisFtpMgr_Delete(mgr);
+  TDisBase_Delete(base);
+}

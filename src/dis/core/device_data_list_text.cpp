@@ -22,6 +22,16 @@ TString* MakeXmlSafe(TString* utf8) {
   return safe;
 }
 
+// Printable ASCII (with TAB, LF, CR) reads the same in every charset the
+// detector can name for it, so it is its own UTF-8 and needs no detection.
+bool IsPlainAscii(const char* bytes, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c > 0x7E) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TString* TDisDeviceDataList_MakeUTF8String0(TDisDeviceDataList* self, const char* bytes, int32_t length) {
@@ -30,6 +40,7 @@ TString* TDisDeviceDataList_MakeUTF8String0(TDisDeviceDataList* self, const char
     return nullptr;
   }
   if (length == 0) return String_NewSS("", 0);
+  if (IsPlainAscii(bytes, length)) return String_NewSS(bytes, length);
 
   char repeated[2 * kDetectMinBytes];
   const char* sample = bytes;

@@ -195,14 +195,22 @@ TEST(DeviceDataListXml, ShiftJisNamesAreConvertedToUtf8) {
   EXPECT_EQ(Texts(doc.get(), "hostname"), std::vector<std::string>{"ネットワーク機器"});
 }
 
+// A short text is repeated for the detector only: the result holds it once.
 TEST(DeviceDataListXml, ShortTextIsDetectedOnRepeatsAndRenderedOnce) {
   List list = NewList();
-  Put(list.get(), kNas, kMacNas, Nbns(kNas, "NAS", ""));
-  TString* once = TDisDeviceDataList_MakeUTF8String0(list.get(), "abc", 3);
-  ASSERT_NE(once, nullptr);
-  EXPECT_EQ(std::string(once->data, static_cast<size_t>(once->length)), "abc");
-  TString_Delete(once);
-  EXPECT_EQ(Texts(Parse(Render(list.get())).get(), "hostname"), std::vector<std::string>{"NAS"});
+  const struct {
+    std::string in, out;
+  } cases[] = {{"abc", "abc"}, {"\x93\x8C\x8E\xC5\x82\xCC\x95\xA1\x8D\x87\x8B\x40", "東芝の複合機"}, {"caf\xC3\xA9", "café"}};
+  for (const auto& c : cases) {
+    TString* once = TDisDeviceDataList_MakeUTF8String0(list.get(), c.in.data(), static_cast<int32_t>(c.in.size()));
+    ASSERT_NE(once, nullptr) << c.out;
+    EXPECT_EQ(std::string(once->data, static_cast<size_t>(once->length)), c.out);
+    TString_Delete(once);
+  }
+  Put(list.get(), kNas, kMacNas, Nbns(kNas, "NAS", "\x93\x8C\x8E\xC5\x82\xCC\x95\xA1\x8D\x87\x8B\x40"));
+  Doc doc = Parse(Render(list.get()));
+  EXPECT_EQ(Texts(doc.get(), "hostname"), std::vector<std::string>{"NAS"});
+  EXPECT_EQ(Texts(doc.get(), "workgroup"), std::vector<std::string>{"東芝の複合機"});
 }
 
 TEST(DeviceDataListXml, RefusedWithoutAddressInfo) {

@@ -14,7 +14,8 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 
 std::string RouteCheck(const std::string& target, const OutputView& view,
                        const std::atomic<bool>* cancel, const RouteCheckCommands& commands) {
-  std::string text = RunCommand(commands.address_show, "", view, cancel);
+  std::string text;
+  if (!Cancelled(cancel)) text = RunCommand(commands.address_show, "", view, cancel);
   if (!Cancelled(cancel)) text += RunCommand(commands.route_show, text, view, cancel);
   text += "\r\n";
   if (!Cancelled(cancel)) {

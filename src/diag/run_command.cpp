@@ -53,6 +53,8 @@ std::string ToCrLf(const std::string& text) {
 
 std::string RunCommand(const std::vector<std::string>& argv, const std::string& prefix,
                        const OutputView& view, const std::atomic<bool>* cancel) {
+  // A check cancelled before it began starts nothing (and shows nothing).
+  if (Cancelled(cancel)) return "";
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     DebugOut("RunCommand: pipe failed: %s", strerror(errno));

@@ -21,7 +21,8 @@ std::string ToCrLf(const std::string& text);
 // changed, shows PREFIX + output in VIEW (may be empty). Returns the output
 // (line ends as ToCrLf) once the command has ended. A command that cannot be
 // started gives an empty output. When CANCEL (may be null) becomes true the
-// command is ended and the output so far is returned. Output beyond 1 MiB is
+// command is ended and the output so far is returned; set before the start,
+// nothing is started and the output is empty. Output beyond 1 MiB is
 // read and dropped so that a runaway command cannot fill the memory.
 std::string RunCommand(const std::vector<std::string>& argv, const std::string& prefix,
                        const OutputView& view, const std::atomic<bool>* cancel = nullptr);

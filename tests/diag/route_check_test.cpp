@@ -66,9 +66,12 @@ TEST_F(RouteCheckFake, MissingTraceCommandStillCompletes) {
   EXPECT_EQ(shown.back(), text + "\r\n確認完了...");
 }
 
-TEST_F(RouteCheckFake, CancelSkipsTheRest) {
+TEST_F(RouteCheckFake, CancelledBeforeItBeginsRunsNothing) {
+  const std::filesystem::path spawned = dir_ / "spawned";
+  commands_.address_show = {"sh", "-c", "touch " + spawned.string() + "; echo ADDRESSES"};
   std::atomic<bool> cancel{true};
   EXPECT_EQ(RouteCheck("x", nullptr, &cancel, commands_), "\r\n");
+  EXPECT_FALSE(std::filesystem::exists(spawned));
 }
 
 // The system's own tools, traced to the loopback address only.

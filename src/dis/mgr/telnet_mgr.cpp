@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
@@ -107,6 +108,30 @@ void AddTrimmed(TDisTelnetMgrTask* task, const uint8_t* bytes, int32_t begin, in
   if (end > begin) AddItem(task, reinterpret_cast<const char*>(bytes) + begin, end - begin);
 }
 
+// One SSH piece is one item. The identification line ends the greeting: what
+// follows its line end is the binary key exchange, which is not banner text.
+void AddSshPiece(TDisTelnetMgrTask* task, const uint8_t* bytes, int32_t length) {
+  if (task->sshDone) return;
+  int32_t from = 0;
+  if (!task->sshInVersion) {
+    for (int32_t i = 0; i + 4 <= length; ++i) {
+      if ((i == 0 || bytes[i - 1] == '\n') && std::memcmp(bytes + i, "SSH-", 4) == 0) {
+        task->sshInVersion = true;
+        from = i;
+        break;
+      }
+    }
+  }
+  if (task->sshInVersion) {
+    const void* lf = std::memchr(bytes + from, '\n', static_cast<size_t>(length - from));
+    if (lf != nullptr) {
+      task->sshDone = true;
+      length = static_cast<int32_t>(static_cast<const uint8_t*>(lf) - bytes);
+    }
+  }
+  AddTrimmed(task, bytes, 0, length);
+}
+
 // Writes the negotiation answer; a full socket is waited for only briefly, so a
 // device that never reads cannot hold the loop.
 void SendAll(TTelnet* telnet, const uint8_t* bytes, int32_t length) {
@@ -143,7 +168,7 @@ void DisTelnetMgrTask_TelnetEventCallback(int32_t event, TTelnet* telnet, const 
   }
   if (event != TELNET_EVENT_RECV_DATA) return;
   if (task->port == 22) {
-    AddTrimmed(task, bytes, 0, length);
+    AddSshPiece(task, bytes, length);
     return;
   }
   int32_t begin = 0;

@@ -45,6 +45,8 @@ struct TDisTelnetMgrTask {
   int32_t bytes;         // banner bytes kept
   bool full;             // a bound was reached: the rest is ignored
   TTimerHandle endTimer; // ends a full task outside the engine's progress call
+  bool sshInVersion;     // port 22: the "SSH-" line has begun
+  bool sshDone;          // port 22: its line end came; the rest is ignored
 };
 
 struct TDisTelnetMgr {

@@ -74,6 +74,9 @@ TEST(TelnetMgr, BannersAreSplitAndTrimmed) {
       {"telnet lines", 23, "Welcome to CAM-01\r\n\r\n  Firmware 1.2 \r\nlogin: ", DIS_DATA_TYPE_TELNET,
        {"Welcome to CAM-01", "Firmware 1.2", "login:"}},
       {"ssh version line", 22, "SSH-2.0-dropbear_2022.83\r\n", DIS_DATA_TYPE_SSH, {"SSH-2.0-dropbear_2022.83"}},
+      {"ssh version line and key exchange in one piece", 22,
+       std::string("SSH-2.0-OpenSSH_9.2\r\n\0\0\x01\x14\x0a\x14kex", 30), DIS_DATA_TYPE_SSH,
+       {"SSH-2.0-OpenSSH_9.2"}},
       {"closed before sending", 23, "", DIS_DATA_TYPE_TELNET, {}},
       {"only blanks", 22, " \r\n\t", DIS_DATA_TYPE_SSH, {}},
   };

@@ -13,6 +13,7 @@
 #include "dis/base/peer_init.h"
 #include "dis/mgr/snmp_mgr.h"
 #include "dis/mgr/snmp_walk.h"
+#include "dis/proto/net_broadcast_task.h"
 #include "snmp_test_agents.h"
 #include "support/test_net.h"
 
@@ -415,4 +416,70 @@ TEST_F(SnmpMgrTest, ClearCacheAndEventsWithoutCallback) {
   EXPECT_TRUE(log.Has("INFO", "TDisSnmpMgr_ClearCache", "entry found. cleared."));
   EXPECT_TRUE(log.Has("INFO", "TDisSnmpMgr_ClearCache", "entry not found. ignored."));
   EXPECT_TRUE(log.Has("INFO", "TDisSnmpMgr_ClearAllCache", "clear all entries."));
+}
+
+namespace {
+
+struct FinderHeard {
+  std::vector<int32_t> events;
+  std::vector<std::string> agents;
+};
+
+void OnFinder(int32_t event, ListNode*, const TNetAddr* ip, uint16_t port, void* owner) {
+  auto* heard = static_cast<FinderHeard*>(owner);
+  heard->events.push_back(event);
+  if (ip != nullptr) {
+    char text[KEX_NETADDR_TEXT_SIZE];
+    TNetAddr_WriteText(ip, text);
+    heard->agents.push_back(std::string(text) + ":" + std::to_string(port));
+  }
+}
+
+}  // namespace
+
+// The broadcast engine's reports as the finder turns them into its events (the
+// queued broadcast is never driven, so nothing is sent).
+class SnmpFinderTest : public SnmpTestBase {};
+
+TEST_F(SnmpFinderTest, ReportsAgentsAndEndsOnlyWhenTheBroadcastEnds) {
+  TDisSnmpFinder* finder = DisSnmpFinder_New(base_->netBroadcast);
+  ASSERT_NE(finder, nullptr);
+  EXPECT_EQ(finder->port, 161);
+  EXPECT_EQ(finder->listenTimeMs, 30000u);
+  FinderHeard heard;
+  ListNode* request = TDisSnmpFinder_StartFind(finder, nullptr, OnFinder, &heard);
+  ASSERT_NE(request, nullptr);
+  ListNode* broadcast = TGenericList_Item<TDisSnmpFinderRequest>(request)->broadcast;
+  auto* task = TGenericList_Item<TNetBroadcastTask>(broadcast);
+  EXPECT_EQ(task->durationMs, 30000u);
+  EXPECT_EQ(task->port, 161);
+
+  const TNetAddr agent = TestIpv4(192, 168, 77, 21);
+  const uint8_t answer[] = {0x30, 0x00};
+  DisSnmpFinder_BroadcastCallback(NET_BROADCAST_EVENT_RECEIVED, broadcast, &agent, 161, answer, 2, finder);
+  task->state = NET_BROADCAST_TASK_STAT_RECEIVED;  // a failed receive: collection goes on
+  DisSnmpFinder_BroadcastCallback(NET_BROADCAST_EVENT_FAILED, broadcast, nullptr, 0, nullptr, 0, finder);
+  EXPECT_EQ(finder->requests.count, 1);
+  task->state = NET_BROADCAST_TASK_STAT_READY;  // a failed send ends it
+  DisSnmpFinder_BroadcastCallback(NET_BROADCAST_EVENT_FAILED, broadcast, nullptr, 0, nullptr, 0, finder);
+  EXPECT_EQ(finder->requests.count, 0);
+  EXPECT_EQ(heard.events, (std::vector<int32_t>{DIS_SNMP_FINDER_EVENT_FOUND, DIS_SNMP_FINDER_EVENT_FAILED}));
+  EXPECT_EQ(heard.agents, std::vector<std::string>{"192.168.77.21:161"});
+  TDisNetBroadcast_StopBroadcast(base_->netBroadcast, broadcast);  // the engine would have ended it
+
+  // DONE ends a request; a cancelled one hears nothing more; deleting stops the rest.
+  heard = FinderHeard{};
+  request = TDisSnmpFinder_StartFind(finder, nullptr, OnFinder, &heard);
+  broadcast = TGenericList_Item<TDisSnmpFinderRequest>(request)->broadcast;
+  DisSnmpFinder_BroadcastCallback(NET_BROADCAST_EVENT_DONE, broadcast, nullptr, 0, nullptr, 0, finder);
+  EXPECT_EQ(heard.events, std::vector<int32_t>{DIS_SNMP_FINDER_EVENT_DONE});
+  TDisNetBroadcast_StopBroadcast(base_->netBroadcast, broadcast);
+  request = TDisSnmpFinder_StartFind(finder, nullptr, OnFinder, &heard);
+  broadcast = TGenericList_Item<TDisSnmpFinderRequest>(request)->broadcast;
+  EXPECT_EQ(TDisSnmpFinder_CancelFind(finder, request), KEX_E_OK);
+  DisSnmpFinder_BroadcastCallback(NET_BROADCAST_EVENT_RECEIVED, broadcast, &agent, 161, answer, 2, finder);
+  EXPECT_EQ(heard.events.size(), 1u);
+  ASSERT_NE(TDisSnmpFinder_StartFind(finder, nullptr, OnFinder, &heard), nullptr);
+  TDisSnmpFinder_Delete(finder);
+  EXPECT_EQ(base_->netBroadcast->broadcast->queue.tasks.count, 0);
 }

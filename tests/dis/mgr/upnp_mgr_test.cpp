@@ -435,3 +435,29 @@ TEST(UpnpCacheMap, KeepsDistinctDescriptionsPerIpUpToItsBound) {
   EXPECT_EQ(TDisUpnpCacheMap_Remove(map, &ip), KEX_E_NOTFOUND);
   TDisUpnpCacheMap_Delete(map);
 }
+
+TEST_F(UpnpMgrTest, HandlerMayCancelTheSearchFromAnEvent) {
+  server_.Set("/1.xml", 200, Description("<friendlyName>One</friendlyName>"));
+  server_.Set("/2.xml", 200, Description("<friendlyName>Two</friendlyName>"));
+  struct Ctx {
+    TDisUpnpMgr* mgr;
+    std::vector<int32_t> events;
+  } ctx{mgr_, {}};
+  TDisUpnpMgr_SetEventCallback(
+      mgr_,
+      [](int32_t event, const TNetAddr*, const TDisUpnpData*, void* c) {
+        auto* ctx = static_cast<Ctx*>(c);
+        ctx->events.push_back(event);
+        if (event == DIS_UPNP_MGR_EVENT_ENTRY_CREATED) TDisUpnpMgr_CancelSearch(ctx->mgr);
+      },
+      &ctx);
+  ASSERT_EQ(TDisUpnpMgr_StartSearch(mgr_), KEX_E_OK);
+  Answer("127.0.0.2", "LOCATION: " + server_.Url("/1.xml") + "\r\n");
+  Answer("127.0.0.3", "LOCATION: " + server_.Url("/2.xml") + "\r\n");
+  EndTransaction();
+  ASSERT_TRUE(Drive([&] { return !ctx.events.empty() && Idle(); }));
+  for (int i = 0; i < 20; ++i) TDisHttp_Progress(base_->http), TDisMarkupLangParser_Progress(base_->markupLangParser);
+  EXPECT_EQ(ctx.events, std::vector<int32_t>{DIS_UPNP_MGR_EVENT_ENTRY_CREATED});  // no SEARCH_DONE after a cancel
+  EXPECT_FALSE(TDisUpnpMgr_GetUpdateState(mgr_));
+  EXPECT_EQ(TDisUpnpMgr_StartSearch(mgr_), KEX_E_OK);
+}

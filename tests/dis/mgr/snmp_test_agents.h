@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -77,7 +78,7 @@ class Snmpd {
          << "sysName unitagent\nsysDescr Unit test agent\nsysContact nobody\nsysLocation here\n"
          << "override .1.3.6.1.2.1.25.3.2.1.3.1 octet_str \"Unit Printer\"\n";
     conf.close();
-    const std::string state = "SNMP_PERSISTENT_DIR=" + dir_;
+    const std::string state = "SNMP_PERSISTENT_DIR=" + dir_ + "/state";
     std::vector<std::string> args = {"/usr/sbin/snmpd", "-f", "-C", "-c", dir_ + "/snmpd.conf",
                                      "-Lf", dir_ + "/snmpd.log", "-I",
                                      "-hr_swrun,hr_swinst,hr_filesys,hr_disk,hr_device"};
@@ -96,9 +97,7 @@ class Snmpd {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
-    std::remove((dir_ + "/snmpd.conf").c_str());
-    std::remove((dir_ + "/snmpd.log").c_str());
-    rmdir(dir_.c_str());
+    if (dir_ != "/tmp") std::filesystem::remove_all(dir_);
   }
   bool Running() const { return pid_ > 0 && UdpPortTaken(port_); }
   uint16_t port() const { return port_; }

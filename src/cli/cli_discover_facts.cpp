@@ -1,0 +1,134 @@
+// DiscoverFacts: one converter per record kind, through the records' accessors.
+#include "cli/cli_discover_facts.h"
+
+#include <cstdio>
+
+#include "dis/base/net_addr.h"
+#include "dis/mgr/dis_data_all.h"
+
+namespace {
+
+std::string Text(const TString* s) { return s == nullptr ? std::string() : SafeDeviceText(s->data, s->length); }
+
+void Add(std::vector<DiscoverFact>& facts, const std::string& key, const TString* value) {
+  facts.emplace_back(key, Text(value));
+}
+
+void AddList(std::vector<DiscoverFact>& facts, const std::string& key, const TStringList* list) {
+  if (list == nullptr) return;
+  for (ListNode* n = TList_First(list); n != nullptr; n = TList_Next(list, n)) {
+    facts.emplace_back(key, Text(TStringList_GetItem(list, n)));
+  }
+}
+
+int32_t OnSnmp(const TNetAddr*, const uint8_t*, const TSnmpOid* oid, const TString* value, void* context) {
+  auto* facts = static_cast<std::vector<DiscoverFact>*>(context);
+  facts->emplace_back("snmp." + Text(oid != nullptr ? oid->text : nullptr), Text(value));
+  return 0;
+}
+
+int32_t OnUpnp(const TNetAddr*, const uint8_t*, const TString* name, const TString* value, void* context) {
+  static_cast<std::vector<DiscoverFact>*>(context)->emplace_back("upnp." + Text(name), Text(value));
+  return 0;
+}
+
+int32_t OnHttp(const TNetAddr*, const TString* name, const TString* value, void* context) {
+  static_cast<std::vector<DiscoverFact>*>(context)->emplace_back("http." + Text(name), Text(value));
+  return 0;
+}
+
+int32_t OnPort(const TNetAddr*, const uint8_t*, int32_t port, int32_t state, void* context) {
+  if (state == DIS_PORT_STATE_OPEN) {
+    auto* open = static_cast<std::string*>(context);
+    if (!open->empty()) *open += ",";
+    *open += std::to_string(port);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string SafeDeviceText(const char* bytes, size_t length, size_t limit) {
+  std::string out;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  const size_t n = length < limit ? length : limit;
+  auto escape = [&out](unsigned char c) {
+    char hex[8];
+    snprintf(hex, sizeof hex, "\\x%02x", c);
+    out += hex;
+  };
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = b[i];
+    if (c < 0x20 || c == 0x7f) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // A well-formed UTF-8 sequence passes as it is; anything else is escaped byte by byte.
+    size_t len = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    bool ok = len != 0 && i + len <= n;
+    for (size_t k = 1; ok && k < len; ++k) ok = (b[i + k] & 0xc0) == 0x80;
+    if (ok && len == 3) ok = !(c == 0xe0 && b[i + 1] < 0xa0) && !(c == 0xed && b[i + 1] > 0x9f);
+    if (ok && len == 4) ok = !(c == 0xf0 && b[i + 1] < 0x90) && !(c == 0xf4 && b[i + 1] > 0x8f);
+    if (!ok) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    out.append(reinterpret_cast<const char*>(b + i), len);
+    i += len;
+  }
+  if (length > limit) out += "...";
+  return out;
+}
+
+std::vector<DiscoverFact> DiscoverFacts(const TDisData* data) {
+  std::vector<DiscoverFact> facts;
+  switch (TDisData_Type(data)) {
+    case DIS_DATA_TYPE_DHCP: {
+      auto* d = static_cast<const TDisDhcpData*>(data);
+      Add(facts, "dhcp.hostname", d->hostName);
+      Add(facts, "dhcp.vendor", d->vendorClassId);
+      break;
+    }
+    case DIS_DATA_TYPE_NBNS: {
+      auto* d = static_cast<const TDisNbnsData*>(data);
+      Add(facts, "nbns.hostname", TDisNbnsData_GetHostName(d));
+      Add(facts, "nbns.workgroup", TDisNbnsData_GetWorkGroupName(d));
+      break;
+    }
+    case DIS_DATA_TYPE_SMB: {
+      auto* d = static_cast<const TDisSmbData*>(data);
+      Add(facts, "smb.hostname", d->hostName);
+      facts.emplace_back("smb.os", std::to_string(d->osMajorVer) + "." + std::to_string(d->osMinorVer));
+      char type[16];
+      snprintf(type, sizeof type, "0x%08x", d->serverType);
+      facts.emplace_back("smb.servertype", type);
+      break;
+    }
+    case DIS_DATA_TYPE_SNMP: TDisSnmpData_Iterate(static_cast<const TDisSnmpData*>(data), OnSnmp, &facts); break;
+    case DIS_DATA_TYPE_UPNP: TDisUpnpData_Iterate(static_cast<const TDisUpnpData*>(data), OnUpnp, &facts); break;
+    case DIS_DATA_TYPE_HTTP: {
+      auto* d = static_cast<const TDisHttpData*>(data);
+      if (d->hasBasicAuth) Add(facts, "http.realm", TDisHttpData_GetBasicAuthInfo(d));
+      TDisHttpData_Iterate(d, OnHttp, &facts);
+      break;
+    }
+    case DIS_DATA_TYPE_PORTSCAN: {
+      std::string open;
+      TDisPortScanData_Iterate(static_cast<const TDisPortScanData*>(data), OnPort, &open);
+      facts.emplace_back("ports.open", open);
+      break;
+    }
+    case DIS_DATA_TYPE_FTP: AddList(facts, "ftp.banner", &static_cast<const TDisFtpData*>(data)->items); break;
+    case DIS_DATA_TYPE_SSH: AddList(facts, "ssh.banner", &static_cast<const TDisSshData*>(data)->items); break;
+    case DIS_DATA_TYPE_TELNET: AddList(facts, "telnet.banner", &static_cast<const TDisTelnetData*>(data)->items); break;
+    default: break;
+  }
+  return facts;
+}

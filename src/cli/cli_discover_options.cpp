@@ -1,0 +1,117 @@
+// vela-discover's options: GNU-style long options ("--time=30" or "--time 30")
+// and the short forms of the common ones.
+#include "cli/cli_discover_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+bool ParseInt(const std::string& text, int low, int high, int* out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+  *out = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+bool ParseDiscoverOptions(const std::vector<std::string>& args, DiscoverOptions* options, std::string* error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::string value;
+    bool hasValue = false;
+    if (arg.rfind("--", 0) == 0) {
+      const size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        hasValue = true;
+      }
+    }
+    auto takeValue = [&](const char* name) -> bool {
+      if (hasValue) return true;
+      if (i + 1 >= args.size()) {
+        *error = std::string("option ") + name + " needs a value";
+        return false;
+      }
+      value = args[++i];
+      return true;
+    };
+    if (arg == "-h" || arg == "--help") {
+      options->help = true;
+    } else if (arg == "--version") {
+      options->version = true;
+    } else if (arg == "-i" || arg == "--interface") {
+      if (!takeValue("--interface")) return false;
+      options->interface_name = value;
+    } else if (arg == "-t" || arg == "--time") {
+      if (!takeValue("--time")) return false;
+      if (!ParseInt(value, 1, 86400, &options->seconds)) {
+        *error = "--time takes seconds from 1 to 86400, not '" + value + "'";
+        return false;
+      }
+    } else if (arg == "--audit-ttl" || arg == "--audit-period") {
+      if (!takeValue(arg.c_str())) return false;
+      int* target = arg == "--audit-ttl" ? &options->audit_ttl_ms : &options->audit_period_ms;
+      if (!ParseInt(value, 100, 3600000, target)) {
+        *error = arg + " takes milliseconds from 100 to 3600000, not '" + value + "'";
+        return false;
+      }
+    } else if (arg == "--xml") {
+      options->xml = true;
+    } else if (arg == "--json") {
+      options->json = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      options->quiet = true;
+    } else if (arg == "-v" || arg == "--verbose") {
+      options->verbose = true;
+    } else {
+      *error = "unknown option '" + args[i] + "'";
+      return false;
+    }
+    if (hasValue && (arg == "--xml" || arg == "--json" || arg == "--quiet" || arg == "--verbose" || arg == "--help" ||
+                     arg == "--version")) {
+      *error = "option " + arg + " takes no value";
+      return false;
+    }
+  }
+  if (options->xml && options->json) {
+    *error = "--xml and --json cannot be combined";
+    return false;
+  }
+  return true;
+}
+
+std::string DiscoverUsage() {
+  return "Usage: vela-discover [OPTION]...\n"
+         "Discover the devices of the local network on one adapter: passive capture\n"
+         "(ARP, DHCP, SSDP, NetBIOS announcements) and active probes (ARP sweep, SNMP,\n"
+         "UPnP, NetBIOS names, web page titles, SSH/Telnet banners, TCP port scans).\n"
+         "\n"
+         "  -i, --interface=NAME   adapter to use (default: the first connected one)\n"
+         "  -t, --time=SECONDS     how long to discover (default 60)\n"
+         "      --xml              print the device-data-list XML document at the end\n"
+         "      --json             print every device and fact as JSON at the end\n"
+         "  -q, --quiet            no line per event; only the result at the end\n"
+         "  -v, --verbose          also show the library's log on standard error\n"
+         "      --audit-ttl=MS     probe addresses silent for this long (default 60000)\n"
+         "      --audit-period=MS  pause between audit passes (default 60000)\n"
+         "  -h, --help             show this help and exit\n"
+         "      --version          show the version and exit\n"
+         "\n"
+         "Standard output: one line per event as it happens (seconds since start,\n"
+         "FOUND, LOST or DATA, IP, MAC, what was learned), then a table of every device,\n"
+         "or the XML or JSON document. Standard error: errors, and the library log\n"
+         "with --verbose. The library log file libdis_<ticks>.log is written in the\n"
+         "working directory.\n"
+         "\n"
+         "Needs CAP_NET_RAW and CAP_NET_ADMIN (or root): it captures frames and sends\n"
+         "ARP requests and SYN probes. Run it only on a network you are allowed to survey.\n"
+         "\n"
+         "Exit status: 0 discovery ran, 1 the library failed, 2 bad command line,\n"
+         "3 no such or no usable adapter, 4 missing privileges.\n";
+}

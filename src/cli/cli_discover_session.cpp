@@ -1,0 +1,140 @@
+// DiscoverSession: event lines, the device list and its two renderings.
+#include "cli/cli_discover_session.h"
+
+#include <algorithm>
+
+#include "dis/base/kex_clock.h"
+#include "dis/base/mac_addr.h"
+
+namespace {
+
+std::string IpText(const TNetAddr* ip) {
+  char text[KEX_NETADDR_TEXT_SIZE] = "";
+  if (ip != nullptr) TNetAddr_WriteText(ip, text);
+  return text;
+}
+
+std::string MacText(const uint8_t* mac) {
+  char text[KEX_MACADDR_TEXT_SIZE] = "";
+  if (mac != nullptr) MacAddr_WriteText(mac, text);
+  return text;
+}
+
+const char* KindName(int32_t kind) {
+  static const char* const kNames[] = {"arp", "dhcp", "ssdp", "snmp", "smb", "upnp", "http", "nbns", "ports", "ftp",
+                                       "ssh", "telnet"};
+  return kind >= 0 && kind < DIS_DATA_TYPE_COUNT ? kNames[kind] : "?";
+}
+
+// JSON string content: the facts are already free of control bytes and invalid
+// UTF-8, so only the quote and the backslash need escaping.
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// "12.3.4.5" sorts after "12.3.4.10" as text; order the table by address value.
+uint32_t Ipv4Value(const std::string& ip) {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (sscanf(ip.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4) return UINT32_MAX;
+  return (a << 24) | (b << 16) | (c << 8) | d;
+}
+
+}  // namespace
+
+double DiscoverSession::Elapsed() const { return (kexGetTickCountPeer() - start_ms_) / 1000.0; }
+
+DiscoveredDevice& DiscoverSession::DeviceFor(const std::string& ip, const std::string& mac) {
+  for (DiscoveredDevice& d : devices_) {
+    if (d.ip == ip) return d;
+  }
+  DiscoveredDevice device;
+  device.ip = ip;
+  device.mac = mac;
+  device.found_at = Elapsed();
+  devices_.push_back(device);
+  return devices_.back();
+}
+
+void DiscoverSession::OnEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip, const TDisData* data) {
+  const std::string ipText = IpText(ip);
+  const std::string macText = MacText(mac);
+  if (ipText.empty()) return;
+  DiscoveredDevice& device = DeviceFor(ipText, macText);
+  switch (event) {
+    case 0:  // found
+      if (device.lost || device.mac != macText) device.facts.clear();  // back, or another device now
+      device.mac = macText;
+      device.lost = false;
+      if (events_ != nullptr) fprintf(events_, "%7.1fs FOUND %-15s %s\n", Elapsed(), ipText.c_str(), macText.c_str());
+      break;
+    case 1:  // lost
+      device.lost = true;
+      if (events_ != nullptr) fprintf(events_, "%7.1fs LOST  %-15s %s\n", Elapsed(), ipText.c_str(), macText.c_str());
+      break;
+    case 2: {  // data
+      const int32_t kind = TDisData_Type(data);
+      std::vector<DiscoverFact> facts = DiscoverFacts(data);
+      if (events_ != nullptr) {
+        std::string line;
+        for (const DiscoverFact& f : facts) line += " " + f.first + "=" + f.second;
+        fprintf(events_, "%7.1fs DATA  %-15s %s %s%s\n", Elapsed(), ipText.c_str(), macText.c_str(), KindName(kind),
+                line.c_str());
+      }
+      device.facts[kind] = std::move(facts);
+      break;
+    }
+    default:
+      return;
+  }
+  if (events_ != nullptr) fflush(events_);
+}
+
+std::string DiscoverSession::Table() const {
+  std::vector<const DiscoveredDevice*> sorted;
+  for (const DiscoveredDevice& d : devices_) sorted.push_back(&d);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const DiscoveredDevice* a, const DiscoveredDevice* b) {
+    return Ipv4Value(a->ip) < Ipv4Value(b->ip);
+  });
+  std::string out;
+  char line[256];
+  snprintf(line, sizeof line, "%-15s  %-17s  %7s  %s\n", "IP", "MAC", "FOUND", "STATE");
+  out += line;
+  for (const DiscoveredDevice* d : sorted) {
+    snprintf(line, sizeof line, "%-15s  %-17s  %6.1fs  %s\n", d->ip.c_str(), d->mac.c_str(), d->found_at,
+             d->lost ? "lost" : "present");
+    out += line;
+    for (const auto& [kind, facts] : d->facts) {
+      for (const DiscoverFact& f : facts) out += "    " + f.first + ": " + f.second + "\n";
+    }
+  }
+  snprintf(line, sizeof line, "%zu device(s)\n", devices_.size());
+  return out + line;
+}
+
+std::string DiscoverSession::Json() const {
+  std::string out = "{\"devices\":[";
+  bool firstDevice = true;
+  for (const DiscoveredDevice& d : devices_) {
+    out += firstDevice ? "\n  " : ",\n  ";
+    firstDevice = false;
+    char found[32];
+    snprintf(found, sizeof found, "%.1f", d.found_at);
+    out += "{\"ip\":" + JsonString(d.ip) + ",\"mac\":" + JsonString(d.mac) + ",\"found_at\":" + found +
+           ",\"lost\":" + (d.lost ? "true" : "false") + ",\"facts\":[";
+    bool firstFact = true;
+    for (const auto& [kind, facts] : d.facts) {
+      for (const DiscoverFact& f : facts) {
+        out += firstFact ? "" : ",";
+        firstFact = false;
+        out += "{\"key\":" + JsonString(f.first) + ",\"value\":" + JsonString(f.second) + "}";
+      }
+    }
+    out += "]}";
+  }
+  return out + "\n]}\n";
+}

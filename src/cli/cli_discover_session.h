@@ -1,0 +1,43 @@
+// What vela-discover learned in one run: the devices in order of discovery with
+// their MAC, state and facts per record kind; the event lines as they happen;
+// the final table and JSON document.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/cli_discover_facts.h"
+#include "dis/base/net_addr.h"
+#include "dis/mgr/dis_data.h"
+
+struct DiscoveredDevice {
+  std::string ip;
+  std::string mac;
+  double found_at = 0;  // seconds since the start
+  bool lost = false;
+  std::map<int32_t, std::vector<DiscoverFact>> facts;  // latest facts per record kind
+};
+
+class DiscoverSession {
+ public:
+  // Event lines go to `events` (null: none); `start_ms` is the run's start tick.
+  DiscoverSession(FILE* events, uint32_t start_ms) : events_(events), start_ms_(start_ms) {}
+
+  // The passive service's three events (0 found, 1 lost, 2 data).
+  void OnEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip, const TDisData* data);
+
+  const std::vector<DiscoveredDevice>& Devices() const { return devices_; }
+  std::string Table() const;
+  std::string Json() const;
+
+ private:
+  DiscoveredDevice& DeviceFor(const std::string& ip, const std::string& mac);
+  double Elapsed() const;
+
+  FILE* events_;
+  uint32_t start_ms_;
+  std::vector<DiscoveredDevice> devices_;  // discovery order
+};

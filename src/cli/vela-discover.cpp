@@ -1,0 +1,168 @@
+// vela-discover: the Discovery library alone on one adapter for a given time,
+// driven by the poll-loop host. Prints each event as it happens and, at the end,
+// every device with all it learned (a table, or --xml / --json).
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli_discover_options.h"
+#include "cli/cli_discover_session.h"
+#include "diag/adapter_enum.h"
+#include "diag/capture_check.h"
+#include "dis/base/kex_clock.h"
+#include "dis/base/kex_log.h"
+#include "dis/base/peer_init.h"
+#include "dis/base/poll_host.h"
+#include "dis/core/dis_lib.h"
+#include "dis/proto/dis_base_drive.h"
+
+namespace {
+
+volatile sig_atomic_t g_interrupted = 0;
+void OnSignal(int) { g_interrupted = 1; }
+
+// The adapter to use: the named one, or the first with a full IPv4 configuration.
+const AdapterRecord* ChooseAdapter(const AdapterList& adapters, const std::string& name) {
+  for (const AdapterRecord& a : adapters) {
+    if (name.empty() ? (!a.ip_address.empty() && !a.subnet_mask.empty()) : a.connection_name == name) return &a;
+  }
+  return nullptr;
+}
+
+void ListAdapters(const AdapterList& adapters) {
+  if (adapters.empty()) {
+    fprintf(stderr, "vela-discover: no Ethernet-type adapter on this machine (lo is never one)\n");
+    return;
+  }
+  fprintf(stderr, "usable adapters:\n");
+  for (const AdapterRecord& a : adapters) {
+    fprintf(stderr, "  %-12s %s/%s\n", a.connection_name.c_str(),
+            a.ip_address.empty() ? "(no IPv4 address)" : a.ip_address.c_str(), a.subnet_mask.c_str());
+  }
+}
+
+void OnPsvEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip, const TDisData* data, void* context) {
+  static_cast<DiscoverSession*>(context)->OnEvent(event, mac, ip, data);
+}
+
+bool ParseAddr(const std::string& text, TNetAddr* out) {
+  return kex_net_parse_ipaddr(text.c_str(), static_cast<int32_t>(text.size()), out);
+}
+
+struct Run {
+  int exit_code = kDiscoverOk;
+};
+
+int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
+  TNetAddr local{}, mask{};
+  if (!ParseAddr(adapter.ip_address, &local) || !ParseAddr(adapter.subnet_mask, &mask) ||
+      local.type != KEX_NETADDR_IPV4) {
+    fprintf(stderr, "vela-discover: %s has no IPv4 address and mask\n", adapter.connection_name.c_str());
+    return kDiscoverNoAdapter;
+  }
+  TDisLib lib;
+  if (!TDisLib_Initialize(&lib)) {
+    fprintf(stderr, "vela-discover: the Discovery library could not be created (see the library log)\n");
+    return kDiscoverFailed;
+  }
+  const uint32_t start = kexGetTickCountPeer();
+  DiscoverSession session(options.quiet ? nullptr : stdout, start);
+  TDisPsvService* service = nullptr;
+  TDisLib_GetService(&lib, &service);
+  TDisPsvService_SetEventCallback(service, OnPsvEvent, &session);
+
+  TPollHost host;
+  TDisBaseDrive* drive = DisBaseDrive_New(lib.base, &host);
+  const std::string nicId = "\\Device\\NPF_{" + adapter.connection_name + "}";
+  TString* nic = String_NewCS(nicId.c_str());
+  TDisPref_SetString(lib.pref, nic);
+  TString_Delete(nic);
+  TDisPref_SetNetAddr(lib.pref, DIS_PREF_KEY_A_LOCALADDR, &local);
+  TDisPref_SetNetAddr(lib.pref, DIS_PREF_KEY_A_NETMASK, &mask);
+  if (options.audit_ttl_ms > 0) TDisPref_SetInt(lib.pref, DIS_PREF_KEY_I_DEVICE_AUDIT_TTL, options.audit_ttl_ms);
+  if (options.audit_period_ms > 0) {
+    TDisPref_SetInt(lib.pref, DIS_PREF_KEY_I_DEVICE_AUDIT_TIMER_PERIOD, options.audit_period_ms);
+  }
+
+  int code = kDiscoverOk;
+  if (drive == nullptr || TDisLib_Start(&lib) != KEX_E_OK) {
+    fprintf(stderr, "vela-discover: discovery could not start on %s (see the library log %s)\n",
+            adapter.connection_name.c_str(), KexLog_FileName() != nullptr ? KexLog_FileName() : "");
+    code = kDiscoverFailed;
+  } else {
+    if (!options.quiet) {
+      printf("discovering on %s (%s/%s) for %d s\n", adapter.connection_name.c_str(), adapter.ip_address.c_str(),
+             adapter.subnet_mask.c_str(), options.seconds);
+      fflush(stdout);
+    }
+    TDisBaseDrive_StartPacketRead(drive);
+    host.RunUntil([] { return g_interrupted != 0; }, static_cast<uint32_t>(options.seconds) * 1000u);
+    TDisLib_Stop(&lib);
+  }
+  TDisPsvService_SetEventCallback(service, nullptr, nullptr);
+  if (drive != nullptr) TDisBaseDrive_Delete(drive);
+  TDisLib_Finalize(&lib);
+
+  if (code == kDiscoverOk) {
+    if (options.json) {
+      fputs(session.Json().c_str(), stdout);
+    } else {
+      if (!options.quiet) printf("\n");
+      fputs(session.Table().c_str(), stdout);
+    }
+  }
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  DiscoverOptions options;
+  std::string error;
+  if (!ParseDiscoverOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    fprintf(stderr, "vela-discover: %s\nTry 'vela-discover --help' for more information.\n", error.c_str());
+    return kDiscoverUsage;
+  }
+  if (options.help) {
+    fputs(DiscoverUsage().c_str(), stdout);
+    return kDiscoverOk;
+  }
+  if (options.version) {
+    printf("vela-discover %s\n", VELA_VERSION);
+    return kDiscoverOk;
+  }
+  AdapterList adapters;
+  EnumerateAdapters(adapters);
+  const AdapterRecord* adapter = ChooseAdapter(adapters, options.interface_name);
+  if (adapter == nullptr) {
+    if (options.interface_name.empty()) {
+      fprintf(stderr, "vela-discover: no connected adapter with an IPv4 address\n");
+    } else {
+      fprintf(stderr, "vela-discover: no such adapter: %s%s\n", options.interface_name.c_str(),
+              options.interface_name == "lo" ? " (the loopback interface has no devices to discover)" : "");
+    }
+    ListAdapters(adapters);
+    return kDiscoverNoAdapter;
+  }
+  if (!HasNetworkCapabilities()) {
+    fprintf(stderr,
+            "vela-discover: missing privileges: capturing and sending frames needs CAP_NET_RAW and "
+            "CAP_NET_ADMIN (run as root, or give the program these capabilities)\n");
+    return kDiscoverNoPrivilege;
+  }
+  KexLog_SetDebuggerChannel(options.verbose);
+  if (!kexInitializePeer()) {
+    fprintf(stderr, "vela-discover: the Discovery platform could not start (log file, sockets, SNMP)\n");
+    return kDiscoverFailed;
+  }
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  const int code = Discover(options, *adapter);
+  kexFinalizePeer();
+  return code;
+}

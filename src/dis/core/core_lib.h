@@ -1,0 +1,146 @@
+// TDisCoreLib: the hub of the Discovery library. Owns every protocol manager, the
+// arping and the subnet sweep; keeps the device table; turns the managers' events
+// into ten library events and per-kind collect-status events; starts the
+// follow-up probes of every new device and resolves MACs for data about unknown IPs.
+#pragma once
+
+#include <cstdint>
+
+#include "dis/base/generic_list.h"
+#include "dis/base/kex_result.h"
+#include "dis/base/net_addr.h"
+#include "dis/core/device_table.h"
+#include "dis/core/dis_pref.h"
+#include "dis/mgr/dis_data.h"
+#include "dis/mgr/packet_listener.h"
+#include "dis/proto/dis_base.h"
+
+struct TDisArping;
+struct TDisSchedArping;
+struct TDisArpMgr;
+struct TDisDhcpMgr;
+struct TDisHttpMgr;
+struct TDisNbnsMgr;
+struct TDisSmbMgr;
+struct TDisSnmpMgr;
+struct TDisUpnpMgr;
+struct TDisPortScanMgr;
+struct TDisFtpMgr;
+struct TDisTelnetMgr;
+
+enum : int32_t {
+  DIS_CORELIB_STAT_STOP = 0,
+  DIS_CORELIB_STAT_RUN = 1,
+};
+const char* DisCoreLibStat_Name(int32_t stat);  // "DIS_CORELIB_STAT_<Unknown>" outside
+
+enum : int32_t {
+  DIS_CORELIB_EVENT_DEVICE_FOUND = 0,
+  DIS_CORELIB_EVENT_DEVICE_LOST = 1,
+  DIS_CORELIB_EVENT_SNMP_SEARCH_DONE = 2,
+  DIS_CORELIB_EVENT_SNMP_SEARCH_CANCELED = 3,
+  DIS_CORELIB_EVENT_UPNP_SEARCH_DONE = 4,
+  DIS_CORELIB_EVENT_UPNP_SEARCH_CANCELED = 5,
+  DIS_CORELIB_EVENT_DEVICE_AUDIT_CANCELED = 6,
+  DIS_CORELIB_EVENT_DEVICE_SEARCH_DONE = 7,
+  DIS_CORELIB_EVENT_DEVICE_SEARCH_CANCELED = 8,
+  DIS_CORELIB_EVENT_DEVICE_DATA_NOTIFIED = 9,
+};
+const char* DisCoreLibEvent_Name(int32_t event);  // "DIS_CORELIB_EVENT_<Unknown>" outside
+
+enum : int32_t {
+  DIS_COLLECT_STATUS_EVENT_DONE = 0,
+  DIS_COLLECT_STATUS_EVENT_FAILED = 1,
+};
+const char* DisCollectStatusEvent_Name(int32_t status);  // "DIS_COLLECT_STATUS_EVENT_<Unknown>" outside
+
+// The extra of a port-scan collect status: one port's result (flag 1, the port)
+// or the end of a scan (flag 0, port 0).
+struct DisPortScanCollectStatus {
+  int32_t flag;
+  uint16_t port;
+};
+
+// A library event: MAC and IP may be null (search events); the record (event 9
+// only) belongs to the library: keep a DisData_NewCP copy, never the pointer.
+typedef void (*TDisCoreLibEventCallback)(int32_t event, const uint8_t* mac, const TNetAddr* ip,
+                                         const TDisData* data, void* context);
+// A collect status: status DONE or FAILED, the device's MAC (null when unknown),
+// the IP, the record type of the result, the port-scan extra or null.
+typedef void (*TDisCoreLibCollectStatusCallback)(int32_t status, const uint8_t* mac, const TNetAddr* ip,
+                                                 int32_t kind, const DisPortScanCollectStatus* extra,
+                                                 void* context);
+
+// A MAC resolution in progress for data about an IP not in the device table.
+struct TDisCoreLibPendTask {
+  bool success;
+  int32_t kind;
+  TDisData* data;  // copy, present only when success is true
+  ListNode* request;  // the arping request handle
+  TNetAddr ip;
+};
+
+struct TDisCoreLib {
+  TDisBase* base;     // shared
+  TDisPref* pref;     // shared
+  TDisPacketListener* listener;  // shared, the core service's
+  TDisCoreLibEventCallback eventCallback;
+  void* eventContext;
+  TDisCoreLibCollectStatusCallback statusCallback;
+  void* statusContext;
+  ListNode* prefListener;
+  TDisArping* arping;
+  TDisSchedArping* sweep;
+  TDisArpMgr* arpMgr;
+  TDisDhcpMgr* dhcpMgr;
+  TDisHttpMgr* httpMgr;
+  TDisNbnsMgr* nbnsMgr;
+  TDisSmbMgr* smbMgr;
+  TDisSnmpMgr* snmpMgr;
+  TDisUpnpMgr* upnpMgr;
+  TDisPortScanMgr* portScanMgr;
+  TDisFtpMgr* ftpMgr;
+  TDisTelnetMgr* telnetMgr;
+  TDisDeviceTable deviceTable;
+  TGenericList pendTasks;  // TDisCoreLibPendTask
+  bool deviceTableReady;
+  bool pendTasksReady;
+  int32_t state;
+};
+
+// A core library in state STOP, or null (the failed constructor logged).
+TDisCoreLib* DisCoreLib_New(TDisBase* base, TDisPref* pref, TDisPacketListener* listener);
+void TDisCoreLib_Delete(TDisCoreLib* self);
+
+KEX_RESULT TDisCoreLib_SetLibEventCallback(TDisCoreLib* self, TDisCoreLibEventCallback callback, void* context);
+KEX_RESULT TDisCoreLib_SetCollectStatusEventCallback(TDisCoreLib* self, TDisCoreLibCollectStatusCallback callback,
+                                                     void* context);
+
+KEX_RESULT TDisCoreLib_Start(TDisCoreLib* self);
+KEX_RESULT TDisCoreLib_Stop(TDisCoreLib* self);
+int32_t TDisCoreLib_GetState(const TDisCoreLib* self);
+
+KEX_RESULT TDisCoreLib_StartSearchDevice(TDisCoreLib* self);
+KEX_RESULT TDisCoreLib_CancelSearchDevice(TDisCoreLib* self);
+KEX_RESULT TDisCoreLib_StartSearchSnmpDevice(TDisCoreLib* self);
+KEX_RESULT TDisCoreLib_CancelSearchSnmpDevice(TDisCoreLib* self);
+KEX_RESULT TDisCoreLib_StartSearchUpnpDevice(TDisCoreLib* self);
+KEX_RESULT TDisCoreLib_CancelSearchUpnpDevice(TDisCoreLib* self);
+KEX_RESULT TDisCoreLib_StartAuditDevice(TDisCoreLib* self);
+KEX_RESULT TDisCoreLib_StopAuditDevice(TDisCoreLib* self);
+
+// Device table and event routing (core_lib_entry.cpp).
+void TDisCoreLib_DoCreateEntry(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6]);
+void TDisCoreLib_DoDeleteEntry(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6]);
+KEX_RESULT TDisCoreLib_Notify(TDisCoreLib* self, const TNetAddr* ip, const TDisData* data, bool success,
+                              int32_t kind, const DisPortScanCollectStatus* extra);
+// Notify, and when the IP is unknown, resolve its MAC by arping first.
+void TDisCoreLib_NotifyData(TDisCoreLib* self, const TNetAddr* ip, const TDisData* data, bool success, int32_t kind,
+                            const DisPortScanCollectStatus* extra);
+KEX_RESULT TDisCoreLib_DoResolveMacAddr(TDisCoreLib* self, const TNetAddr* ip, const TDisData* data, bool success,
+                                        int32_t kind);
+void TDisCoreLib_CancelPendTasks(TDisCoreLib* self);
+void TDisCoreLib_RaiseEvent(TDisCoreLib* self, int32_t event, const uint8_t* mac, const TNetAddr* ip,
+                            const TDisData* data);
+void TDisCoreLib_SendCollectStatus(TDisCoreLib* self, int32_t status, const uint8_t* mac, const TNetAddr* ip,
+                                   int32_t kind, const DisPortScanCollectStatus* extra);

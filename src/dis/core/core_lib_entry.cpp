@@ -1,0 +1,217 @@
+// TDisCoreLib's device table work: entry creation (with the NBNS query and port
+// scan of every new device), entry deletion, notification of results, and MAC
+// resolution by arping for results about IPs the table does not hold yet.
+#include <cstring>
+
+#include "dis/base/kex_log.h"
+#include "dis/base/mac_addr.h"
+#include "dis/core/core_lib.h"
+#include "dis/core/core_lib_events.h"
+#include "dis/mgr/arping.h"
+#include "dis/mgr/dhcp_mgr.h"
+#include "dis/mgr/ftp_mgr.h"
+#include "dis/mgr/http_mgr.h"
+#include "dis/mgr/nbns_mgr.h"
+#include "dis/mgr/port_scan_mgr.h"
+#include "dis/mgr/smb_mgr.h"
+#include "dis/mgr/snmp_mgr.h"
+#include "dis/mgr/telnet_mgr.h"
+#include "dis/mgr/upnp_mgr.h"
+
+namespace {
+
+struct IpText {
+  char text[KEX_NETADDR_TEXT_SIZE];
+  explicit IpText(const TNetAddr* ip) { TNetAddr_WriteText(ip, text); }
+};
+struct MacText {
+  char text[KEX_MACADDR_TEXT_SIZE];
+  explicit MacText(const uint8_t* mac) { MacAddr_WriteText(mac, text); }
+};
+
+void DoRevokeRequest(TDisCoreLib* self, const TNetAddr* ip) {
+  KEX_LOG(KEX_LOG_INFO, "TDisCoreLib_DoRevokeRequest", "clear the all caches; ipaddr=[%s]", IpText(ip).text);
+  TDisFtpMgr_RevokeRequest(self->ftpMgr, ip);
+  TDisHttpMgr_RevokeRequest(self->httpMgr, ip);
+  TDisNbnsMgr_RevokeRequest(self->nbnsMgr, ip);
+  TDisPortScanMgr_RevokeRequest(self->portScanMgr, ip);
+  TDisTelnetMgr_RevokeRequest(self->telnetMgr, ip);
+}
+
+void DoClearCache(TDisCoreLib* self, const TNetAddr* ip) {
+  KEX_LOG(KEX_LOG_INFO, "TDisCoreLib_DoClearCache", "clear the all caches; ipaddr=[%s]", IpText(ip).text);
+  TDisDhcpMgr_ClearCache(self->dhcpMgr, ip);
+  TDisHttpMgr_ClearCache(self->httpMgr, ip);
+  TDisNbnsMgr_ClearCache(self->nbnsMgr, ip);
+  TDisSmbMgr_ClearCache(self->smbMgr, ip);
+  TDisSnmpMgr_ClearCache(self->snmpMgr, ip);
+  TDisUpnpMgr_ClearCache(self->upnpMgr, ip);
+  TDisPortScanMgr_ClearCache(self->portScanMgr, ip);
+}
+
+void StartProbes(TDisCoreLib* self, const TNetAddr* ip, const uint8_t* mac) {
+  if (TDisNbnsMgr_StartRequest(self->nbnsMgr, ip) != KEX_E_OK) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_DoCreateEntry", "TDisCoreLib_DoNbnsRequest");
+  }
+  if (TDisPortScanMgr_StartScan(self->portScanMgr, ip, mac) != KEX_E_OK) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_DoCreateEntry", "TDisCoreLib_DoPortScan");
+  }
+}
+
+ListNode* FindPendTask(TDisCoreLib* self, ListNode* request) {
+  for (ListNode* node = TList_First(&self->pendTasks); node != nullptr; node = TList_Next(&self->pendTasks, node)) {
+    if (TGenericList_Item<TDisCoreLibPendTask>(node)->request == request) return node;
+  }
+  return nullptr;
+}
+
+void DeletePendTask(TDisCoreLib* self, ListNode* node) {
+  TDisCoreLibPendTask* task = TGenericList_Item<TDisCoreLibPendTask>(node);
+  if (task->data != nullptr) TDisData_Delete(task->data);
+  TGenericList_Remove(&self->pendTasks, node);
+}
+
+}  // namespace
+
+void TDisCoreLib_RaiseEvent(TDisCoreLib* self, int32_t event, const uint8_t* mac, const TNetAddr* ip,
+                            const TDisData* data) {
+  if (self->eventCallback != nullptr) self->eventCallback(event, mac, ip, data, self->eventContext);
+}
+
+void TDisCoreLib_SendCollectStatus(TDisCoreLib* self, int32_t status, const uint8_t* mac, const TNetAddr* ip,
+                                   int32_t kind, const DisPortScanCollectStatus* extra) {
+  if (self->statusCallback != nullptr) self->statusCallback(status, mac, ip, kind, extra, self->statusContext);
+}
+
+void TDisCoreLib_DoCreateEntry(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6]) {
+  if (self == nullptr || ip == nullptr || mac == nullptr) return;
+  uint8_t known[6];
+  const KEX_RESULT found = TDisDeviceTable_Lookup(&self->deviceTable, ip, known);
+  if (found == KEX_E_OK && std::memcmp(known, mac, 6) == 0) return;
+  if (found == KEX_E_OK) {
+    TDisCoreLib_RaiseEvent(self, DIS_CORELIB_EVENT_DEVICE_LOST, known, ip, nullptr);
+    TDisCoreLib_RaiseEvent(self, DIS_CORELIB_EVENT_DEVICE_FOUND, mac, ip, nullptr);
+    if (TDisDeviceTable_Store(&self->deviceTable, ip, mac) != KEX_E_OK) return;
+    DoRevokeRequest(self, ip);
+    DoClearCache(self, ip);
+    KEX_LOG(KEX_LOG_INFO, "TDisCoreLib_DoCreateEntry", "IP address updated; ip=[%s] mac=[%s] length=[%d]",
+            IpText(ip).text, MacText(mac).text, TDisDeviceTable_Length(&self->deviceTable));
+  } else if (found == KEX_E_NOTFOUND) {
+    if (TDisDeviceTable_Store(&self->deviceTable, ip, mac) != KEX_E_OK) {
+      KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_DoCreateEntry", "TDisDeviceTable_Insert");
+      return;
+    }
+    TDisCoreLib_RaiseEvent(self, DIS_CORELIB_EVENT_DEVICE_FOUND, mac, ip, nullptr);
+    KEX_LOG(KEX_LOG_INFO, "TDisCoreLib_DoCreateEntry", "device entry created; ip=[%s] mac=[%s] length=[%d]",
+            IpText(ip).text, MacText(mac).text, TDisDeviceTable_Length(&self->deviceTable));
+  } else {
+    return;
+  }
+  StartProbes(self, ip, mac);
+}
+
+void TDisCoreLib_DoDeleteEntry(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6]) {
+  if (self == nullptr || ip == nullptr || mac == nullptr) return;
+  if (TDisDeviceTable_Lookup(&self->deviceTable, ip, nullptr) != KEX_E_OK) {
+    KEX_LOG(KEX_LOG_INFO, "TDisCoreLib_DoDeleteEntry", "ARP entry already removed. ignored.");
+    return;
+  }
+  DoRevokeRequest(self, ip);
+  DoClearCache(self, ip);
+  TDisDeviceTable_Remove(&self->deviceTable, ip);
+  TDisCoreLib_RaiseEvent(self, DIS_CORELIB_EVENT_DEVICE_LOST, mac, ip, nullptr);
+  KEX_LOG(KEX_LOG_INFO, "TDisCoreLib_DoDeleteEntry", "device entry deleted; ip=[%s] mac=[%s] length=[%d]",
+          IpText(ip).text, MacText(mac).text, TDisDeviceTable_Length(&self->deviceTable));
+}
+
+KEX_RESULT TDisCoreLib_Notify(TDisCoreLib* self, const TNetAddr* ip, const TDisData* data, bool success,
+                              int32_t kind, const DisPortScanCollectStatus* extra) {
+  if (self == nullptr || ip == nullptr) return KEX_E_INVAL;
+  uint8_t mac[6];
+  const KEX_RESULT found = TDisDeviceTable_Lookup(&self->deviceTable, ip, mac);
+  if (found == KEX_E_NOTFOUND) {
+    KEX_LOG(KEX_LOG_INFO, "TDisCoreLib_Notify", "device entry not found.");
+    return KEX_E_NOTFOUND;
+  }
+  if (found != KEX_E_OK) {
+    TDisCoreLib_SendCollectStatus(self, DIS_COLLECT_STATUS_EVENT_FAILED, nullptr, ip, kind, extra);
+    return KEX_E_GENERIC;
+  }
+  if (success && data != nullptr) {
+    TDisCoreLib_RaiseEvent(self, DIS_CORELIB_EVENT_DEVICE_DATA_NOTIFIED, mac, ip, data);
+  }
+  TDisCoreLib_SendCollectStatus(self, success ? DIS_COLLECT_STATUS_EVENT_DONE : DIS_COLLECT_STATUS_EVENT_FAILED, mac,
+                                ip, kind, extra);
+  return KEX_E_OK;
+}
+
+void TDisCoreLib_NotifyData(TDisCoreLib* self, const TNetAddr* ip, const TDisData* data, bool success, int32_t kind,
+                            const DisPortScanCollectStatus* extra) {
+  const KEX_RESULT result = TDisCoreLib_Notify(self, ip, data, success, kind, extra);
+  if (result == KEX_E_NOTFOUND) {
+    if (TDisCoreLib_DoResolveMacAddr(self, ip, data, success, kind) != KEX_E_OK) {
+      KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_NotifyData", "TDisCoreLib_DoResolveMacAddr");
+    }
+  } else if (result != KEX_E_OK) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_NotifyData", "TDisCoreLib_NotifyData");
+  }
+}
+
+KEX_RESULT TDisCoreLib_DoResolveMacAddr(TDisCoreLib* self, const TNetAddr* ip, const TDisData* data, bool success,
+                                        int32_t kind) {
+  if (self == nullptr || ip == nullptr) return KEX_E_INVAL;
+  TDisCoreLibPendTask task{};
+  task.success = success;
+  task.kind = kind;
+  task.ip = *ip;
+  if (success && data != nullptr) {
+    task.data = DisData_NewCP(data);
+    if (task.data == nullptr) KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_DoResolveMacAddr", "DisData_NewCP");
+  }
+  ListNode* node = (!success || data == nullptr || task.data != nullptr) ? TGenericList_Append(&self->pendTasks, &task)
+                                                                          : nullptr;
+  if (node != nullptr) {
+    ListNode* request = TDisArping_SendRequest(self->arping, ip, DisCoreLib_ArpingCallback, self);
+    if (request != nullptr) {
+      TGenericList_Item<TDisCoreLibPendTask>(node)->request = request;
+      KEX_LOG(KEX_LOG_INFO, "TDisCoreLib_DoResolveMacAddr", "do arping to %s; remain=[%d]", IpText(ip).text,
+              self->pendTasks.count);
+      return KEX_E_OK;
+    }
+    DeletePendTask(self, node);
+  } else if (task.data != nullptr) {
+    TDisData_Delete(task.data);
+  }
+  TDisCoreLib_SendCollectStatus(self, DIS_COLLECT_STATUS_EVENT_FAILED, nullptr, ip, kind, nullptr);
+  return KEX_E_GENERIC;
+}
+
+void DisCoreLib_ArpingCallback(int32_t result, const TNetAddr* target, const uint8_t* mac, ListNode* handle,
+                               void* context) {
+  auto* self = static_cast<TDisCoreLib*>(context);
+  ListNode* node = FindPendTask(self, handle);
+  if (node == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "DisCoreLib_ArpingCallback", "pend task not found.");
+    return;
+  }
+  // Take the task out first: the callbacks below may call back into the library.
+  TDisCoreLibPendTask task = *TGenericList_Item<TDisCoreLibPendTask>(node);
+  TGenericList_Remove(&self->pendTasks, node);
+  if (result == DIS_ARPING_RESULT_RESOLVED && mac != nullptr) {
+    TDisCoreLib_DoCreateEntry(self, &task.ip, mac);
+    TDisCoreLib_Notify(self, &task.ip, task.data, task.success, task.kind, nullptr);
+  } else {
+    TDisCoreLib_SendCollectStatus(self, DIS_COLLECT_STATUS_EVENT_FAILED, nullptr, target != nullptr ? target : &task.ip,
+                                  task.kind, nullptr);
+  }
+  if (task.data != nullptr) TDisData_Delete(task.data);
+}
+
+void TDisCoreLib_CancelPendTasks(TDisCoreLib* self) {
+  if (self == nullptr || !self->pendTasksReady) return;
+  while (ListNode* node = TList_First(&self->pendTasks)) {
+    TDisCoreLibPendTask* task = TGenericList_Item<TDisCoreLibPendTask>(node);
+    if (task->request != nullptr) TDisArping_CancelRequest(self->arping, task->request);
+    DeletePendTask(self, node);
+  }
+}

@@ -1,0 +1,24 @@
+// The core library's reactions to the events of its managers, the arping and the
+// sweep (each callback's context is the TDisCoreLib).
+#pragma once
+
+#include <cstdint>
+
+#include "dis/base/net_addr.h"
+#include "dis/mgr/dis_data_all.h"
+
+void DisCoreLib_ArpMgrEventCallback(int32_t event, const TNetAddr* ip, const uint8_t* mac, void* context);
+void DisCoreLib_SchedArpingEventCallback(int32_t event, const TNetAddr* ip, const uint8_t* mac, void* context);
+void DisCoreLib_DhcpMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisDhcpData* data, void* context);
+void DisCoreLib_SmbMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisSmbData* data, void* context);
+void DisCoreLib_HttpMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisHttpData* data, void* context);
+void DisCoreLib_NbnsMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisNbnsData* data, void* context);
+void DisCoreLib_FtpMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisFtpData* data, void* context);
+void DisCoreLib_TelnetMgrEventCallback(int32_t event, const TNetAddr* ip, uint16_t port, const TDisData* data,
+                                       void* context);
+void DisCoreLib_SnmpMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisSnmpData* data, void* context);
+void DisCoreLib_UpnpMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisUpnpData* data, void* context);
+void DisCoreLib_PortScanMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisPortState* state,
+                                         const TDisPortScanData* data, void* context);
+void DisCoreLib_ArpingCallback(int32_t result, const TNetAddr* target, const uint8_t* mac, ListNode* handle,
+                               void* context);

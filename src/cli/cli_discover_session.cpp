@@ -46,6 +46,25 @@ uint32_t Ipv4Value(const std::string& ip) {
 
 }  // namespace
 
+DiscoverSession::DiscoverSession(FILE* events, uint32_t start_ms, const TNetAddr& local, const TNetAddr& mask)
+    : events_(events), start_ms_(start_ms), list_(DisDeviceDataList_New()) {
+  TDisDeviceDataList_SetLocalAddr(list_, &local);
+  TDisDeviceDataList_SetSubnetMask(list_, &mask);
+  TDisDeviceDataList_SetEnableFormat(list_, true);
+}
+
+DiscoverSession::~DiscoverSession() {
+  if (list_ != nullptr) TDisDeviceDataList_Delete(list_);
+}
+
+std::string DiscoverSession::Xml() {
+  TString* xml = nullptr;
+  if (list_ == nullptr || TDisDeviceDataList_MakeXML(list_, &xml) != KEX_E_OK || xml == nullptr) return "";
+  std::string text(xml->data, static_cast<size_t>(xml->length));
+  TString_Delete(xml);
+  return text;
+}
+
 double DiscoverSession::Elapsed() const { return (kexGetTickCountPeer() - start_ms_) / 1000.0; }
 
 DiscoveredDevice& DiscoverSession::DeviceFor(const std::string& ip, const std::string& mac) {
@@ -65,9 +84,17 @@ void DiscoverSession::OnEvent(int32_t event, const uint8_t* mac, const TNetAddr*
   const std::string macText = MacText(mac);
   if (ipText.empty()) return;
   DiscoveredDevice& device = DeviceFor(ipText, macText);
+  if (list_ != nullptr && mac != nullptr) {
+    if (event == 0) TDisDeviceDataList_CreateEntry(list_, ip, mac);
+    if (event == 1) TDisDeviceDataList_DeleteEntry(list_, ip);
+    if (event == 2 && data != nullptr) TDisDeviceDataList_SetEntryData(list_, ip, mac, data);
+  }
   switch (event) {
     case 0:  // found
-      if (device.lost || device.mac != macText) device.facts.clear();  // back, or another device now
+      if (device.lost || device.mac != macText) {  // back, or another device now
+        device.facts.clear();
+        device.facts_at.clear();
+      }
       device.mac = macText;
       device.lost = false;
       if (events_ != nullptr) fprintf(events_, "%7.1fs FOUND %-15s %s\n", Elapsed(), ipText.c_str(), macText.c_str());
@@ -86,6 +113,7 @@ void DiscoverSession::OnEvent(int32_t event, const uint8_t* mac, const TNetAddr*
                 line.c_str());
       }
       device.facts[kind] = std::move(facts);
+      device.facts_at[kind] = Elapsed();
       break;
     }
     default:
@@ -128,10 +156,12 @@ std::string DiscoverSession::Json() const {
            ",\"lost\":" + (d.lost ? "true" : "false") + ",\"facts\":[";
     bool firstFact = true;
     for (const auto& [kind, facts] : d.facts) {
+      const auto at = d.facts_at.find(kind);
+      snprintf(found, sizeof found, "%.1f", at != d.facts_at.end() ? at->second : 0.0);
       for (const DiscoverFact& f : facts) {
         out += firstFact ? "" : ",";
         firstFact = false;
-        out += "{\"key\":" + JsonString(f.first) + ",\"value\":" + JsonString(f.second) + "}";
+        out += "{\"key\":" + JsonString(f.first) + ",\"value\":" + JsonString(f.second) + ",\"at\":" + found + "}";
       }
     }
     out += "]}";

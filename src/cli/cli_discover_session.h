@@ -11,6 +11,7 @@
 
 #include "cli/cli_discover_facts.h"
 #include "dis/base/net_addr.h"
+#include "dis/core/device_data_list.h"
 #include "dis/mgr/dis_data.h"
 
 struct DiscoveredDevice {
@@ -19,12 +20,17 @@ struct DiscoveredDevice {
   double found_at = 0;  // seconds since the start
   bool lost = false;
   std::map<int32_t, std::vector<DiscoverFact>> facts;  // latest facts per record kind
+  std::map<int32_t, double> facts_at;                  // when each kind's facts arrived
 };
 
 class DiscoverSession {
  public:
-  // Event lines go to `events` (null: none); `start_ms` is the run's start tick.
-  DiscoverSession(FILE* events, uint32_t start_ms) : events_(events), start_ms_(start_ms) {}
+  // Event lines go to `events` (null: none); `start_ms` is the run's start tick;
+  // the local address and mask head the XML document.
+  DiscoverSession(FILE* events, uint32_t start_ms, const TNetAddr& local, const TNetAddr& mask);
+  ~DiscoverSession();
+  DiscoverSession(const DiscoverSession&) = delete;
+  DiscoverSession& operator=(const DiscoverSession&) = delete;
 
   // The passive service's three events (0 found, 1 lost, 2 data).
   void OnEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip, const TDisData* data);
@@ -32,6 +38,8 @@ class DiscoverSession {
   const std::vector<DiscoveredDevice>& Devices() const { return devices_; }
   std::string Table() const;
   std::string Json() const;
+  // The device-data-list document of everything learned (empty when nothing was).
+  std::string Xml();
 
  private:
   DiscoveredDevice& DeviceFor(const std::string& ip, const std::string& mac);
@@ -40,4 +48,5 @@ class DiscoverSession {
   FILE* events_;
   uint32_t start_ms_;
   std::vector<DiscoveredDevice> devices_;  // discovery order
+  TDisDeviceDataList* list_;               // the same facts as records, for the XML
 };

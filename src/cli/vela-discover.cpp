@@ -69,7 +69,9 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
     return kDiscoverFailed;
   }
   const uint32_t start = kexGetTickCountPeer();
-  DiscoverSession session(options.quiet ? nullptr : stdout, start);
+  // With a document on standard output, the event lines go to standard error.
+  FILE* events = options.quiet ? nullptr : (options.xml || options.json) ? stderr : stdout;
+  DiscoverSession session(events, start, local, mask);
   TDisPsvService* service = nullptr;
   TDisLib_GetService(&lib, &service);
   TDisPsvService_SetEventCallback(service, OnPsvEvent, &session);
@@ -93,10 +95,10 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
             adapter.connection_name.c_str(), KexLog_FileName() != nullptr ? KexLog_FileName() : "");
     code = kDiscoverFailed;
   } else {
-    if (!options.quiet) {
-      printf("discovering on %s (%s/%s) for %d s\n", adapter.connection_name.c_str(), adapter.ip_address.c_str(),
-             adapter.subnet_mask.c_str(), options.seconds);
-      fflush(stdout);
+    if (events != nullptr) {
+      fprintf(events, "discovering on %s (%s/%s) for %d s\n", adapter.connection_name.c_str(),
+              adapter.ip_address.c_str(), adapter.subnet_mask.c_str(), options.seconds);
+      fflush(events);
     }
     TDisBaseDrive_StartPacketRead(drive);
     host.RunUntil([] { return g_interrupted != 0; }, static_cast<uint32_t>(options.seconds) * 1000u);
@@ -109,6 +111,10 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
   if (code == kDiscoverOk) {
     if (options.json) {
       fputs(session.Json().c_str(), stdout);
+    } else if (options.xml) {
+      const std::string xml = session.Xml();
+      if (xml.empty()) fprintf(stderr, "vela-discover: no device was found; the document would be empty\n");
+      fputs(xml.c_str(), stdout);
     } else {
       if (!options.quiet) printf("\n");
       fputs(session.Table().c_str(), stdout);

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# vela-discover inside pc: one run of 60 s finds every LAN device of the
+# inventory and every fact it lists, and reports the leaver LOST after it left
+# (short audit settings); a second run's --xml document has one entry per device
+# and parses; nothing of either run is left running or open afterwards.
+set -uo pipefail
+source "$(dirname "$0")/../../tools/lab/testlib.bash"
+lab_init
+
+tool=${VELA_BUILD_DIR:?}/src/cli/vela-discover
+facts=$LAB_TOP/scripts/discover_facts.py
+work=$(mktemp -d)
+trap 'rm -rf "$work"; "$HOUSEHOLD" join --name "$VELA_LAB_NAME" leaver >/dev/null 2>&1' EXIT
+
+# --- usage errors and the refusals come before any network work
+check "--help exits 0" "$tool" --help
+out=$("$tool" --bogus 2>&1); rc=$?
+expect "unknown option exits 2" "$rc" 2
+expect_has "usage error names try --help" "$out" "Try 'vela-discover --help'"
+out=$(in_pc "$tool" -i nosuch0 -t 1 2>&1); rc=$?
+expect "no such adapter exits 3" "$rc" 3
+expect_has "the usable adapters are listed" "$out" "$(inv lab pc_if)"
+
+# --- a whole household in one run, with the leaver leaving half-way
+(cd "$work" && in_pc "$tool" -i "$(inv lab pc_if)" -t 60 --json --audit-ttl 4000 --audit-period 3000 \
+  >"$work/run.json" 2>"$work/run.events") &
+runner=$!
+sleep 28
+"$HOUSEHOLD" leave --name "$VELA_LAB_NAME" leaver
+wait "$runner"; rc=$?
+"$HOUSEHOLD" join --name "$VELA_LAB_NAME" leaver
+expect "the run exits 0" "$rc" 0
+out=$(python3 "$facts" "$LAB_DIR/inventory" --vela "$work/run.json" --require-all); rc=$?
+echo "$out" | grep -v '^found'
+expect "every device and fact of the inventory is found" "$rc" 0
+expect_has "the leaver is reported lost" "$(cat "$work/run.events")" "LOST  $(inv leaver ip) "
+lost=$(python3 -c 'import json,sys; print([d["lost"] for d in json.load(open(sys.argv[1]))["devices"] if d["ip"]==sys.argv[2]])' \
+  "$work/run.json" "$(inv leaver ip)")
+expect "the JSON marks the leaver lost" "$lost" "[True]"
+
+# --- the device-data-list document
+(cd "$work" && in_pc "$tool" -i "$(inv lab pc_if)" -t 30 --xml >"$work/run.xml" 2>/dev/null); rc=$?
+expect "the XML run exits 0" "$rc" 0
+out=$(python3 - "$work/run.xml" "$LAB_DIR/inventory" <<'PY'
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+inv = {}
+for line in open(sys.argv[2], encoding="utf-8"):
+    p = line.rstrip("\n").split(" ", 2)
+    if len(p) == 3 and p[1] == "ip" and p[2].startswith("192.168.77.") and p[0] != "pc":
+        inv[p[2]] = p[0]
+entries = [e.get("ip") for e in root.iter("entry")]
+print("root", root.tag, "nwinfo", root.find("nwinfo").get("nwaddr"), root.find("nwinfo").get("prefix"))
+print("missing", sorted(set(inv) - set(entries)), "duplicates", len(entries) - len(set(entries)))
+titles = [b.text for b in root.iter("body") if b.get("name") == "title"]
+print("titles", len(titles))
+PY
+)
+expect_has "the document's root and network" "$out" "root device-data-list nwinfo 192.168.77.0 24"
+expect_has "one entry per LAN device" "$out" "missing [] duplicates 0"
+
+# --- nothing left behind in pc
+left=$(in_pc sh -c 'pgrep -f vela-discover; ss -tanup 2>/dev/null | grep -c vela-discover' | tr -d '\n')
+expect "no process or socket of vela-discover remains" "$left" "0"
+
+lab_finish

@@ -189,7 +189,7 @@ KEX_RESULT StartStep(TDisCoreLib* self, int32_t step) {
       const TString* nicId = NicId(self, "TDisPref_GetString(DIS_PREF_KEY_S_NICID)");
       const TNetAddr* local = nicId ? Addr(self, DIS_PREF_KEY_A_LOCALADDR, "TDisPref_GetNetAddr(DIS_PREF_KEY_A_LOCALADDR)") : nullptr;
       if (local == nullptr) return KEX_E_GENERIC;
-      if (TDisPortScanMgr_SetNicID(self->portScanMgr, nicId) != KEX_E_OK ||
+      if (TDisPortScanMgr_SetNicID(self->portScanMgr, nicId->data) != KEX_E_OK ||
           TDisPortScanMgr_SetLocalAddr(self->portScanMgr, local) != KEX_E_OK ||
           TDisPortScanMgr_SetScanMode(self->portScanMgr,
                                       Int(self, DIS_PREF_KEY_I_PORTSCAN_MODE, DIS_PREF_DEFAULT_PORTSCAN_MODE)) != KEX_E_OK) {

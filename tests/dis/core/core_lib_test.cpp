@@ -1,0 +1,277 @@
+// The core library's routing of manager results on real records, without any
+// traffic leaving loopback: the library runs on "lo" with 127.0.0.1/30, the port
+// scan connects over TCP, and arping answers are handed to the library's own
+// completion function. Start/stop rules of the core library and the facade.
+#include "dis/core/core_lib.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dis/base/log_capture.h"
+#include "dis/base/peer_init.h"
+#include "dis/core/core_lib_events.h"
+#include "dis/core/dis_lib.h"
+#include "dis/mgr/arp_mgr.h"
+#include "dis/mgr/dhcp_mgr.h"
+#include "dis/mgr/dis_data_all.h"
+#include "dis/mgr/http_mgr.h"
+#include "dis/mgr/nbns_mgr.h"
+#include "dis/mgr/port_scan_mgr.h"
+#include "dis/mgr/sched_arping.h"
+#include "dis/mgr/snmp_mgr.h"
+
+namespace {
+
+TNetAddr Ip(const char* text) {
+  TNetAddr addr{};
+  EXPECT_TRUE(kex_net_parse_ipaddr(text, static_cast<int32_t>(strlen(text)), &addr)) << text;
+  return addr;
+}
+
+std::string MacText(const uint8_t* mac) {
+  char text[18];
+  snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  return text;
+}
+
+const uint8_t kMacA[6] = {0x02, 0, 0, 0, 0, 0x0a};
+const uint8_t kMacB[6] = {0x02, 0, 0, 0, 0, 0x0b};
+
+// Every library event and collect status as one line each, in order.
+struct Recorder {
+  std::vector<std::string> lines;
+  static void OnEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip, const TDisData* data, void* context) {
+    std::string line = DisCoreLibEvent_Name(event);
+    if (mac != nullptr) line += " " + MacText(mac);
+    if (data != nullptr) line += std::string(" ") + DisDataType_Name(TDisData_Type(data));
+    (void)ip;
+    static_cast<Recorder*>(context)->lines.push_back(line);
+  }
+  static void OnStatus(int32_t status, const uint8_t* mac, const TNetAddr*, int32_t kind,
+                       const DisPortScanCollectStatus* extra, void* context) {
+    std::string line = std::string(DisCollectStatusEvent_Name(status)) + " " + DisDataType_Name(kind);
+    line += mac != nullptr ? " " + MacText(mac) : " -";
+    if (extra != nullptr) line += " (" + std::to_string(extra->flag) + "," + std::to_string(extra->port) + ")";
+    static_cast<Recorder*>(context)->lines.push_back(line);
+  }
+};
+
+class CoreLibTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(kexInitializePeer()); }
+  static void TearDownTestSuite() { kexFinalizePeer(); }
+
+  void SetUp() override {
+    base = DisBase_New();
+    pref = DisPref_New();
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(pref, nullptr);
+    listener = DisPacketListener_New(base);
+    core = DisCoreLib_New(base, pref, listener);
+    ASSERT_NE(core, nullptr);
+    TDisCoreLib_SetLibEventCallback(core, Recorder::OnEvent, &rec);
+    TDisCoreLib_SetCollectStatusEventCallback(core, Recorder::OnStatus, &rec);
+  }
+  void TearDown() override {
+    TDisCoreLib_Delete(core);
+    TDisPacketListener_Delete(listener);
+    TDisPref_Delete(pref);
+    TDisBase_Delete(base);
+  }
+  // Loopback only: NIC lo, 127.0.0.1/30, TCP connect scans of two ports.
+  void SetLoopbackPrefs() {
+    TString* nic = String_NewCS("\\Device\\NPF_{lo}");
+    TDisPref_SetString(pref, nic);
+    TString_Delete(nic);
+    const TNetAddr local = Ip("127.0.0.1"), mask = Ip("255.255.255.252");
+    TDisPref_SetNetAddr(pref, DIS_PREF_KEY_A_LOCALADDR, &local);
+    TDisPref_SetNetAddr(pref, DIS_PREF_KEY_A_NETMASK, &mask);
+    TDisPref_SetInt(pref, DIS_PREF_KEY_I_PORTSCAN_MODE, 0);
+  }
+  void StartOnLoopback() {
+    SetLoopbackPrefs();
+    ASSERT_EQ(TDisCoreLib_Start(core), KEX_E_OK);
+    const int32_t ports[] = {80, 23};
+    TIntList* list = IntList_NewArray(ports, 2);
+    TDisPortScanMgr_SetPortList(core->portScanMgr, list);
+    TIntList_Delete(list);
+  }
+  // The arping request of the only pending MAC resolution.
+  ListNode* PendingRequest() {
+    EXPECT_EQ(core->pendTasks.count, 1);
+    ListNode* node = TList_First(&core->pendTasks);
+    return node != nullptr ? TGenericList_Item<TDisCoreLibPendTask>(node)->request : nullptr;
+  }
+
+  TDisBase* base = nullptr;
+  TDisPref* pref = nullptr;
+  TDisPacketListener* listener = nullptr;
+  TDisCoreLib* core = nullptr;
+  Recorder rec;
+};
+
+TEST_F(CoreLibTest, DataAboutAnUnknownIpWaitsForItsMacThenFindsTheDevice) {
+  StartOnLoopback();
+  const TNetAddr ip = Ip("127.0.0.2");
+  TString* host = String_NewCS("phone");
+  TDisDhcpData* dhcp = DisDhcpData_New(kMacA, host, nullptr);
+  DisCoreLib_DhcpMgrEventCallback(DIS_DHCP_MGR_EVENT_CREATED, &ip, dhcp, core);
+  TDisDhcpData_Delete(dhcp);  // the library holds its own copy while it resolves
+  TString_Delete(host);
+  ASSERT_TRUE(rec.lines.empty());
+
+  DisCoreLib_ArpingCallback(DIS_ARPING_RESULT_RESOLVED, &ip, kMacA, PendingRequest(), core);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_FOUND 02:00:00:00:00:0a",
+                                                 "DIS_CORELIB_EVENT_DEVICE_DATA_NOTIFIED 02:00:00:00:00:0a DIS_DATA_TYPE_DHCP",
+                                                 "DIS_COLLECT_STATUS_EVENT_DONE DIS_DATA_TYPE_DHCP 02:00:00:00:00:0a"}));
+  EXPECT_EQ(core->pendTasks.count, 0);
+  // A new device gets its name query and its port scan.
+  EXPECT_EQ(core->nbnsMgr->tasks.count, 1);
+  EXPECT_EQ(core->portScanMgr->tasks.count, 1);
+}
+
+TEST_F(CoreLibTest, AnUnansweredArpingEndsTheResultAsFailed) {
+  StartOnLoopback();
+  const TNetAddr ip = Ip("127.0.0.2");
+  TDisHttpData* http = DisHttpData_New(&ip);
+  DisCoreLib_HttpMgrEventCallback(DIS_HTTP_MGR_EVENT_CREATED, &ip, http, core);
+  TDisHttpData_Delete(http);
+  DisCoreLib_ArpingCallback(DIS_ARPING_RESULT_FAILED, &ip, nullptr, PendingRequest(), core);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_COLLECT_STATUS_EVENT_FAILED DIS_DATA_TYPE_HTTP -"}));
+  EXPECT_EQ(TDisDeviceTable_Length(&core->deviceTable), 0);
+}
+
+TEST_F(CoreLibTest, AKnownIpWithANewMacIsLostThenFoundAndStartsOver) {
+  StartOnLoopback();
+  const TNetAddr ip = Ip("127.0.0.2");
+  DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &ip, kMacA, core);
+  TDisHttpData* http = DisHttpData_New(&ip);
+  DisCoreLib_HttpMgrEventCallback(DIS_HTTP_MGR_EVENT_CREATED, &ip, http, core);
+  TDisHttpData_Delete(http);
+  TDisNetAddrMapEntry* cached = TDisNetAddrMap_Insert(&core->httpMgr->cache, &ip);  // a result the manager cached
+  ASSERT_NE(cached, nullptr);
+  rec.lines.clear();
+
+  DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &ip, kMacB, core);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_LOST 02:00:00:00:00:0a",
+                                                 "DIS_CORELIB_EVENT_DEVICE_FOUND 02:00:00:00:00:0b"}));
+  EXPECT_EQ(TDisNetAddrMap_Lookup(&core->httpMgr->cache, &ip), nullptr);
+  uint8_t mac[6];
+  ASSERT_EQ(TDisDeviceTable_Lookup(&core->deviceTable, &ip, mac), KEX_E_OK);
+  EXPECT_EQ(MacText(mac), "02:00:00:00:00:0b");
+  // The old probes were revoked and new ones started: still one of each.
+  EXPECT_EQ(core->nbnsMgr->tasks.count, 1);
+  EXPECT_EQ(core->portScanMgr->tasks.count, 1);
+
+  // The same pair again changes nothing; a deletion is LOST with the MAC given.
+  rec.lines.clear();
+  DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &ip, kMacB, core);
+  DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_DELETED, &ip, kMacB, core);
+  DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_DELETED, &ip, kMacB, core);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_LOST 02:00:00:00:00:0b"}));
+  EXPECT_EQ(core->portScanMgr->tasks.count, 0);
+}
+
+TEST_F(CoreLibTest, PortResultsStartFollowUpsOrEndThemAsFailed) {
+  StartOnLoopback();
+  const TNetAddr ip = Ip("127.0.0.2");
+  DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &ip, kMacA, core);
+  rec.lines.clear();
+  const TDisPortState closed80{80, DIS_PORT_STATE_CLOSED}, open23{23, DIS_PORT_STATE_OPEN}, open443{443, 0};
+  DisCoreLib_PortScanMgrEventCallback(DIS_PORTSCAN_MGR_EVENT_PORT_SCANNED, &ip, &closed80, nullptr, core);
+  DisCoreLib_PortScanMgrEventCallback(DIS_PORTSCAN_MGR_EVENT_PORT_SCANNED, &ip, &open23, nullptr, core);
+  DisCoreLib_PortScanMgrEventCallback(DIS_PORTSCAN_MGR_EVENT_PORT_SCANNED, &ip, &open443, nullptr, core);
+  TDisPortScanData* scan = DisPortScanData_New(&ip);
+  DisCoreLib_PortScanMgrEventCallback(DIS_PORTSCAN_MGR_EVENT_DONE, &ip, nullptr, scan, core);
+  TDisPortScanData_Delete(scan);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{
+                           "DIS_COLLECT_STATUS_EVENT_FAILED DIS_DATA_TYPE_HTTP -",
+                           "DIS_COLLECT_STATUS_EVENT_FAILED DIS_DATA_TYPE_PORTSCAN 02:00:00:00:00:0a (1,80)",
+                           "DIS_COLLECT_STATUS_EVENT_DONE DIS_DATA_TYPE_PORTSCAN 02:00:00:00:00:0a (1,23)",
+                           "DIS_COLLECT_STATUS_EVENT_DONE DIS_DATA_TYPE_PORTSCAN 02:00:00:00:00:0a (1,443)",
+                           "DIS_CORELIB_EVENT_DEVICE_DATA_NOTIFIED 02:00:00:00:00:0a DIS_DATA_TYPE_PORTSCAN",
+                           "DIS_COLLECT_STATUS_EVENT_DONE DIS_DATA_TYPE_PORTSCAN 02:00:00:00:00:0a (0,0)"}));
+  EXPECT_EQ(core->httpMgr->tasks.count, 0);  // port 80 was closed: no page fetch
+}
+
+TEST_F(CoreLibTest, StopCancelsTheRunningSearchesInOrderAndEmptiesEverything) {
+  StartOnLoopback();
+  ASSERT_EQ(TDisCoreLib_StartSearchDevice(core), KEX_E_OK);
+  ASSERT_EQ(TDisCoreLib_StartSearchSnmpDevice(core), KEX_E_OK);
+  ASSERT_EQ(TDisCoreLib_StartAuditDevice(core), KEX_E_OK);
+  EXPECT_EQ(TDisCoreLib_StartSearchDevice(core), KEX_E_ILLSTAT);
+  const TNetAddr ip = Ip("127.0.0.2");
+  DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &ip, kMacA, core);
+  rec.lines.clear();
+
+  ASSERT_EQ(TDisCoreLib_Stop(core), KEX_E_OK);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_SEARCH_CANCELED",
+                                                 "DIS_CORELIB_EVENT_SNMP_SEARCH_CANCELED",
+                                                 "DIS_CORELIB_EVENT_DEVICE_AUDIT_CANCELED"}));
+  EXPECT_EQ(TDisDeviceTable_Length(&core->deviceTable), 0);
+  EXPECT_EQ(core->portScanMgr->tasks.count, 0);
+  EXPECT_EQ(core->nbnsMgr->tasks.count, 0);
+  EXPECT_EQ(listener->entries.count, 0);
+
+  // Stopped: every search operation is refused; a second start works again.
+  EXPECT_EQ(TDisCoreLib_Stop(core), KEX_E_ILLSTAT);
+  EXPECT_EQ(TDisCoreLib_StartSearchDevice(core), KEX_E_ILLSTAT);
+  EXPECT_EQ(TDisCoreLib_StartSearchSnmpDevice(core), KEX_E_ILLSTAT);
+  EXPECT_EQ(TDisCoreLib_StartSearchUpnpDevice(core), KEX_E_ILLSTAT);
+  EXPECT_EQ(TDisCoreLib_StartAuditDevice(core), KEX_E_ILLSTAT);
+  ASSERT_EQ(TDisCoreLib_Start(core), KEX_E_OK);
+  EXPECT_EQ(TDisCoreLib_Start(core), KEX_E_ILLSTAT);
+}
+
+TEST_F(CoreLibTest, AStartWithoutItsPreferencesLeavesNothingStarted) {
+  LogCapture log;
+  EXPECT_EQ(TDisCoreLib_Start(core), KEX_E_GENERIC);
+  EXPECT_EQ(TDisCoreLib_GetState(core), DIS_CORELIB_STAT_STOP);
+  const TNetAddr local = Ip("127.0.0.1");
+  TString* nic = String_NewCS("\\Device\\NPF_{lo}");
+  TDisPref_SetString(pref, nic);
+  TString_Delete(nic);
+  TDisPref_SetNetAddr(pref, DIS_PREF_KEY_A_LOCALADDR, &local);
+  EXPECT_EQ(TDisCoreLib_Start(core), KEX_E_GENERIC);  // no netmask
+  EXPECT_EQ(listener->entries.count, 0);
+  EXPECT_EQ(pref->listeners.count, 0);
+  EXPECT_TRUE(log.Has("ERROR", "TDisCoreLib_Start", "TDisPref_GetString; NIC ID must be set."));
+  EXPECT_TRUE(log.Has("ERROR", "TDisCoreLib_Start", "TDisPref_GetNetAddr; netmask address must be set."));
+}
+
+TEST_F(CoreLibTest, PreferenceChangesReachTheManagers) {
+  StartOnLoopback();
+  TDisPref_SetInt(pref, DIS_PREF_KEY_I_DEVICE_AUDIT_TTL, 4000);
+  TDisPref_SetInt(pref, DIS_PREF_KEY_I_DEVICE_AUDIT_TIMER_PERIOD, 3000);
+  EXPECT_EQ(core->arpMgr->auditTTL, 4000);
+  EXPECT_EQ(core->arpMgr->auditPeriod, 3000);
+}
+
+// The facade: state rules and the undo of a failed start.
+TEST(DisLibTest, StartStopRulesAndAFailedStartStopsWhatStarted) {
+  ASSERT_TRUE(kexInitializePeer());
+  TDisLib lib;
+  ASSERT_TRUE(TDisLib_Initialize(&lib));
+  TDisPsvService* service = nullptr;
+  ASSERT_EQ(TDisLib_GetService(&lib, &service), KEX_E_OK);
+  EXPECT_EQ(service, lib.psvService);
+  EXPECT_EQ(TDisLib_Stop(&lib), KEX_E_ILLSTAT);
+  EXPECT_EQ(TDisLib_Start(&lib), KEX_E_GENERIC);  // preferences do not validate
+
+  // A NIC that cannot be captured on: the core service fails, nothing else starts.
+  TString* nic = String_NewCS("\\Device\\NPF_{nosuch0}");
+  TDisPref_SetString(lib.pref, nic);
+  TString_Delete(nic);
+  const TNetAddr local = Ip("127.0.0.1"), mask = Ip("255.255.255.252");
+  TDisPref_SetNetAddr(lib.pref, DIS_PREF_KEY_A_LOCALADDR, &local);
+  TDisPref_SetNetAddr(lib.pref, DIS_PREF_KEY_A_NETMASK, &mask);
+  EXPECT_EQ(TDisLib_Start(&lib), KEX_E_GENERIC);
+  for (TDisService* s : lib.services) EXPECT_EQ(s->state, DIS_SERVICE_STAT_INACTIVE);
+  EXPECT_EQ(lib.state, DIS_LIB_STAT_STOP);
+  TDisLib_Finalize(&lib);
+  kexFinalizePeer();
+}
+
+}  // namespace

@@ -136,7 +136,8 @@ TEST(HttpMgr, PageAnswersGiveTheirEvents) {
   } cases[] = {
       {"upper-case title", Response("200 OK", "", "<HTML><HEAD><TITLE>Printer</TITLE></HEAD></HTML>"),
        DIS_HTTP_MGR_EVENT_CREATED, {{"title", "Printer"}}, ""},
-      {"no title", Response("200 OK", "", "<html><body><p>hello</p></body></html>"), DIS_HTTP_MGR_EVENT_CREATED, {}, ""},
+      {"no title", Response("200 OK", "", "<html><body><p>hello</p></body></html>"), DIS_HTTP_MGR_EVENT_CREATED,
+       {}, ""},
       {"Shift_JIS with meta", Response("200 OK", "", JapanesePage(sjis, "Shift_JIS")), DIS_HTTP_MGR_EVENT_CREATED,
        {{"title", kJapaneseTitle}}, ""},
       {"Shift_JIS plain", Response("200 OK", "", JapanesePage(sjis, "")), DIS_HTTP_MGR_EVENT_CREATED,

@@ -140,8 +140,9 @@ TEST(TelnetMgr, RevokeRemovesTheFirstTaskOfTheAddress) {
     Fixture f;
     ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &kDevice, 22), KEX_E_OK);
     ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &kDevice, 22), KEX_E_OK);
-    TDisTelnetMgrTask* first = static_cast<TDisTelnetMgrTask*>(TList_First(&f.mgr->tasks)->item);
-    TDisTelnetMgrTask* second = static_cast<TDisTelnetMgrTask*>(TList_Next(&f.mgr->tasks, TList_First(&f.mgr->tasks))->item);
+    ListNode* firstNode = TList_First(&f.mgr->tasks);
+    auto* first = static_cast<TDisTelnetMgrTask*>(firstNode->item);
+    auto* second = static_cast<TDisTelnetMgrTask*>(TList_Next(&f.mgr->tasks, firstNode)->item);
     f.host.RunUntil(nullptr, 100);
     EXPECT_EQ(TDisTelnetMgr_RevokeRequest(f.mgr, &kDevice), KEX_E_OK);
     ASSERT_EQ(f.mgr->tasks.count, 1);

@@ -45,8 +45,10 @@ struct Fixture {
           if (event == DIS_PORTSCAN_MGR_EVENT_PORT_SCANNED) s.perPort.emplace_back(state->port, state->state);
           if (event != DIS_PORTSCAN_MGR_EVENT_PORT_SCANNED) s.end = event;
           if (data == nullptr) return;
-          for (ListNode* n = TList_First(&data->states); n != nullptr; n = TList_Next(&data->states, n))
-            s.record.emplace_back(TGenericList_Item<TDisPortState>(n)->port, TGenericList_Item<TDisPortState>(n)->state);
+          for (ListNode* n = TList_First(&data->states); n != nullptr; n = TList_Next(&data->states, n)) {
+            const TDisPortState* ps = TGenericList_Item<TDisPortState>(n);
+            s.record.emplace_back(ps->port, ps->state);
+          }
         },
         &scans);
   }

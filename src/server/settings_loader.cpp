@@ -84,6 +84,7 @@ bool LoadSurveySettings(SurveySettings* settings) {
       params.Set("timeout", int64_t{10});
       params.Set("noSave", false);
       params.Set("fileName", kSettingsFileName);
+      params.Set("maxSize", static_cast<int64_t>(kMaxSettingsFileBytes));
       PropertyMap result = WinHTTPEx::Request(params);
       if (result.GetInt64("ErrorNumber", -1) == 0) {
         parsePath = result.GetText("value");

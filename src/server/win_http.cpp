@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -276,6 +277,13 @@ void WinHTTP::PrepareHandle() {
   long idle = std::max(1, std::max(settings_.sendTimeoutMs, settings_.receiveTimeoutMs) / 1000);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, idle);
+  // And a deadline for the whole transfer, so that a server sending a byte now
+  // and then cannot hold the caller's thread for ever.
+  int64_t total = settings_.totalTimeoutMs;
+  if (total <= 0)
+    total = int64_t{settings_.resolveTimeoutMs} + settings_.connectTimeoutMs + settings_.sendTimeoutMs +
+            settings_.receiveTimeoutMs;
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, total)));
 
   // TLS: the system's roots, plus the deployment's CA file when one is set.
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -421,6 +429,11 @@ void WinHTTP::OnResponse(long forcedStatus) {
     if (contentLength_ > settings_.memoryLimit) throw Exception(kHttpOutOfMemory);
     return;
   }
+  if (contentLength_ > settings_.fileLimit) {
+    ServerTrace("WinHTTP", "%s: announced body of %llu bytes is over the file limit", host_.c_str(),
+                static_cast<unsigned long long>(contentLength_));
+    throw Exception(kHttpOutOfMemory);
+  }
   // A private new file beside the target, renamed over it when complete.
   std::string target = settings_.outputPath;
   size_t slash = target.rfind('/');
@@ -436,6 +449,11 @@ void WinHTTP::OnResponse(long forcedStatus) {
 void WinHTTP::WriteBody(const char* data, size_t size) {
   received_ += size;
   if (fileFd_ >= 0) {
+    // Without an announced length the file limit still holds for what arrives.
+    if (received_ > settings_.fileLimit) {
+      ServerTrace("WinHTTP", "%s: body over the file limit", host_.c_str());
+      throw Exception(kHttpOutOfMemory);
+    }
     size_t done = 0;
     while (done < size) {
       ssize_t n = write(fileFd_, data + done, size - done);

@@ -32,8 +32,12 @@ struct WinHttpSettings {
   int connectTimeoutMs = 10000;
   int sendTimeoutMs = 10000;
   int receiveTimeoutMs = 10000;
+  // The whole transfer, from connecting to the last body byte; 0: the sum of
+  // the four time-outs above. The others alone let a server trickle for ever.
+  int totalTimeoutMs = 0;
   uint64_t memoryLimit = 134217728;
   std::string outputPath;  // non-empty: the body goes to this file
+  uint64_t fileLimit = 134217728;  // the most a body written to the file may hold
   std::map<std::string, std::string> headers;
   std::string caFile;  // extra trusted CAs (PEM) besides the system's roots
 };

@@ -39,6 +39,7 @@ void WinHTTPEx::Request(const std::atomic<bool>* cancel, const PropertyMap& para
   const bool proxy = params.GetBool("proxy", true);
   const std::string headerName = params.GetText("requestHeaderF");
   const std::string headerValue = params.GetText("requestHeaderS");
+  const int64_t maxSize = params.GetInt64("maxSize", 0);  // 0: the client's own limits
   try {
     WinHTTP http(url);
     WinHttpSettings& s = http.settings();
@@ -62,6 +63,7 @@ void WinHTTPEx::Request(const std::atomic<bool>* cancel, const PropertyMap& para
     const int64_t clamped = std::max<int64_t>(0, std::min<int64_t>(timeout, INT32_MAX / 1000));
     const int ms = static_cast<int>(clamped * 1000);
     s.resolveTimeoutMs = s.connectTimeoutMs = s.sendTimeoutMs = s.receiveTimeoutMs = ms;
+    if (maxSize > 0) s.memoryLimit = s.fileLimit = static_cast<uint64_t>(maxSize);
     if (!headerName.empty()) s.headers[headerName] = headerValue;
     if (!postString.empty()) http.SetPost(postString);
     http.SetCancelFlag(cancel);

@@ -4,7 +4,9 @@
 // Parameters (all optional): "url" text; "postString" text (non-empty: POST);
 // "fileName" text ("VelaSuvey_DownloadTemp", inside the temporary directory);
 // "noSave" bool (true: body in memory); "timeout" 64-bit seconds (600); "proxy"
-// bool (true: discover); "requestHeaderF"/"requestHeaderS" text (one extra header).
+// bool (true: discover); "requestHeaderF"/"requestHeaderS" text (one extra header);
+// "maxSize" 64-bit bytes (0: the client's limits), the most a body may hold in
+// memory or in the file. The whole transfer must end within four times "timeout".
 // Results (always all three): "ErrorNumber" 64-bit (0, the HTTP status, -1 when
 // cancelled, or an error code); "Msg" int 0 or text; "value" text or int 0.
 #pragma once

@@ -26,6 +26,7 @@ namespace vela_test {
 struct CannedReply {
   std::string bytes;         // sent as they are
   int stallMs = 0;           // then keep the connection open this long (or until stopped)
+  int trickleMs = 0;         // non-zero: the body one byte at a time, this far apart
 };
 
 class ScriptedServer {
@@ -81,10 +82,15 @@ class ScriptedServer {
     }
     CannedReply reply = handler_(request);
     size_t done = 0;
-    while (done < reply.bytes.size()) {
-      ssize_t n = send(c, reply.bytes.data() + done, reply.bytes.size() - done, MSG_NOSIGNAL);
+    size_t head = reply.bytes.find("\r\n\r\n");
+    head = head == std::string::npos ? 0 : head + 4;
+    while (done < reply.bytes.size() && !stop_) {
+      size_t chunk = reply.bytes.size() - done;
+      if (reply.trickleMs > 0) chunk = done < head ? head - done : 1;
+      ssize_t n = send(c, reply.bytes.data() + done, chunk, MSG_NOSIGNAL);
       if (n <= 0) break;
       done += static_cast<size_t>(n);
+      if (reply.trickleMs > 0 && done > head) std::this_thread::sleep_for(std::chrono::milliseconds(reply.trickleMs));
     }
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.stallMs);
     // Stall until the time is up, the test ends or the client gives up.

@@ -9,6 +9,7 @@
 #include <future>
 
 #include "loopback_servers.h"
+#include "server/proxy_discovery.h"
 #include "server/win_http.h"
 #include "server/win_http_ex.h"
 
@@ -144,6 +145,54 @@ TEST_F(HttpClientTest, ScriptedAnswersGiveTheirCodes) {
     if (!c.noSave) {
       EXPECT_FALSE(fs::exists(TmpFile()));
     }
+  }
+}
+
+TEST_F(HttpClientTest, TricklingServerMeetsTheTransferDeadline) {
+  // A byte every 50 ms keeps the low-speed limit happy for ever.
+  std::string body(100000, 'x');
+  ScriptedServer server([&](const std::string&) {
+    return CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + body, 0, 50};
+  });
+  WinHTTP http(server.url("/settings.xml"));
+  http.settings().proxyMode = kProxyDirect;
+  http.settings().outputPath = TmpFile();
+  http.settings().totalTimeoutMs = 1500;
+  const auto start = std::chrono::steady_clock::now();
+  http.Open();
+  try {
+    http.ReadBody();
+    ADD_FAILURE() << "the trickle was read to its end";
+  } catch (const WinHTTP::Exception& e) {
+    EXPECT_EQ(e.Code(), kHttpSystemError);
+    EXPECT_STREQ(e.what(), "WinHTTP Win32Error :ERROR_WINHTTP_TIMEOUT");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(fs::exists(TmpFile()));
+}
+
+TEST_F(HttpClientTest, DownloadToAFileStopsAtItsSizeLimit) {
+  const std::string big(64 * 1024, 'x');
+  struct Case {
+    const char* name;
+    std::string reply;
+  } cases[] = {
+      {"announced", "HTTP/1.1 200 OK\r\nContent-Length: 65536\r\nConnection: close\r\n\r\n" + big},
+      {"not announced", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + big},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server([&](const std::string&) { return CannedReply{c.reply}; });
+    PropertyMap p;
+    p.Set("url", server.url("/settings.xml"));
+    p.Set("noSave", false);
+    p.Set("timeout", int64_t{5});
+    p.Set("proxy", false);
+    p.Set("fileName", "out.bin");
+    p.Set("maxSize", int64_t{4096});
+    ExpectError(WinHTTPEx::Request(p), 5, "Out of memory");
+    EXPECT_FALSE(fs::exists(TmpFile()));
+    EXPECT_TRUE(fs::is_empty(root_ / "tmp"));  // no partial file left beside it
   }
 }
 

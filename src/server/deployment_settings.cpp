@@ -118,7 +118,10 @@ void ApplyFile(DeploymentSettings* s, const std::string& path, bool mustExist) {
     size_t eq = t.find('=');
     std::string key = eq == std::string::npos ? t : Trim(t.substr(0, eq));
     std::string value = eq == std::string::npos ? std::string() : Trim(t.substr(eq + 1));
-    if (eq == std::string::npos || !Apply(s, key, value))
+    // A line without "=" is not echoed: it may be a key or a password on its own.
+    if (eq == std::string::npos)
+      ServerTrace("LoadDeploymentSettings", "%s:%d: ignored line without \"=\"", path.c_str(), number);
+    else if (!Apply(s, key, value))
       ServerTrace("LoadDeploymentSettings", "%s:%d: ignored setting \"%s\"", path.c_str(), number,
                   key.c_str());
   }

@@ -62,4 +62,14 @@ TEST(DeploymentSettings, SecretsNeverReachTheDiagnostics) {
   EXPECT_EQ(s.defaultArchivePassword, BuiltInDeploymentSettings().defaultArchivePassword);
 }
 
+TEST(DeploymentSettings, LineWithoutEqualsIsReportedByNumberOnly) {
+  ScopedEnv conf(kDeployConfEnv, "deploy3.conf");
+  std::ofstream("deploy3.conf") << "# comment\n\nzz-pasted-key-zz\n";
+  testing::internal::CaptureStderr();
+  LoadDeploymentSettings();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("deploy3.conf:3: ignored line without \"=\""), std::string::npos) << err;
+  EXPECT_EQ(err.find("zz-pasted-key-zz"), std::string::npos) << err;
+}
+
 }  // namespace

@@ -20,6 +20,7 @@ constexpr int kAfterSendPauseMs = 2000;
 constexpr int kPop3PauseMs = 500;
 constexpr int kPop3RetryPauseMs = 2000;
 constexpr int kPop3SearchDepth = 10;
+constexpr int kSmtpAuthRefused = 535;  // authentication credentials invalid
 
 int Scaled(const MailSenderSettings& s, int ms) {
   return static_cast<int>(static_cast<long long>(ms) * std::max(0, s.pausePercent) / 100);
@@ -164,6 +165,13 @@ int SendSmtp(MailSenderSettings& s, const MailRandom& random) {
     }
     try {
       smtp.Login(s.smtpUserName, s.smtpPassword);
+    } catch (const smtp_error& e) {
+      ReportDebugOut(std::string("login: ") + e.what());
+      smtp.Quit();
+      code = kMailLoginFailed;
+      // Refused credentials stay refused: trying them again only risks locking the account.
+      if (e.code() == kSmtpAuthRefused) return code;
+      continue;
     } catch (const std::exception& e) {
       ReportDebugOut(std::string("login: ") + e.what());
       smtp.Quit();

@@ -8,8 +8,17 @@
 
 namespace vela {
 
+namespace {
+
+// Bounds of a multi-line answer (a LIST of a large mailbox stays well inside).
+constexpr size_t kMaxAnswerLines = 100000;
+constexpr size_t kMaxAnswerBytes = 8u * 1024u * 1024u;
+
+}  // namespace
+
 bool Pop3Connection::Succeeded(const std::string& reply) {
-  return !reply.empty() && reply.find("-ERR") == std::string::npos;
+  // Only "+OK" is success; "-ERR" and anything else a server may say are not.
+  return reply == "+OK" || reply.rfind("+OK ", 0) == 0;
 }
 
 void Pop3Connection::ReadGreeting() {
@@ -54,10 +63,14 @@ std::vector<std::string> Pop3Connection::MultiLine(const std::string& line,
                                                    const std::string& name) {
   Command(line, name);
   std::vector<std::string> lines;
+  size_t bytes = 0;
   for (;;) {
     std::string l = socket_.ReadLine();
     if (l == ".") break;
     if (!l.empty() && l[0] == '.') l.erase(0, 1);  // dot-stuffed line
+    bytes += l.size();
+    if (lines.size() == kMaxAnswerLines || bytes > kMaxAnswerBytes)
+      throw pop3_error(name + ": the answer does not end", name);
     lines.push_back(std::move(l));
   }
   return lines;

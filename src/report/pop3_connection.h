@@ -1,6 +1,6 @@
 // One POP3 conversation over a MailSocket: greeting (with the APOP time stamp),
 // APOP or USER/PASS login, STAT, LIST, TOP, DELE and QUIT. A reply is one line
-// and succeeds when it is not empty and holds no "-ERR".
+// and succeeds only when it is "+OK" or begins with "+OK ".
 #pragma once
 
 #include <string>
@@ -23,6 +23,7 @@ class Pop3Connection {
   // STAT: the message count.
   int Stat();
   // A command with a multi-line answer ("." ends it); the status line is checked.
+  // An answer of more than 100000 lines or 8 MiB throws pop3_error.
   std::vector<std::string> MultiLine(const std::string& line, const std::string& name);
   void Quit();
 

@@ -14,6 +14,11 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A reply is short (RFC 5321 asks for 512 bytes a line); a server that keeps
+// a reply going past these bounds is not answering.
+constexpr int kMaxReplyLines = 1000;
+constexpr size_t kMaxReplyBytes = 64 * 1024;
+
 }  // namespace
 
 unsigned SmtpOfferedMechanisms(const std::vector<SmtpReply>& replies) {
@@ -34,7 +39,11 @@ void SmtpConnection::Pause() const {
 SmtpReply SmtpConnection::ReadReply() {
   SmtpReply reply;
   bool first = true;
-  for (;;) {
+  for (int lines = 0;; ++lines) {
+    if (lines == kMaxReplyLines || reply.text.size() > kMaxReplyBytes) {
+      ReportDebugOut("invalid response: the reply does not end");
+      throw smtp_error("invalid response: the reply does not end", 0);
+    }
     std::string line = socket_.ReadLine();
     ReportDebugOut(line);
     if (line.size() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2])) {

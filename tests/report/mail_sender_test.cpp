@@ -152,10 +152,16 @@ ScriptedServer::Script FailingSmtp(const std::string& stage) {
           c.Line("hello there");
           continue;
         }
+        if (stage == "endless") {
+          // A reply that never ends; stops once the client has hung up.
+          for (int i = 0; i < 200000 && c.Write("250-and more\r\n"); ++i) {
+          }
+          return;
+        }
         c.Line("250-test");
         c.Line("250 AUTH PLAIN");
       } else if (line.rfind("AUTH", 0) == 0) {
-        c.Line(stage == "auth" ? "535 bad credentials" : "235 ok");
+        c.Line(stage == "auth" ? "535 bad credentials" : stage == "auth-busy" ? "454 try later" : "235 ok");
       } else if (line.rfind("MAIL", 0) == 0) {
         if (stage == "drop") return;
         c.Line("250 ok");
@@ -178,19 +184,23 @@ TEST_F(MailSenderTest, EachFailingStageGivesItsCodeAfterEveryAttempt) {
     int timeoutMs;
     int code;
     bool quitSent;
+    int connections;  // 0: one per attempt
   } cases[] = {
-      {"greeting", 10, 3000, kMailConnectFailed, false},
-      {"garbage", 3, 3000, kMailLoginFailed, true},
-      {"auth", 3, 3000, kMailLoginFailed, true},
-      {"rcpt", 10, 3000, kMailDeliveryFailed, false},
-      {"drop", 3, 3000, kMailDeliveryFailed, false},
-      {"silent", 2, 300, kMailConnectFailed, false},
+      {"greeting", 10, 3000, kMailConnectFailed, false, 0},
+      {"garbage", 3, 3000, kMailLoginFailed, true, 0},
+      {"auth", 3, 3000, kMailLoginFailed, true, 1},  // refused credentials are not tried again
+      {"auth-busy", 3, 3000, kMailLoginFailed, true, 0},
+      {"endless", 2, 3000, kMailLoginFailed, false, 0},  // its QUIT is never read
+      {"rcpt", 10, 3000, kMailDeliveryFailed, false, 0},
+      {"drop", 3, 3000, kMailDeliveryFailed, false, 0},
+      {"silent", 2, 300, kMailConnectFailed, false, 0},
   };
   for (const Case& c : cases) {
     ScriptedServer server(FailingSmtp(c.stage), Cert(), Key());
     EXPECT_EQ(SendMail(Request(server.Port()), Fast(c.attempts, c.timeoutMs)), c.code) << c.stage;
-    EXPECT_EQ(server.Connections(), c.attempts) << c.stage;
-    EXPECT_EQ(Commands(server, "QUIT").size(), c.quitSent ? size_t(c.attempts) : 0u) << c.stage;
+    const int connections = c.connections != 0 ? c.connections : c.attempts;
+    EXPECT_EQ(server.Connections(), connections) << c.stage;
+    EXPECT_EQ(Commands(server, "QUIT").size(), c.quitSent ? size_t(connections) : 0u) << c.stage;
   }
 }
 
@@ -329,6 +339,58 @@ TEST_F(MailSenderTest, Pop3LoginSearchAndDelete) {
       EXPECT_EQ(lines[1], "PASS tanstaaf");
     }
     EXPECT_NE(std::find(lines.begin(), lines.end(), "DELE 2"), lines.end());
+  }
+}
+
+TEST_F(MailSenderTest, Pop3SucceedsOnlyOnPlusOkAndBoundsItsAnswers) {
+  struct Case {
+    const char* name;
+    const char* greeting;
+    const char* userReply;
+    bool endlessList;
+    int login;
+    int search;  // -1 not run
+  } cases[] = {
+      {"maybe greeting", "maybe", "+OK", false, kMailConnectFailed, -1},
+      {"+OKAY greeting", "+OKAY", "+OK", false, kMailConnectFailed, -1},
+      {"maybe to USER", "+OK ready", "maybe", false, kMailLoginFailed, -1},
+      {"endless LIST", "+OK ready", "+OK", true, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer* smtp_self = nullptr;
+    ScriptedServer smtp(GoodSmtp(smtp_self), Cert(), Key());
+    smtp_self = &smtp;
+    ScriptedServer pop3(
+        [&c](ScriptConn& conn, int) {
+          conn.Line(c.greeting);
+          std::string line;
+          while (conn.ReadLine(line)) {
+            if (line.rfind("USER", 0) == 0) {
+              conn.Line(c.userReply);
+            } else if (line == "STAT") {
+              conn.Line("+OK 1 100");
+            } else if (line == "LIST" && c.endlessList) {
+              conn.Line("+OK");
+              for (int i = 0; i < 300000 && conn.Write("1 100\r\n"); ++i) {
+              }
+              return;
+            } else {
+              conn.Line("+OK");
+            }
+          }
+        },
+        Cert(), Key());
+    PropertyMap m = Fast();
+    m.Set("pop3Server", "127.0.0.1");
+    m.Set("pop3Port", int32_t{pop3.Port()});
+    m.Set("pop3UserName", "popuser");
+    m.Set("pop3Password", "pw");
+    m.Set("retryCount", int32_t{1});
+    const MailSendOutcome out = SendMailEx(Request(smtp.Port()), m);
+    EXPECT_EQ(out.code, kMailSent);
+    EXPECT_EQ(out.pop3Login, c.login);
+    EXPECT_EQ(out.pop3Search, c.search);
   }
 }
 

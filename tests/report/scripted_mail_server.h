@@ -38,11 +38,10 @@ inline bool MakeTestCertificate(const std::string& dir, const std::string& name,
 class ScriptConn {
  public:
   ScriptConn(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
-  void Write(const std::string& s) {
-    if (ssl_ != nullptr)
-      SSL_write(ssl_, s.data(), static_cast<int>(s.size()));
-    else
-      (void)!send(fd_, s.data(), s.size(), MSG_NOSIGNAL);
+  // False once the client is gone.
+  bool Write(const std::string& s) {
+    if (ssl_ != nullptr) return SSL_write(ssl_, s.data(), static_cast<int>(s.size())) > 0;
+    return send(fd_, s.data(), s.size(), MSG_NOSIGNAL) > 0;
   }
   void Line(const std::string& s) { Write(s + "\r\n"); }
   // The next line without "\r\n"; false when the peer closed or 5 s passed.

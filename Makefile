@@ -6,12 +6,18 @@ LABEL   ?=
 ifeq ($(SAN),1)
 BUILD   ?= build-san
 CMAKE_FLAGS += -DVELA_SANITIZE=ON -DVELA_BUILD_GUI=OFF
+else ifeq ($(SAN),thread)
+BUILD   ?= build-tsan
+CMAKE_FLAGS += -DVELA_SANITIZE_THREAD=ON -DVELA_BUILD_GUI=OFF
 else
 BUILD   ?= build
 endif
+# make fuzz: a separate clang build with libFuzzer; each target runs FUZZ_SECONDS.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
 CTEST_LABEL := $(if $(LABEL),-L '$(LABEL)',)
 
-.PHONY: all deps configure build test demo bench screenshots clean
+.PHONY: all deps configure build test demo bench screenshots clean fuzz
 
 all: build
 
@@ -41,5 +47,13 @@ bench: deps build
 screenshots: deps build
 	./scripts/screenshots.sh $(BUILD)
 
+# Builds every fuzz target and runs each for FUZZ_SECONDS on its seed corpus,
+# printing executions and coverage per target; fails when one crashes.
+fuzz: deps
+	@if [ ! -f $(FUZZ_BUILD)/CMakeCache.txt ]; then \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DVELA_FUZZ=ON -DVELA_BUILD_GUI=OFF; fi
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vela_fuzz_targets
+	./fuzz/run-fuzz.sh --seconds $(FUZZ_SECONDS) --artifacts $(FUZZ_BUILD)/fuzz-artifacts $(FUZZ_BUILD)/fuzz/*_fuzz
+
 clean:
-	rm -rf build build-san
+	rm -rf build build-san build-tsan $(FUZZ_BUILD)

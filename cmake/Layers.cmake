@@ -38,6 +38,7 @@ function(vela_lab_tests name dir)
   add_test(NAME lab.${name}
            COMMAND ${PROJECT_SOURCE_DIR}/tools/lab/household exec --name ${VELA_TEST_LAB} pc --
                    $<TARGET_FILE:${name}>)
-  set_tests_properties(lab.${name} PROPERTIES LABELS lab FIXTURES_REQUIRED lab
+  # "lab-<dir>" picks one area's lab tests (make test SAN=1 runs lab-dis).
+  set_tests_properties(lab.${name} PROPERTIES LABELS "lab;lab-${dir}" FIXTURES_REQUIRED lab
                        RESOURCE_LOCK lab TIMEOUT 900)
 endfunction()

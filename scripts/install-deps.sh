@@ -13,6 +13,8 @@ PACKAGES=(
   libproxy-dev libzip-dev libnl-3-dev libnl-route-3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing (libFuzzer comes with clang)
+  clang
   # the household lab and the tools tests use against it
   iproute2 iptables dnsmasq snmpd snmp samba samba-common-bin minidlna busybox
   dropbear-bin python3 python3-aiosmtpd traceroute arping iputils-ping

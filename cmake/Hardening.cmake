@@ -1,0 +1,13 @@
+# The hardened build: fortified C library calls, stack protector and clash
+# protection, a read-only relocation table bound at start, position-independent
+# executables, and warnings as errors. Off until the whole tree is rebuilt with it.
+option(VELA_HARDENED "Build with hardening flags and warnings as errors" OFF)
+if(VELA_HARDENED)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  include(CheckPIESupported)
+  check_pie_supported()
+  # _FORTIFY_SOURCE needs optimisation; debug builds (-O0) would only warn.
+  add_compile_options(-U_FORTIFY_SOURCE $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=3>
+                      -fstack-protector-strong -fstack-clash-protection -Werror)
+  add_link_options(-Wl,-z,relro,-z,now)
+endif()

@@ -6,7 +6,7 @@ XML output (-oX), and reports per LAN device which of the inventory's facts
 were found: presence (IP and MAC), names, DHCP options, UPnP, SNMP, titles,
 realm, banners and the open TCP ports among those scanned.
 
-  discover_facts.py INVENTORY --vela FILE [--require-all] [--summary]
+  discover_facts.py INVENTORY --vela FILE [--ports LIST] [--require-all] [--summary]
   discover_facts.py INVENTORY --nmap FILE [--summary]
 
 Exit status 0, or 1 with --require-all when a fact is missing.
@@ -63,14 +63,14 @@ def lan_devices(inventory):
     return out
 
 
-def expected(keys):
+def expected(keys, scanned):
     """(fact name, checker input) pairs of one device."""
     wanted = [("presence", (keys["ip"], keys.get("mac", "").lower()))]
     for key in VALUE_KEYS:
         if keys.get(key):
             wanted.append((key, keys[key]))
     if "open_tcp" in keys:
-        ports = {int(p) for p in keys["open_tcp"].split()} & DEFAULT_PORTS
+        ports = {int(p) for p in keys["open_tcp"].split()} & scanned
         wanted.append(("open_tcp", ports))
     return wanted
 
@@ -118,17 +118,17 @@ def nmap_found(path):
     return out
 
 
-def check(inventory, found):
+def check(inventory, found, scanned):
     rows = []
     for node, keys in sorted(lan_devices(inventory).items()):
         dev = found.get(keys["ip"])
-        for name, want in expected(keys):
+        for name, want in expected(keys, scanned):
             if dev is None:
                 rows.append((node, name, False, None))
             elif name == "presence":
                 rows.append((node, name, dev["mac"] == want[1], dev["found_at"]))
             elif name == "open_tcp":
-                rows.append((node, name, dev["ports"] & DEFAULT_PORTS == want, None))
+                rows.append((node, name, dev["ports"] & scanned == want, None))
             else:
                 hit = [v for v in dev["values"] if want in v]
                 rows.append((node, name, bool(hit), dev["times"].get(hit[0]) if hit else None))
@@ -140,6 +140,7 @@ def main():
     ap.add_argument("inventory")
     ap.add_argument("--vela")
     ap.add_argument("--nmap")
+    ap.add_argument("--ports", help="the TCP ports that were scanned (default: the 66 of the library)")
     ap.add_argument("--require-all", action="store_true")
     ap.add_argument("--summary", action="store_true")
     args = ap.parse_args()
@@ -151,7 +152,8 @@ def main():
         found = nmap_found(args.nmap)
     else:
         ap.error("give --vela or --nmap")
-    rows = check(inventory, found)
+    scanned = {int(p) for p in args.ports.split(",")} if args.ports else DEFAULT_PORTS
+    rows = check(inventory, found, scanned)
     got = sum(1 for r in rows if r[2])
     if not args.summary:
         for node, name, ok, at in rows:

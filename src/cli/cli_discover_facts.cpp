@@ -2,6 +2,7 @@
 #include "cli/cli_discover_facts.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "dis/base/net_addr.h"
 #include "dis/mgr/dis_data_all.h"
@@ -21,9 +22,51 @@ void AddList(std::vector<DiscoverFact>& facts, const std::string& key, const TSt
   }
 }
 
+// Well-known objects get their names as keys ("snmp.sysName"); others keep the identifier.
+std::string SnmpKey(const std::string& oid) {
+  static const struct {
+    const char* prefix;
+    const char* name;
+    bool indexed;
+  } kNames[] = {
+      {".1.3.6.1.2.1.1.1.0", "sysDescr", false},     {".1.3.6.1.2.1.1.4.0", "sysContact", false},
+      {".1.3.6.1.2.1.1.5.0", "sysName", false},      {".1.3.6.1.2.1.1.6.0", "sysLocation", false},
+      {".1.3.6.1.2.1.25.3.2.1.3.", "hrDeviceDescr", true},
+      {".1.3.6.1.2.1.43.5.1.1.16.", "prtGeneralPrinterName", true},
+  };
+  for (const auto& n : kNames) {
+    if (n.indexed ? oid.rfind(n.prefix, 0) == 0 : oid == n.prefix) {
+      return std::string("snmp.") + n.name + (n.indexed ? "." + oid.substr(strlen(n.prefix)) : "");
+    }
+  }
+  return "snmp." + oid;
+}
+
+// "Hex-STRING: 4B 4C 32" holds text that the agent sent as octets; show the text
+// when it is text, the value as printed otherwise.
+std::string SnmpValue(const TString* value) {
+  static const char kHex[] = "Hex-STRING: ";
+  if (value == nullptr) return "";
+  const std::string printed(value->data, static_cast<size_t>(value->length));
+  if (printed.rfind(kHex, 0) != 0) return Text(value);
+  std::string bytes;
+  for (size_t i = sizeof kHex - 1; i + 1 < printed.size();) {
+    if (printed[i] == ' ' || printed[i] == '\n') {
+      ++i;
+      continue;
+    }
+    unsigned byte = 0;
+    if (sscanf(printed.c_str() + i, "%2x", &byte) != 1) return Text(value);
+    if (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') return Text(value);
+    bytes += static_cast<char>(byte);
+    i += 2;
+  }
+  return SafeDeviceText(bytes.data(), bytes.size());
+}
+
 int32_t OnSnmp(const TNetAddr*, const uint8_t*, const TSnmpOid* oid, const TString* value, void* context) {
   auto* facts = static_cast<std::vector<DiscoverFact>*>(context);
-  facts->emplace_back("snmp." + Text(oid != nullptr ? oid->text : nullptr), Text(value));
+  facts->emplace_back(SnmpKey(Text(oid != nullptr ? oid->text : nullptr)), SnmpValue(value));
   return 0;
 }
 

@@ -61,6 +61,22 @@ bool ParseDiscoverOptions(const std::vector<std::string>& args, DiscoverOptions*
         *error = arg + " takes milliseconds from 100 to 3600000, not '" + value + "'";
         return false;
       }
+    } else if (arg == "-p" || arg == "--ports") {
+      if (!takeValue("--ports")) return false;
+      options->ports.clear();
+      size_t start = 0;
+      while (start <= value.size()) {
+        const size_t comma = value.find(',', start);
+        const std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int port = 0;
+        if (!ParseInt(item, 1, 65535, &port)) {
+          *error = "--ports takes TCP ports from 1 to 65535 separated by commas, not '" + value + "'";
+          return false;
+        }
+        options->ports.push_back(port);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
     } else if (arg == "--xml") {
       options->xml = true;
     } else if (arg == "--json") {
@@ -94,6 +110,8 @@ std::string DiscoverUsage() {
          "\n"
          "  -i, --interface=NAME   adapter to use (default: the first connected one)\n"
          "  -t, --time=SECONDS     how long to discover (default 60)\n"
+         "  -p, --ports=LIST       TCP ports to scan on every device, e.g. 22,23,80\n"
+         "                         (default: the library's list of 66 ports)\n"
          "      --xml              print the device-data-list XML document at the end\n"
          "      --json             print every device and fact as JSON at the end\n"
          "  -q, --quiet            no line per event; only the result at the end\n"

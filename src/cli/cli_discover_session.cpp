@@ -107,8 +107,17 @@ void DiscoverSession::OnEvent(int32_t event, const uint8_t* mac, const TNetAddr*
       const int32_t kind = TDisData_Type(data);
       std::vector<DiscoverFact> facts = DiscoverFacts(data);
       if (events_ != nullptr) {
+        // SNMP walks bring dozens of objects: the line names the well-known ones only.
         std::string line;
-        for (const DiscoverFact& f : facts) line += " " + f.first + "=" + f.second;
+        size_t more = 0;
+        for (const DiscoverFact& f : facts) {
+          if (kind == DIS_DATA_TYPE_SNMP && f.first.rfind("snmp..", 0) == 0) {
+            ++more;
+            continue;
+          }
+          line += " " + f.first + "=" + f.second;
+        }
+        if (more > 0) line += " (+" + std::to_string(more) + " objects)";
         fprintf(events_, "%7.1fs DATA  %-15s %s %s%s\n", Elapsed(), ipText.c_str(), macText.c_str(), KindName(kind),
                 line.c_str());
       }

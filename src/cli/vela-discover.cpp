@@ -89,6 +89,12 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
     TDisPref_SetInt(lib.pref, DIS_PREF_KEY_I_DEVICE_AUDIT_TIMER_PERIOD, options.audit_period_ms);
   }
 
+  if (!options.ports.empty()) {
+    TIntList* ports = IntList_NewArray(options.ports.data(), static_cast<int32_t>(options.ports.size()));
+    TDisPref_SetPortList(lib.pref, ports);
+    TIntList_Delete(ports);
+  }
+
   int code = kDiscoverOk;
   if (drive == nullptr || TDisLib_Start(&lib) != KEX_E_OK) {
     fprintf(stderr, "vela-discover: discovery could not start on %s (see the library log %s)\n",

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# vela-discover inside pc: one run of 60 s finds every LAN device of the
+# vela-discover inside pc: one run of 100 s finds every LAN device of the
 # inventory and every fact it lists, and reports the leaver LOST after it left
 # (short audit settings); a second run's --xml document has one entry per device
 # and parses; nothing of either run is left running or open afterwards.
@@ -10,6 +10,9 @@ lab_init
 tool=${VELA_BUILD_DIR:?}/src/cli/vela-discover
 facts=$LAB_TOP/scripts/discover_facts.py
 work=$(mktemp -d)
+# The ports the inventory's devices open, and some they do not: a short list keeps
+# the scans of every device inside the run.
+ports=21,22,23,53,80,139,443,515,631,9100
 trap 'rm -rf "$work"; "$HOUSEHOLD" join --name "$VELA_LAB_NAME" leaver >/dev/null 2>&1' EXIT
 
 # --- usage errors and the refusals come before any network work
@@ -21,16 +24,18 @@ out=$(in_pc "$tool" -i nosuch0 -t 1 2>&1); rc=$?
 expect "no such adapter exits 3" "$rc" 3
 expect_has "the usable adapters are listed" "$out" "$(inv lab pc_if)"
 
-# --- a whole household in one run, with the leaver leaving half-way
-(cd "$work" && in_pc "$tool" -i "$(inv lab pc_if)" -t 60 --json --audit-ttl 4000 --audit-period 3000 \
+# --- a whole household in one run, with the leaver leaving on the way. The sweep
+# of the /24 keeps the ARP engine busy for about a minute (five requests at a
+# time, a second for each silent address); the audit's probes follow it.
+(cd "$work" && in_pc "$tool" -i "$(inv lab pc_if)" -t 100 --json --ports "$ports" --audit-ttl 4000 --audit-period 3000 \
   >"$work/run.json" 2>"$work/run.events") &
 runner=$!
-sleep 28
+sleep 30
 "$HOUSEHOLD" leave --name "$VELA_LAB_NAME" leaver
 wait "$runner"; rc=$?
 "$HOUSEHOLD" join --name "$VELA_LAB_NAME" leaver
 expect "the run exits 0" "$rc" 0
-out=$(python3 "$facts" "$LAB_DIR/inventory" --vela "$work/run.json" --require-all); rc=$?
+out=$(python3 "$facts" "$LAB_DIR/inventory" --vela "$work/run.json" --ports "$ports" --require-all); rc=$?
 echo "$out" | grep -v '^found'
 expect "every device and fact of the inventory is found" "$rc" 0
 expect_has "the leaver is reported lost" "$(cat "$work/run.events")" "LOST  $(inv leaver ip) "
@@ -39,7 +44,7 @@ lost=$(python3 -c 'import json,sys; print([d["lost"] for d in json.load(open(sys
 expect "the JSON marks the leaver lost" "$lost" "[True]"
 
 # --- the device-data-list document
-(cd "$work" && in_pc "$tool" -i "$(inv lab pc_if)" -t 30 --xml >"$work/run.xml" 2>/dev/null); rc=$?
+(cd "$work" && in_pc "$tool" -i "$(inv lab pc_if)" -t 30 --xml --ports "$ports" >"$work/run.xml" 2>/dev/null); rc=$?
 expect "the XML run exits 0" "$rc" 0
 out=$(python3 - "$work/run.xml" "$LAB_DIR/inventory" <<'PY'
 import sys, xml.etree.ElementTree as ET
@@ -60,7 +65,7 @@ expect_has "the document's root and network" "$out" "root device-data-list nwinf
 expect_has "one entry per LAN device" "$out" "missing [] duplicates 0"
 
 # --- nothing left behind in pc
-left=$(in_pc sh -c 'pgrep -f vela-discover; ss -tanup 2>/dev/null | grep -c vela-discover' | tr -d '\n')
+left=$(in_pc sh -c 'pgrep -x vela-discover; ss -anp 2>/dev/null | grep -c "vela-discover"' | tr -d '\n')
 expect "no process or socket of vela-discover remains" "$left" "0"
 
 lab_finish

@@ -235,6 +235,28 @@ KEX_RESULT TDisPref_SetInt(TDisPref* self, int32_t key, int32_t value) {
   return KEX_E_OK;
 }
 
+KEX_RESULT TDisPref_SetPortList(TDisPref* self, const TIntList* ports) {
+  if (self == nullptr || ports == nullptr || ports->count == 0) {
+    KEX_LOG(KEX_LOG_WARN, "TDisPref_SetPortList", "invalid argument.");
+    return KEX_E_INVAL;
+  }
+  TIntList* copy = IntList_New();
+  for (ListNode* n = TList_First(ports); copy != nullptr && n != nullptr; n = TList_Next(ports, n)) {
+    if (TIntList_Append(copy, TIntList_GetValue(ports, n)) == nullptr) {
+      TIntList_Delete(copy);
+      copy = nullptr;
+    }
+  }
+  if (copy == nullptr) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisPref_SetPortList", "TIntList_Append");
+    return KEX_E_NOMEM;
+  }
+  FreeSlotObject(DIS_PREF_KEY_O_PORTSCAN_PORT_CONFIG, &self->slots[DIS_PREF_KEY_O_PORTSCAN_PORT_CONFIG]);
+  self->slots[DIS_PREF_KEY_O_PORTSCAN_PORT_CONFIG].object = copy;
+  Notify(self, DIS_PREF_KEY_O_PORTSCAN_PORT_CONFIG);
+  return KEX_E_OK;
+}
+
 const void* TDisPref_GetOpaque(const TDisPref* self, int32_t key) {
   if (self == nullptr || (key != DIS_PREF_KEY_O_SNMP_OID_CONFIG && key != DIS_PREF_KEY_O_PORTSCAN_PORT_CONFIG)) {
     return nullptr;

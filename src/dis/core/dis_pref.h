@@ -96,6 +96,9 @@ int32_t TDisPref_GetInt(const TDisPref* self, int32_t key, int32_t fallback);
 // Sets an integer key (3 to 9) and notifies the listeners; tools and tests use it
 // to shorten periods. KEX_E_INVAL for any other key.
 KEX_RESULT TDisPref_SetInt(TDisPref* self, int32_t key, int32_t value);
+// Replaces the TCP port list (key 11) by a copy of `ports` and notifies the
+// listeners; tools use it to scan fewer ports. KEX_E_INVAL for an empty list.
+KEX_RESULT TDisPref_SetPortList(TDisPref* self, const TIntList* ports);
 // Key 10 (TDisSnmpConfItemList) or 11 (TIntList); null for any other.
 const void* TDisPref_GetOpaque(const TDisPref* self, int32_t key);
 

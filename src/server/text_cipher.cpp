@@ -16,6 +16,14 @@ struct TextCipher::Impl {
   CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption cbcDec;
   CryptoPP::CTR_Mode<CryptoPP::AES>::Encryption ctrEnc;
   CryptoPP::CTR_Mode<CryptoPP::AES>::Decryption ctrDec;
+  // The IV (CBC) or initial counter block (CTR). Every message starts from it:
+  // the modes carry their chaining state or counter over from the last message.
+  std::array<uint8_t, 16> iv{};
+
+  CryptoPP::StreamTransformation& Fresh(CryptoPP::CipherModeBase& mode) {
+    mode.Resynchronize(iv.data(), static_cast<int>(iv.size()));
+    return mode;
+  }
 };
 
 static std::array<uint8_t, 16> SixteenBytes(std::string_view text) {
@@ -30,12 +38,14 @@ TextCipher::TextCipher(std::string_view key, std::string_view iv)
   auto v = SixteenBytes(iv);
   impl_->cbcEnc.SetKeyWithIV(k.data(), k.size(), v.data(), v.size());
   impl_->cbcDec.SetKeyWithIV(k.data(), k.size(), v.data(), v.size());
+  impl_->iv = v;
 }
 
 TextCipher::TextCipher(const std::array<uint8_t, 32>& key, const std::array<uint8_t, 16>& counter)
     : mode_(Mode::kCtr), impl_(std::make_unique<Impl>()) {
   impl_->ctrEnc.SetKeyWithIV(key.data(), key.size(), counter.data(), counter.size());
   impl_->ctrDec.SetKeyWithIV(key.data(), key.size(), counter.data(), counter.size());
+  impl_->iv = counter;
 }
 
 TextCipher::TextCipher() : mode_(Mode::kCtr), impl_(std::make_unique<Impl>()) {
@@ -44,6 +54,7 @@ TextCipher::TextCipher() : mode_(Mode::kCtr), impl_(std::make_unique<Impl>()) {
                              s.ctrCounter.size());
   impl_->ctrDec.SetKeyWithIV(s.ctrKey.data(), s.ctrKey.size(), s.ctrCounter.data(),
                              s.ctrCounter.size());
+  impl_->iv = s.ctrCounter;
 }
 
 TextCipher::~TextCipher() = default;
@@ -54,9 +65,7 @@ std::string TextCipher::Encrypt(const std::string& text) {
   plain.push_back('\0');
   std::string out;
   try {
-    StreamTransformation& enc = mode_ == Mode::kCbc
-                                    ? static_cast<StreamTransformation&>(impl_->cbcEnc)
-                                    : static_cast<StreamTransformation&>(impl_->ctrEnc);
+    StreamTransformation& enc = mode_ == Mode::kCbc ? impl_->Fresh(impl_->cbcEnc) : impl_->Fresh(impl_->ctrEnc);
     // CBC pads with PKCS #7; CTR is a stream mode and is never padded.
     auto padding = mode_ == Mode::kCbc ? StreamTransformationFilter::PKCS_PADDING
                                        : StreamTransformationFilter::NO_PADDING;
@@ -78,9 +87,7 @@ std::string TextCipher::Decrypt(const std::string& base64) {
   if (bytes.empty()) return std::string();
   std::string out;
   try {
-    StreamTransformation& dec = mode_ == Mode::kCbc
-                                    ? static_cast<StreamTransformation&>(impl_->cbcDec)
-                                    : static_cast<StreamTransformation&>(impl_->ctrDec);
+    StreamTransformation& dec = mode_ == Mode::kCbc ? impl_->Fresh(impl_->cbcDec) : impl_->Fresh(impl_->ctrDec);
     auto padding = mode_ == Mode::kCbc ? StreamTransformationFilter::PKCS_PADDING
                                        : StreamTransformationFilter::NO_PADDING;
     StringSource source(bytes, true, new StreamTransformationFilter(dec, new StringSink(out), padding));

@@ -2,6 +2,8 @@
 // IV and bytes (text + NUL); Base64 framing; decryption rules.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -127,6 +129,22 @@ TEST(TextCipher, DecryptRules) {
   EXPECT_EQ(TextCipher().Decrypt(broken), std::string("mail-password") + '\0');
   // CBC input that is not whole blocks decrypts to nothing instead of failing.
   EXPECT_EQ(TextCipher("k", "v").Decrypt("QUJD"), "");
+}
+
+// Every message starts from the IV or initial counter block, however often one
+// object is used and whatever the previous message was (garbage included).
+TEST(TextCipher, EveryMessageStartsAfreshOnAReusedObject) {
+  const std::array<uint8_t, 32> key{1, 2, 3};
+  const std::array<uint8_t, 16> counter{9, 8, 7};
+  TextCipher cbc("0123456789abcdef", "fedcba9876543210");
+  TextCipher ctr(key, counter);
+  for (TextCipher* c : {&cbc, &ctr}) {
+    const std::string first = c->Encrypt("one message");
+    EXPECT_EQ(c->Encrypt("one message"), first);
+    (void)c->Decrypt("q4vEjrWeJAA=WLog2BaseeJ\n");  // a broken input from the fuzzer
+    EXPECT_EQ(c->Decrypt(first), std::string("one message") + '\0');
+    EXPECT_EQ(c->Decrypt(c->Encrypt("another")), std::string("another") + '\0');
+  }
 }
 
 TEST(TextCipher, DefaultCtrKeysComeFromTheDeploymentSettings) {

@@ -69,9 +69,9 @@ struct TDisSchedArping {
   TGenericList tasks;  // TDisSchedArpingTask
 };
 
-// A sweep in state INACTIVE, or null (logged).
+// A sweep in state INACTIVE, or null (logged). The arping must outlive the sweep.
 TDisSchedArping* DisSchedArping_New(TDisArping* arping, TDisBase* base);
-// Stops a running sweep silently and frees it.
+// Stops a running sweep silently (its requests cancelled on the arping) and frees it.
 void TDisSchedArping_Delete(TDisSchedArping* self);
 
 KEX_RESULT TDisSchedArping_SetEventCallback(TDisSchedArping* self, TDisSchedArpingEventCallback callback,

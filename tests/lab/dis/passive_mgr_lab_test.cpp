@@ -159,6 +159,30 @@ TEST_F(PassiveMgrLab, SweepFindsEveryLanDeviceInOneSweep) {
   TDisArping_Delete(arping);
 }
 
+TEST_F(PassiveMgrLab, SweepStoppedMidwayLeavesNoCaptureOrTimer) {
+  TDisArping* arping = DisArping_New(base);
+  ASSERT_EQ(TDisArping_SetNicID(arping, nicId), KEX_E_OK);
+  TDisSchedArping* sweep = DisSchedArping_New(arping, base);
+  Sweep s;
+  TDisSchedArping_SetEventCallback(sweep, OnSweep, &s);
+  ASSERT_EQ(TDisSchedArping_SetNetAddrInfo(sweep, &local, &mask), KEX_E_OK);
+  const int handlesBefore = kexRawRegistryCountPeer();
+  ASSERT_EQ(TDisSchedArping_Start(sweep), KEX_E_OK);
+  host.RunUntil([&] { return base->arp->cb->descsInUse > 0; }, 5000);
+  host.RunUntil(nullptr, 700);
+  ASSERT_EQ(TDisSchedArping_Stop(sweep), KEX_E_OK);
+  const size_t eventsAtStop = s.found.size();
+  EXPECT_EQ(base->arp->cb->descsInUse, 0);
+  EXPECT_EQ(kexRawRegistryCountPeer(), handlesBefore);
+  host.RunUntil(nullptr, 1500);
+  EXPECT_EQ(s.found.size(), eventsAtStop) << "no event after the stop";
+  EXPECT_EQ(s.done, 0);
+  EXPECT_EQ(TDisTaskQueue_Count(&base->arp->queue), 0);
+  EXPECT_EQ(base->timer->timer->entries.count, 0);
+  TDisSchedArping_Delete(sweep);
+  TDisArping_Delete(arping);
+}
+
 TEST_F(PassiveMgrLab, AuditDeletesALeaverAndKeepsTheOthers) {
   JoinBack joinBack;
   TDisArpMgr* mgr = DisArpMgr_New(base, listener);
@@ -188,8 +212,11 @@ TEST_F(PassiveMgrLab, AuditDeletesALeaverAndKeepsTheOthers) {
   ASSERT_TRUE(dislab::Mac("leaver", leaverMac));
   EXPECT_EQ(TDisArpMgr_QueryAddr(mgr, leaverMac, &records), KEX_E_NOTFOUND);
 
-  TDisArpMgr_Delete(mgr);
-  host.RunUntil(nullptr, 300);
+  const int handlesBefore = kexRawRegistryCountPeer();
+  TDisArpMgr_Delete(mgr);  // with the audit enabled and probes perhaps running
+  EXPECT_EQ(base->arp->cb->descsInUse, 0);
+  EXPECT_LE(kexRawRegistryCountPeer(), handlesBefore);
+  EXPECT_EQ(base->timer->timer->entries.count, 0);
 }
 
 TEST_F(PassiveMgrLab, DhcpGivesThePhonesNameAndVendorClass) {

@@ -65,7 +65,7 @@ class ArpMgrTest : public mgrtest::MgrFixture {
   std::vector<std::string> events;
 };
 
-TEST_F(ArpMgrTest, UnspecifiedAndOffSubnetSendersChangeNothing) {
+TEST_F(ArpMgrTest, ZeroAddressAndOffSubnetSendersChangeNothing) {
   Feed(Arp(1, kNasMac, kZero, kNasIp));
   Feed(Arp(2, kNasMac, kOffSubnet, kLocal));
   EXPECT_TRUE(events.empty());

@@ -4,25 +4,29 @@
 #include "app/app_messages.h"
 #include "diag/port_check.h"
 
-CommunicationCheck::CommunicationCheck(SurveyState& state, Callbacks callbacks,
+CommunicationCheck::CommunicationCheck(const SurveyState& state, Callbacks callbacks,
                                        RouteCheckCommands commands)
-    : state_(state), callbacks_(std::move(callbacks)), commands_(std::move(commands)),
-      target_(state.settings.tracertTarget) {}
+    : callbacks_(std::move(callbacks)), commands_(std::move(commands)),
+      target_(state.settings.tracertTarget), ports_(state.port_list) {}
 
-CommunicationCheck::~CommunicationCheck() = default;
+CommunicationCheck::~CommunicationCheck() {
+  cancel_ = true;
+  port_worker_ = std::jthread();  // joins
+  route_worker_ = std::jthread();
+}
 
-std::shared_ptr<CommunicationCheck> CommunicationCheck::Start(SurveyState& state, Callbacks callbacks,
+std::unique_ptr<CommunicationCheck> CommunicationCheck::Start(const SurveyState& state, Callbacks callbacks,
                                                               RouteCheckCommands commands) {
-  std::shared_ptr<CommunicationCheck> check(
+  std::unique_ptr<CommunicationCheck> check(
       new CommunicationCheck(state, std::move(callbacks), std::move(commands)));
-  ResetPortResults(state.port_list);
+  ResetPortResults(check->ports_);
   {
     std::lock_guard<std::mutex> guard(check->lock_);
     check->done_ = kStarted;
   }
-  // The workers are not waited for: each holds the check by shared ownership.
-  std::thread([check] { check->RunPortCheck(); }).detach();
-  std::thread([check] { check->RunRouteCheck(); }).detach();
+  CommunicationCheck* self = check.get();
+  check->port_worker_ = std::jthread([self] { self->RunPortCheck(); });
+  check->route_worker_ = std::jthread([self] { self->RunRouteCheck(); });
   return check;
 }
 
@@ -42,16 +46,27 @@ CheckVerdict CommunicationCheck::Judge(const PortCheckList& list) {
 }
 
 void CommunicationCheck::RunPortCheck() {
-  CheckPorts(state_.port_list, &cancel_);
-  state_.port_check_text = PortCheckText(state_.port_list);
+  CheckPorts(ports_, &cancel_);
+  port_text_ = PortCheckText(ports_);
   MarkDone(kPortDone);
 }
 
 void CommunicationCheck::RunRouteCheck() {
-  state_.route_check_text = RouteCheck(target_, callbacks_.route_output, &cancel_, commands_);
-  state_.executed |= vela::kStepRouteCheck;
-  state_.succeeded |= vela::kStepRouteCheck;
+  route_text_ = RouteCheck(target_, callbacks_.route_output, &cancel_, commands_);
   MarkDone(kRouteDone);
+}
+
+void ApplyCheckVerdict(SurveyState& state, const CheckVerdict& verdict) {
+  state.port_list = verdict.port_list;
+  state.port_check_text = verdict.port_check_text;
+  state.route_check_text = verdict.route_check_text;
+  state.executed |= vela::kStepRouteCheck | vela::kStepPortCheck;
+  state.succeeded |= vela::kStepRouteCheck;
+  if (verdict.usable) {
+    state.succeeded |= vela::kStepPortCheck;
+  } else {
+    state.service_usable = false;
+  }
 }
 
 // The thread that completes the done bits gives the verdict; the lock makes
@@ -65,12 +80,10 @@ void CommunicationCheck::MarkDone(unsigned bit) {
     give_verdict = before != kAllDone && done_ == kAllDone;
   }
   if (!give_verdict || cancel_) return;
-  CheckVerdict verdict = Judge(state_.port_list);
-  state_.executed |= vela::kStepPortCheck;
-  if (verdict.usable) {
-    state_.succeeded |= vela::kStepPortCheck;
-  } else {
-    state_.service_usable = false;
-  }
+  // Both workers have ended: their results are complete and no longer written.
+  CheckVerdict verdict = Judge(ports_);
+  verdict.port_list = ports_;
+  verdict.port_check_text = port_text_;
+  verdict.route_check_text = route_text_;
   if (callbacks_.verdict) callbacks_.verdict(verdict);
 }

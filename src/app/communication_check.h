@@ -1,6 +1,9 @@
 // The communication check: the port check and the route check on two worker
-// threads, and the verdict, given exactly once when both have ended. The wizard
-// page and the CLI run the same code; their callbacks post to their own thread.
+// threads that the check owns, and the verdict, given exactly once when both
+// have ended. The workers write only the check's own copies; the verdict
+// carries the results, and the owner's thread puts them into the survey state
+// (ApplyCheckVerdict). The wizard page and the CLI run the same code; their
+// callbacks post to their own thread.
 #pragma once
 
 #include <atomic>
@@ -18,9 +21,17 @@ struct CheckVerdict {
   bool usable = true;           // every configured port was reachable
   int message = 0;              // 107 or 108
   std::vector<bool> reachable;  // per port-list entry, in order
+  // What the workers found, for the survey state.
+  PortCheckList port_list;
+  std::string port_check_text;
+  std::string route_check_text;
 };
 
-class CommunicationCheck : public std::enable_shared_from_this<CommunicationCheck> {
+// Puts a verdict's results and run flags into the survey state; called on the
+// thread that owns the state (the page's or the CLI's), never on a worker.
+void ApplyCheckVerdict(SurveyState& state, const CheckVerdict& verdict);
+
+class CommunicationCheck {
  public:
   struct Callbacks {
     OutputView route_output;  // the route check's growing text (worker thread)
@@ -30,11 +41,15 @@ class CommunicationCheck : public std::enable_shared_from_this<CommunicationChec
   // Done bits: port check ended, always set at start, route check ended.
   static constexpr unsigned kPortDone = 1, kStarted = 2, kRouteDone = 4, kAllDone = 7;
 
-  // Resets the port results and starts both workers. The workers hold the
-  // check alive; `state` must outlive them (the frame owns it).
-  static std::shared_ptr<CommunicationCheck> Start(SurveyState& state, Callbacks callbacks,
+  // Copies the port list and the trace target out of the state and starts both
+  // workers; the state is not touched afterwards.
+  static std::unique_ptr<CommunicationCheck> Start(const SurveyState& state, Callbacks callbacks,
                                                    RouteCheckCommands commands = RouteCheckCommands());
+  // Cancels the workers and waits for them (they look at the flag every 100 ms);
+  // no verdict follows a cancelled check.
   ~CommunicationCheck();
+  CommunicationCheck(const CommunicationCheck&) = delete;
+  CommunicationCheck& operator=(const CommunicationCheck&) = delete;
 
   unsigned done_bits() const;
   bool finished() const { return done_bits() == kAllDone; }
@@ -45,16 +60,21 @@ class CommunicationCheck : public std::enable_shared_from_this<CommunicationChec
   static CheckVerdict Judge(const PortCheckList& list);
 
  private:
-  CommunicationCheck(SurveyState& state, Callbacks callbacks, RouteCheckCommands commands);
+  CommunicationCheck(const SurveyState& state, Callbacks callbacks, RouteCheckCommands commands);
   void RunPortCheck();
   void RunRouteCheck();
   void MarkDone(unsigned bit);
 
-  SurveyState& state_;
   Callbacks callbacks_;
   RouteCheckCommands commands_;
   std::string target_;
+  PortCheckList ports_;       // the port worker's
+  std::string port_text_;     // the port worker's
+  std::string route_text_;    // the route worker's
   mutable std::mutex lock_;
   unsigned done_ = 0;
   std::atomic<bool> cancel_{false};
+  // Last: joined before anything they use is destroyed.
+  std::jthread port_worker_;
+  std::jthread route_worker_;
 };

@@ -67,8 +67,12 @@ CheckVerdict RunCheck(SurveyState& state) {
   std::cerr << AppMessageText(kMsgTabRoute) << " / " << AppMessageText(kMsgTabPorts) << ": "
             << "通信の確認を行っています...\n";
   auto check = CommunicationCheck::Start(state, cb);
-  std::unique_lock<std::mutex> lock(m);
-  cv.wait(lock, [&] { return done; });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return done; });
+  }
+  check.reset();  // the workers have ended; joined here
+  ApplyCheckVerdict(state, verdict);
   std::cerr << "\n";
   return verdict;
 }

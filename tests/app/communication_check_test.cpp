@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "app/app_messages.h"
 #include "app/communication_check.h"
@@ -60,6 +61,11 @@ void RunCheck(SurveyState& state, VerdictWaiter& waiter) {
   auto check = CommunicationCheck::Start(state, cb, StandIns());
   ASSERT_TRUE(waiter.Wait());
   EXPECT_EQ(check->done_bits(), CommunicationCheck::kAllDone);
+  // The workers never touch the state; the owner's thread applies the verdict.
+  EXPECT_EQ(state.executed.load(), 0u);
+  EXPECT_TRUE(state.route_check_text.empty());
+  check.reset();
+  ApplyCheckVerdict(state, waiter.verdict);
 }
 
 PortCheckEntry Tcp(int port) {
@@ -107,6 +113,36 @@ TEST(CommunicationCheck, NoPortsIsUsable) {
   RunCheck(state, waiter);
   EXPECT_TRUE(waiter.verdict.usable);
   EXPECT_EQ(state.succeeded.load(), 3u);
+}
+
+// Start and stop of the workers many times over, as leaving the page early
+// does: each stop cancels and joins both workers, no verdict comes late and
+// nothing is left running (ThreadSanitizer: make test SAN=thread LABEL=unit).
+TEST(CommunicationCheck, RepeatedStartAndStopJoinsTheWorkers) {
+  LoopbackListener open;
+  SurveyState state;
+  state.port_list = {Tcp(open.port())};
+  // Commands that cannot start keep each round short; now and then a long one
+  // must be ended by the cancel.
+  RouteCheckCommands quick;
+  quick.address_show = {""};
+  quick.route_show = {""};
+  quick.traceroute = "";
+  RouteCheckCommands slow = quick;
+  slow.address_show = {"sleep", "5"};
+  std::atomic<int> verdicts{0};
+  CommunicationCheck::Callbacks cb;
+  cb.verdict = [&](const CheckVerdict&) { ++verdicts; };
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 1000; ++i) {
+    auto check = CommunicationCheck::Start(state, cb, i % 100 == 0 ? slow : quick);
+    if (i % 2 == 0) std::this_thread::yield();
+  }  // each check is destroyed here: cancelled and joined
+  const int seen = verdicts.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(verdicts.load(), seen);  // nothing arrives after its check is gone
+  EXPECT_EQ(state.executed.load(), 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ void CheckPage::NextFrame() {
 void CheckPage::OnVerdict(const CheckVerdict& verdict) {
   if (verdict_given_) return;
   verdict_given_ = true;
+  ApplyCheckVerdict(state(), verdict);
   animation_.stop();
   for (int i = 0; i < ports_->topLevelItemCount() && i < static_cast<int>(verdict.reachable.size()); ++i) {
     ports_->topLevelItem(i)->setText(2, verdict.reachable[i] ? "通信可" : "通信不可");

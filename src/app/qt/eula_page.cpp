@@ -45,7 +45,7 @@ void EulaPage::Start() {
   frame()->SetCloseEnabled(false);
   WizardServices services = frame()->services();
   QPointer<EulaPage> self(this);
-  std::thread([services, self] {
+  worker_ = std::jthread([services, self] {
     auto loaded = std::make_shared<Loaded>();
     loaded->settings_ok = services.load_settings && services.load_settings(&loaded->settings);
     if (loaded->settings_ok) {
@@ -55,7 +55,7 @@ void EulaPage::Start() {
     PostToGuiThread([self, loaded] {
       if (self) self->OnLoaded(*loaded);
     });
-  }).detach();
+  });
 }
 
 void EulaPage::OnLoaded(const Loaded& loaded) {

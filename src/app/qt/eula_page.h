@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <thread>
+
 #include "app/qt/wizard_page.h"
 
 class EulaPage : public WizardPageWidget {
@@ -25,4 +27,6 @@ class EulaPage : public WizardPageWidget {
   QPlainTextEdit* text_;
   QPushButton* agree_;
   QPushButton* disagree_;
+  // Loads in the background; the page owns it and joins it when it goes.
+  std::jthread worker_;
 };

@@ -96,7 +96,7 @@ void PreparePage::Start() {
   ApplySendEnabling();
   auto enumerate = frame()->services().enumerate_adapters;
   QPointer<PreparePage> self(this);
-  std::thread([enumerate, self] {
+  worker_ = std::jthread([enumerate, self] {
     auto list = std::make_shared<AdapterList>();
     if (enumerate) enumerate(*list);
     PostToGuiThread([self, list] {
@@ -113,7 +113,7 @@ void PreparePage::Start() {
       self->SelectInitialRow();
       self->unsetCursor();
     });
-  }).detach();
+  });
 }
 
 void PreparePage::FillAdapterRows() {

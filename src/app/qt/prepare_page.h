@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <thread>
+
 #include "app/qt/wizard_page.h"
 
 class PreparePage : public WizardPageWidget {
@@ -35,4 +37,6 @@ class PreparePage : public WizardPageWidget {
   QComboBox* minutes_;
   QPushButton* next_;
   int chosen_row_ = -1;
+  // Loads in the background; the page owns it and joins it when it goes.
+  std::jthread worker_;
 };

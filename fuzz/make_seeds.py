@@ -5,7 +5,6 @@ and a few hand-written answers. Run from the repository root; the seeds are
 kept in the tree, so this only needs running when a source changes."""
 import hashlib
 import os
-import shutil
 import struct
 import sys
 
@@ -46,7 +45,11 @@ def udp_payload(frame):
 
 
 def main():
-    shutil.rmtree(CORPUS, ignore_errors=True)
+    # Seeds are rewritten; regression inputs (regression-*) stay.
+    for root, _, files in os.walk(CORPUS):
+        for name in files:
+            if name.startswith("seed-"):
+                os.remove(os.path.join(root, name))
     seen_types = {}
     for frame in pcap_frames(os.path.join(ROOT, "tests/dis/proto/fixtures/household_capture.pcap")):
         key = frame[12:14] + (frame[23:24] if len(frame) > 23 else b"")
@@ -69,12 +72,14 @@ def main():
     put("ssdp_message", "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nLOCATION: http://192.168.1.20:8200/rootDesc.xml\r\n"
         "SERVER: Linux/5.10 UPnP/1.0 MiniDLNA/1.3.0\r\nST: upnp:rootdevice\r\nUSN: uuid:4d696e69::upnp:rootdevice\r\n\r\n")
 
-    # GetResponse to sysDescr.0 and sysObjectID.0 (the PDU part of the message).
-    put("snmp_pdu", bytes.fromhex("a22c020101020100020100302130150608"
-                                  "2b06010201010100040950726e74657220"
-                                  "3130300806062b0601020101020006002b"))
-    put("snmp_pdu", bytes.fromhex("a2190201020201000201003010300e0608"
-                                  "2b060102010103004302abcd"))
+    # Responses (the PDU part of the message) with a string, an OID and a tick count.
+    def tlv(tag, body):
+        return bytes([tag, len(body)]) + body
+    binds = (tlv(0x30, tlv(0x06, bytes.fromhex("2b06010201010100")) + tlv(0x04, b"Printer 100")) +
+             tlv(0x30, tlv(0x06, bytes.fromhex("2b06010201010200")) + tlv(0x06, bytes.fromhex("2b0601040181dd2f"))) +
+             tlv(0x30, tlv(0x06, bytes.fromhex("2b06010201010300")) + tlv(0x43, bytes.fromhex("01abcd"))))
+    put("snmp_pdu", tlv(0xA2, tlv(0x02, b"\x01") + tlv(0x02, b"\x00") + tlv(0x02, b"\x00") + tlv(0x30, binds)))
+    put("snmp_pdu", tlv(0xA2, tlv(0x02, b"\x02") + tlv(0x02, b"\x02") + tlv(0x02, b"\x01") + tlv(0x30, b"")))
     for oid in ["1.3.6.1.2.1.1.1.0", ".1.3.6.1.2.1.25.3.2.1.3", "1.\"a", "sysDescr.0", "1..3"]:
         put("snmp_oid", oid)
 

@@ -85,11 +85,13 @@ bool ParseDiscoverOptions(const std::vector<std::string>& args, DiscoverOptions*
       options->quiet = true;
     } else if (arg == "-v" || arg == "--verbose") {
       options->verbose = true;
+    } else if (arg == "--stats") {
+      options->stats = true;
     } else {
       *error = "unknown option '" + args[i] + "'";
       return false;
     }
-    if (hasValue && (arg == "--xml" || arg == "--json" || arg == "--quiet" || arg == "--verbose" || arg == "--help" ||
+    if (hasValue && (arg == "--xml" || arg == "--json" || arg == "--quiet" || arg == "--verbose" || arg == "--stats" || arg == "--help" ||
                      arg == "--version")) {
       *error = "option " + arg + " takes no value";
       return false;
@@ -116,6 +118,7 @@ std::string DiscoverUsage() {
          "      --json             print every device and fact as JSON at the end\n"
          "  -q, --quiet            no line per event; only the result at the end\n"
          "  -v, --verbose          also show the library's log on standard error\n"
+         "      --stats            at the end, how long the engines' steps took (stderr)\n"
          "      --audit-ttl=MS     probe addresses silent for this long (default 60000)\n"
          "      --audit-period=MS  pause between audit passes (default 60000)\n"
          "  -h, --help             show this help and exit\n"

@@ -11,6 +11,7 @@ struct DiscoverOptions {
   bool json = false;           // print the facts as JSON at the end
   bool quiet = false;          // no event lines, only the result
   bool verbose = false;        // echo the library log on stderr
+  bool stats = false;          // engine step durations on stderr at the end
   std::vector<int> ports;      // empty: the library's default list of 66 ports
   int audit_ttl_ms = 0;        // 0: the library's default
   int audit_period_ms = 0;     // 0: the library's default

@@ -109,6 +109,11 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
     TDisBaseDrive_StartPacketRead(drive);
     host.RunUntil([] { return g_interrupted != 0; }, static_cast<uint32_t>(options.seconds) * 1000u);
     TDisLib_Stop(&lib);
+    if (options.stats) {
+      const TPollHost::StepStats steps = host.Steps();
+      fprintf(stderr, "engine steps: %llu, longest %.3f ms, 99th percentile %.3f ms\n",
+              static_cast<unsigned long long>(steps.steps), steps.max_us / 1000.0, steps.p99_us / 1000.0);
+    }
   }
   TDisPsvService_SetEventCallback(service, nullptr, nullptr);
   if (drive != nullptr) TDisBaseDrive_Delete(drive);

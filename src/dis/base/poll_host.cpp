@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <iterator>
 
@@ -71,9 +72,36 @@ bool TPollHost::RunDueTimers(const std::function<bool()>& done) {
     if (due == timers_.end()) return false;
     Timer timer = std::move(*due);
     timers_.erase(due);
-    if (timer.onFire) timer.onFire();
+    if (timer.onFire) {
+      const auto start = std::chrono::steady_clock::now();
+      timer.onFire();
+      CountStep(static_cast<uint32_t>(
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count()));
+    }
     if (done && done()) return true;
   }
+}
+
+void TPollHost::CountStep(uint32_t us) {
+  ++steps_;
+  step_max_us_ = std::max(step_max_us_, us);
+  ++step_bins_[std::min<size_t>(us / 10, kStepBins - 1)];
+}
+
+TPollHost::StepStats TPollHost::Steps() const {
+  StepStats stats;
+  stats.steps = steps_;
+  stats.max_us = step_max_us_;
+  const uint64_t rank = steps_ - steps_ / 100;  // the 99th percentile's rank, counted from 1
+  uint64_t seen = 0;
+  for (size_t bin = 0; bin < kStepBins && steps_ > 0; ++bin) {
+    seen += step_bins_[bin];
+    if (seen >= rank) {
+      stats.p99_us = static_cast<uint32_t>(bin * 10);
+      break;
+    }
+  }
+  return stats;
 }
 
 bool TPollHost::RunPosted(const std::function<bool()>& done) {

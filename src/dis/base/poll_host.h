@@ -30,6 +30,14 @@ class TPollHost : public TDisHost {
   // Ids of the timers currently armed, earliest first.
   std::vector<int> ArmedTimers() const;
 
+  // How long the timer callbacks (the engines' steps) took, for benchmarks.
+  struct StepStats {
+    uint64_t steps = 0;
+    uint32_t max_us = 0;
+    uint32_t p99_us = 0;  // to the 10 us below 10 ms, then ">= 10000"
+  };
+  StepStats Steps() const;
+
  private:
   struct Timer {
     int id;
@@ -41,7 +49,14 @@ class TPollHost : public TDisHost {
   bool RunPosted(const std::function<bool()>& done);
   void Wake();
 
+  void CountStep(uint32_t us);
+
   std::vector<Timer> timers_;  // kept sorted by (due, seq)
+  // Step durations: 10 us bins up to 10 ms, the last bin for everything longer.
+  static constexpr size_t kStepBins = 1001;
+  std::vector<uint64_t> step_bins_ = std::vector<uint64_t>(kStepBins, 0);
+  uint64_t steps_ = 0;
+  uint32_t step_max_us_ = 0;
   uint64_t next_seq_ = 0;
   mutable std::mutex posted_lock_;
   std::deque<std::function<void()>> posted_;

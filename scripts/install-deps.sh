@@ -15,6 +15,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing (libFuzzer comes with clang)
   clang
+  # the discovery benchmark runs nmap beside vela-discover, inside the lab only
+  nmap
   # the household lab and the tools tests use against it
   iproute2 iptables dnsmasq snmpd snmp samba samba-common-bin minidlna busybox
   dropbear-bin python3 python3-aiosmtpd traceroute arping iputils-ping

@@ -56,6 +56,7 @@ struct TDisDhcpMgr {
   bool pendingLimitLogged;
 };
 
+// The ARP manager is only consulted, never owned: it must outlive this manager.
 TDisDhcpMgr* DisDhcpMgr_New(TDisBase* base, TDisPacketListener* listener, TDisArpMgr* arpMgr);
 // Stops listening (WARN "DHCP manager listening packet. force quit." when it
 // still was) and the query timer; frees the cache and the pending list.

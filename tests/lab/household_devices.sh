@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Every LAN device of the household lab shows, to standard tools run in pc,
 # what the inventory promises: ARP, SNMP, NetBIOS names, web pages, banners,
-# UPnP/SSDP, the phone's DHCP options, the dropped port and the leaver.
+# UPnP/SSDP, SMB, RTSP, mDNS, IPv6, the DHCP clients and their names, real
+# vendors' OUIs, the chatter a passive listener hears, the dropped port and
+# the leaver.
 set -uo pipefail
 source "$(dirname "$0")/../../tools/lab/testlib.bash"
 lab_init
@@ -35,31 +37,64 @@ print("no NOTIFY")
 sys.exit(1)
 EOF
 notify_job=$!
+# ARP that devices send on their own (nobody asks them here).
+in_pc timeout 65 tcpdump -l -n -e -i eth0 arp >"$LAB_DIR/t-arp.txt" 2>/dev/null &
+arp_job=$!
+arp_since=$SECONDS
 
 # --- inventory: every node has an address and a MAC
-for node in router pc service nas printer tv phone cam quiet leaver jp; do
+for node in router pc service nas printer tv phone cam quiet leaver jp winpc stb plug; do
   [ -n "$(inv "$node" ip)" ] && [ -n "$(inv "$node" mac)" ] && pass "inventory $node ip/mac" ||
     fail "inventory lacks ip or mac of $node"
 done
+
+# --- MACs: real vendors' OUIs (as ieee-data names them), the phone's randomised
+for node in router pc nas printer tv cam quiet leaver jp winpc stb plug thermo; do
+  mac=$(inv "$node" mac); oui=$(tr -d ':' <<<"${mac:0:8}" | tr a-f A-F)
+  vendor=$(python3 -c 'import csv,sys
+for r in csv.reader(open("/usr/share/ieee-data/oui.csv", encoding="utf-8", errors="replace")):
+    if r[0] == "MA-L" and r[1] == sys.argv[1]: print(r[2].strip())' "$oui")
+  [ -n "$vendor" ] && [ "$vendor" = "$(inv "$node" vendor)" ] && (( (0x${mac:0:2} & 2) == 0 )) &&
+    pass "$node OUI $oui is $vendor" || fail "$node MAC $mac: OUI vendor '$vendor', inventory '$(inv "$node" vendor)'"
+done
+mac=$(inv phone mac)
+(( (0x${mac:0:2} & 2) == 2 && (0x${mac:0:2} & 1) == 0 )) && [ -z "$(inv phone vendor)" ] &&
+  pass "phone MAC is random, locally administered" || fail "phone MAC $mac"
+expect "phone uses its MAC" "$(on phone cat /sys/class/net/eth0/address)" "$mac"
 expect "pc interface" "$(inv lab pc_if)" eth0
 expect "pc default route" "$(in_pc ip -4 route show default | awk '{print $3, $5}')" "$(inv lab gateway) eth0"
 expect "pc has one Ethernet interface" "$(in_pc ip -o link show | awk -F': ' '$2 != "lo" {print $2}' | cut -d@ -f1)" eth0
 
-# --- DNS of the router knows the lab's names
+# --- DNS of the router names its DHCP clients only; pc's hosts file names nobody
 dns=$(inv lab dns_server); dom=$(inv lab domain)
-expect_has "dns printer" "$(in_pc busybox nslookup "printer.$dom" "$dns" 2>&1)" "Address: $(inv printer ip)"
+for node in phone plug; do
+  expect_has "dns $node by its DHCP name" "$(in_pc busybox nslookup "$(inv "$node" dhcp_name)" "$dns" 2>&1)" \
+    "Address: $(inv "$node" ip)"
+done
+for node in printer nas cam; do
+  expect_has "no dns name for static $node" "$(in_pc busybox nslookup "$node.$dom" "$dns" 2>&1)" "NXDOMAIN"
+done
+expect "pc's hosts file names no device" "$(in_pc grep -vc localhost /etc/hosts)" 0
 expect_has "dns smtp host" "$(in_pc busybox nslookup "$(inv service smtp_host)" "$dns" 2>&1)" "Address: $(inv service ip)"
 
 # --- ARP: every LAN device answers with its own MAC, the quiet one too
-for node in router nas printer tv phone cam quiet leaver jp; do
+for node in router nas printer tv phone cam quiet leaver jp winpc stb plug; do
   out=$(in_pc arping -c 1 -C 1 -w 2 -i eth0 "$(inv "$node" ip)" 2>&1)
   expect_has "arp $node" "$out" "from $(inv "$node" mac) "
 done
 
-# --- quiet: nothing but ARP
-check "quiet ignores ping" bash -c "! ip netns exec $VELA_LAB_NAME-pc ping -c 1 -W 1 $(inv quiet ip)"
-out=$(in_pc nc -z -v -w 1 "$(inv quiet ip)" 80 2>&1)
-expect_has "quiet drops TCP" "$out" "timed out"
+# --- quiet and plug: nothing but ARP
+for node in quiet plug; do
+  check "$node ignores ping" bash -c "! ip netns exec $VELA_LAB_NAME-pc ping -c 1 -W 1 $(inv "$node" ip)"
+  out=$(in_pc nc -z -v -w 1 "$(inv "$node" ip)" 80 2>&1)
+  expect_has "$node drops TCP" "$out" "timed out"
+done
+
+# --- every node listens on exactly its open_tcp (on its LAN addresses)
+for node in router nas printer tv cam quiet leaver jp winpc stb plug thermo; do
+  got=$(on "$node" ss -Hlnt | awk '{ n = split($4, a, ":"); if ($4 !~ /^127\./ && $4 !~ /^\[::1\]/) print a[n] }' | sort -un | tr '\n' ' ')
+  expect "$node open_tcp" "$got" "$(tr ' ' '\n' <<<"$(inv "$node" open_tcp)" | grep . | sort -un | tr '\n' ' ')"
+done
 
 # --- SNMP
 snmp() { in_pc snmpget -v2c -c "$1" -Oqv -t 1 -r 1 "$2" "$3" 2>&1 | sed 's/^"//; s/"$//'; }
@@ -167,14 +202,18 @@ expect_has "telnet banner has several lines" "$out" "LINES 3"
 out=$(in_pc /usr/bin/python3 - <<'EOF'
 import socket
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.settimeout(3)
+s.settimeout(2)
 s.sendto(b"M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\n"
          b"MX: 1\r\nST: upnp:rootdevice\r\n\r\n", ("239.255.255.250", 1900))
-data, peer = s.recvfrom(4096)
-print("FROM", peer[0])
-for line in data.decode().split("\r\n"):
-    if line.upper().startswith("LOCATION:"):
-        print("LOCATION", line.split(":", 1)[1].strip())
+try:
+    while True:
+        data, peer = s.recvfrom(4096)
+        print("FROM", peer[0])
+        for line in data.decode().split("\r\n"):
+            if line.upper().startswith("LOCATION:"):
+                print("LOCATION", line.split(":", 1)[1].strip())
+except socket.timeout:
+    pass
 EOF
 )
 expect_has "ssdp answer from tv" "$out" "FROM $(inv tv ip)"
@@ -184,7 +223,75 @@ for k in friendlyName manufacturer modelName modelNumber; do
   expect_has "upnp $k" "$desc" "<$k>$(inv tv "upnp_$k")</$k>"
 done
 expect_has "upnp udn" "$desc" "<UDN>uuid:$(inv tv upnp_uuid)</UDN>"
+for node in router stb; do
+  expect_has "ssdp answer from $node" "$out" "LOCATION $(inv "$node" upnp_location)"
+  desc=$(in_pc curl -s -m 5 "$(inv "$node" upnp_location)")
+  for k in friendlyName manufacturer modelName modelNumber deviceType; do
+    expect_has "upnp $node $k" "$desc" "<$k>$(inv "$node" "upnp_$k")</$k>"
+  done
+  expect_has "upnp $node serial" "$desc" "<serialNumber>$(inv "$node" upnp_serial)</serialNumber>"
+  expect_has "upnp $node udn" "$desc" "<UDN>uuid:$(inv "$node" upnp_uuid)</UDN>"
+done
 
+# --- the router's HTTPS admin page under a self-signed certificate
+check "router https is not trusted" bash -c "! ip netns exec $VELA_LAB_NAME-pc curl -s -m 5 -o /dev/null $(inv router https_url)"
+expect "router https title" "$(in_pc curl -sk -m 5 "$(inv router https_url)" | sed -n 's:.*<title>\(.*\)</title>.*:\1:p')" \
+  "$(inv router https_title)"
+out=$(in_pc openssl s_client -connect "$(inv router ip):$(inv router https_port)" </dev/null 2>/dev/null |
+  openssl x509 -noout -subject -issuer -nameopt RFC2253)
+expect "router certificate is self-signed" "$out" "subject=CN=$(inv router https_cert_cn)
+issuer=CN=$(inv router https_cert_cn)"
+
+# --- SMB on the NAS and the Windows PC
+for node in nas winpc; do
+  out=$(in_pc smbclient -N -g -L "//$(inv "$node" ip)" 2>/dev/null)
+  expect_has "smb $node share" "$out" "Disk|$(inv "$node" smb_share)"
+  expect_has "smb $node comment" "$out" "IPC|IPC\$|IPC Service ($(inv "$node" smb_comment))"
+  out=$(in_pc nmblookup -A "$(inv "$node" ip)" 2>&1)
+  expect_has "nbstat $node name" "$out" "$(inv "$node" netbios_name)"
+done
+expect_has "winpc ttl" "$(in_pc ping -c 1 -W 2 "$(inv winpc ip)")" "ttl=$(inv winpc ttl) "
+
+# --- the camera's RTSP service
+out=$(in_pc /usr/bin/python3 - "$(inv cam ip)" "$(inv cam rtsp_port)" "$(inv cam rtsp_url)" <<'EOF'
+import socket, sys
+s = socket.create_connection((sys.argv[1], int(sys.argv[2])), 5)
+for n, m in enumerate(("OPTIONS", "DESCRIBE"), 1):
+    s.sendall(("%s %s RTSP/1.0\r\nCSeq: %d\r\n\r\n" % (m, sys.argv[3], n)).encode())
+    print(s.recv(4096).decode().replace("\r", ""))
+EOF
+)
+expect_has "rtsp options" "$out" "RTSP/1.0 200 OK"
+expect_has "rtsp server" "$out" "Server: $(inv cam rtsp_server)"
+expect_has "rtsp describe wants a login" "$out" "WWW-Authenticate: Digest realm=\"$(inv cam rtsp_realm)\""
+
+# --- the printer over mDNS/DNS-SD
+out=$(in_pc /usr/bin/python3 - "$(inv printer ip)" <<'EOF'
+import socket, struct, sys
+q = struct.pack(">HHHHHH", 0, 0, 1, 0, 0, 0)
+q += b"".join(bytes([len(p)]) + p for p in (b"_ipp", b"_tcp", b"local")) + b"\0" + struct.pack(">HH", 12, 1)
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.settimeout(3)
+s.sendto(q, ("224.0.0.251", 5353))
+try:
+    while True:
+        data, peer = s.recvfrom(9000)
+        if peer[0] == sys.argv[1]:
+            print(data.decode("latin-1").replace("\0", " "))
+            break
+except socket.timeout:
+    print("no answer")
+EOF
+)
+expect_has "mdns ipp instance" "$out" "$(inv printer mdns_name)"
+expect_has "mdns txt ty" "$out" "ty=$(inv printer mdns_ty)"
+
+# --- IPv6: router advertisements, and the thermostat that has no IPv4
+expect_has "pc has a SLAAC address" "$(in_pc ip -6 -o addr show dev eth0 scope global)" "$(inv pc ip6)/64"
+expect_has "pc's IPv6 default route" "$(in_pc ip -6 route show default)" "proto ra"
+check "thermo has no IPv4 address" bash -c "! ip netns exec $VELA_LAB_NAME-thermo ip -4 -o addr show dev eth0 | grep -q inet"
+expect "thermo title over IPv6" "$(title "$(inv thermo http_url)")" "$(inv thermo http_title)"
+check "thermo answers on its link-local address" in_pc ping -6 -c 1 -W 2 "$(inv thermo ip6_ll)%eth0"
 # --- leave and join
 lip=$(inv leaver ip)
 "$HOUSEHOLD" leave --name "$VELA_LAB_NAME" leaver
@@ -199,6 +306,40 @@ out=$(cat "$LAB_DIR/t-dhcp.txt")
 expect_has "dhcp option 12" "$out" "Hostname (12), length $(inv phone dhcp_hostname | wc -c | awk '{print $1-1}'): \"$(inv phone dhcp_hostname)\""
 expect_has "dhcp option 60" "$out" "Vendor-Class (60), length $(inv phone dhcp_vendor_class | wc -c | awk '{print $1-1}'): \"$(inv phone dhcp_vendor_class)\""
 check "phone has its reserved address" on phone sh -c "ip -4 -o addr show dev eth0 | grep -q 'inet $(inv phone ip)/'"
-rm -f "$LAB_DIR/t-dhcp.txt" "$LAB_DIR/t-notify.txt"
+
+# Announcements of the Windows PC's browser carry its OS version.
+in_pc /usr/bin/python3 - "$(inv winpc ip)" 20 >"$LAB_DIR/t-browse.txt" <<'EOF' &
+import socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("", 138))
+s.settimeout(float(sys.argv[2]))
+try:
+    while True:
+        data, peer = s.recvfrom(2048)
+        at = data.find(b"\\MAILSLOT\\BROWSE\0")
+        if peer[0] != sys.argv[1] or at < 0:
+            continue
+        body = data[at + 17:]
+        if len(body) >= 24 and body[0] == 1:  # host announcement
+            print("%s %d.%d" % (body[6:22].rstrip(b"\0").decode("latin-1"), body[22], body[23]))
+            break
+except socket.timeout:
+    print("none")
+EOF
+browse_job=$!
+sleep 0.5
+"$HOUSEHOLD" restart --name "$VELA_LAB_NAME" winpc nmbd
+wait "$browse_job"
+expect "winpc host announcement" "$(cat "$LAB_DIR/t-browse.txt")" "$(inv winpc netbios_name) $(inv winpc os_version)"
+
+# Every talking device was heard asking for the gateway within a minute.
+for node in $(inv lab talkers); do
+  while ! grep -q "$(inv "$node" mac) .*Request who-has $(inv lab gateway) tell $(inv "$node" ip)," \
+      "$LAB_DIR/t-arp.txt" && [ $((SECONDS - arp_since)) -lt 62 ]; do sleep 1; done
+  check "$node heard passively (ARP)" grep -q "$(inv "$node" mac) .*tell $(inv "$node" ip)," "$LAB_DIR/t-arp.txt"
+done
+kill "$arp_job" 2>/dev/null
+rm -f "$LAB_DIR/t-dhcp.txt" "$LAB_DIR/t-notify.txt" "$LAB_DIR/t-arp.txt" "$LAB_DIR/t-browse.txt"
 
 lab_finish

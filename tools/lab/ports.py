@@ -6,6 +6,9 @@
   --udp-sink PORT          receive datagrams and never answer
   --http PORT:DIR          serve files of DIR; POSTs are stored (see --post-dir)
   --https PORT:DIR         the same over TLS (needs --cert and --key)
+  --rtsp PORT              an IP camera's RTSP service: OPTIONS answers 200 with
+                           --rtsp-server as Server, every other method 401
+                           with a Digest challenge of --rtsp-realm
   --post-dir DIR           each POST body is saved as NNNNNN.body with
                            NNNNNN.json (path, headers); the answer is the file
                            DIR/<path>.response when it exists, else an empty 200
@@ -75,6 +78,49 @@ PROXY_407 = (b"HTTP/1.1 407 Proxy Authentication Required\r\n"
              b"Proxy-Authenticate: Basic realm=\"lab proxy\"\r\nContent-Length: 0\r\n\r\n")
 
 
+def rtsp_server(host, port, server, realm):
+    """Answers RTSP requests on a connection until the client leaves."""
+    srv = socket.create_server((host, port), reuse_port=False, backlog=64)
+
+    def answer(request):
+        lines = request.decode("latin-1").split("\r\n")
+        method = lines[0].split(" ", 1)[0]
+        cseq = "0"
+        for line in lines[1:]:
+            name, _, value = line.partition(":")
+            if name.strip().lower() == "cseq":
+                cseq = value.strip()[:16]
+        head = "RTSP/1.0 %s\r\nCSeq: %s\r\nServer: %s\r\n"
+        if method == "OPTIONS":
+            return (head % ("200 OK", cseq, server) +
+                    "Public: OPTIONS, DESCRIBE, SETUP, PLAY, PAUSE, TEARDOWN, GET_PARAMETER\r\n\r\n")
+        return (head % ("401 Unauthorized", cseq, server) +
+                'WWW-Authenticate: Digest realm="%s", nonce="%s"\r\n\r\n' % (realm, os.urandom(8).hex()))
+
+    def serve(conn):
+        conn.settimeout(30)
+        data = b""
+        try:
+            while True:
+                chunk = conn.recv(4096)
+                if not chunk:
+                    break
+                data += chunk
+                while b"\r\n\r\n" in data:
+                    request, data = data.split(b"\r\n\r\n", 1)
+                    conn.sendall(answer(request).encode("latin-1", "replace"))
+                if len(data) > 8192:  # no request is that long
+                    break
+        except OSError:
+            pass
+        finally:
+            conn.close()
+
+    while True:
+        conn, _ = srv.accept()
+        threading.Thread(target=serve, args=(conn,), daemon=True).start()
+
+
 post_counter = itertools.count(1)
 post_lock = threading.Lock()
 
@@ -127,6 +173,9 @@ def main():
     ap.add_argument("--https", action="append", default=[])
     ap.add_argument("--short-body", type=int, action="append", default=[])
     ap.add_argument("--proxy-407", type=int, action="append", default=[])
+    ap.add_argument("--rtsp", type=int, action="append", default=[])
+    ap.add_argument("--rtsp-server", default="RTSP Server")
+    ap.add_argument("--rtsp-realm", default="camera")
     ap.add_argument("--post-dir")
     ap.add_argument("--cert")
     ap.add_argument("--key")
@@ -142,6 +191,8 @@ def main():
         jobs.append((canned_tcp, (args.host, p, SHORT_BODY)))
     for p in args.proxy_407:
         jobs.append((canned_tcp, (args.host, p, PROXY_407)))
+    for p in args.rtsp:
+        jobs.append((rtsp_server, (args.host, p, args.rtsp_server, args.rtsp_realm)))
     for listen_at, tls in [(s, False) for s in args.http] + [(s, True) for s in args.https]:
         port, www = listen_at.split(":", 1)
         srv = Server((args.host, int(port)), make_handler(www, args.post_dir))

@@ -21,7 +21,8 @@ PACKAGES=(
   iproute2 iptables dnsmasq snmpd snmp samba samba-common-bin minidlna busybox
   dropbear-bin python3 python3-aiosmtpd traceroute arping iputils-ping
   curl unzip zip openssl tcpdump procps psmisc netcat-openbsd netbase
-  inetutils-telnetd ethtool vsftpd
+  inetutils-telnetd ethtool vsftpd radvd ieee-data avahi-daemon miniupnpd-iptables
+  smbclient
   # the wizard
   fonts-noto-cjk
 )
@@ -44,10 +45,13 @@ fi
 
 echo "install-deps: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
+# The lab runs miniupnpd itself, inside its router; never on the host.
+echo "miniupnpd miniupnpd/start_daemon boolean false" | debconf-set-selections
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 # Daemons the lab starts itself must not also run on the host.
-for svc in dnsmasq snmpd smbd nmbd minidlna dropbear samba-ad-dc inetutils-inetd inetutils-syslogd vsftpd; do
+for svc in dnsmasq snmpd smbd nmbd minidlna dropbear samba-ad-dc inetutils-inetd inetutils-syslogd vsftpd \
+           radvd avahi-daemon avahi-daemon.socket miniupnpd; do
   if command -v systemctl >/dev/null 2>&1; then
     systemctl disable --now "$svc" >/dev/null 2>&1 || true
   fi

@@ -13,6 +13,9 @@ phone_mac=$(inv phone mac)
 in_pc timeout $(( $(inv phone dhcp_interval) + 8 )) \
   tcpdump -c 1 -n -vv -i eth0 "udp port 67 and ether src $phone_mac" >"$LAB_DIR/t-dhcp.txt" 2>&1 &
 dhcp_job=$!
+in_pc timeout $(( $(inv plug dhcp_interval) + 10 )) \
+  tcpdump -c 1 -n -vv -i eth0 "udp port 67 and ether src $(inv plug mac)" >"$LAB_DIR/t-dhcp-plug.txt" 2>&1 &
+plug_job=$!
 in_pc /usr/bin/python3 - "$(inv tv ip)" "$(( 2 * $(inv tv ssdp_notify_interval) + 8 ))" \
   >"$LAB_DIR/t-notify.txt" 2>&1 <<'EOF' &
 # Waits for an SSDP NOTIFY from the given address.
@@ -305,6 +308,8 @@ wait "$dhcp_job"
 out=$(cat "$LAB_DIR/t-dhcp.txt")
 expect_has "dhcp option 12" "$out" "Hostname (12), length $(inv phone dhcp_hostname | wc -c | awk '{print $1-1}'): \"$(inv phone dhcp_hostname)\""
 expect_has "dhcp option 60" "$out" "Vendor-Class (60), length $(inv phone dhcp_vendor_class | wc -c | awk '{print $1-1}'): \"$(inv phone dhcp_vendor_class)\""
+wait "$plug_job"
+expect_has "plug's DHCP request heard" "$(cat "$LAB_DIR/t-dhcp-plug.txt")" "Hostname (12), length 10: \"$(inv plug dhcp_hostname)\""
 check "phone has its reserved address" on phone sh -c "ip -4 -o addr show dev eth0 | grep -q 'inet $(inv phone ip)/'"
 
 # Announcements of the Windows PC's browser carry its OS version.
@@ -340,6 +345,6 @@ for node in $(inv lab talkers); do
   check "$node heard passively (ARP)" grep -q "$(inv "$node" mac) .*tell $(inv "$node" ip)," "$LAB_DIR/t-arp.txt"
 done
 kill "$arp_job" 2>/dev/null
-rm -f "$LAB_DIR/t-dhcp.txt" "$LAB_DIR/t-notify.txt" "$LAB_DIR/t-arp.txt" "$LAB_DIR/t-browse.txt"
+rm -f "$LAB_DIR/t-dhcp.txt" "$LAB_DIR/t-dhcp-plug.txt" "$LAB_DIR/t-notify.txt" "$LAB_DIR/t-arp.txt" "$LAB_DIR/t-browse.txt"
 
 lab_finish

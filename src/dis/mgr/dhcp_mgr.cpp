@@ -8,6 +8,7 @@
 
 #include "dis/base/kex_log.h"
 #include "dis/mgr/local_network.h"
+#include "dis/mgr/mgr_cache.h"
 
 namespace {
 
@@ -253,26 +254,11 @@ KEX_RESULT TDisDhcpMgr_SetQueryMaxRetry(TDisDhcpMgr* self, int32_t maxRetry) {
 }
 
 KEX_RESULT TDisDhcpMgr_ClearCache(TDisDhcpMgr* self, const TNetAddr* ip) {
-  if (self == nullptr || ip == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisDhcpMgr_ClearCache", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  if (TDisNetAddrMap_Remove(&self->cache, ip) == KEX_E_OK) {
-    KEX_LOG(KEX_LOG_INFO, "TDisDhcpMgr_ClearCache", "entry found. cleared.");
-  } else {
-    KEX_LOG(KEX_LOG_INFO, "TDisDhcpMgr_ClearCache", "entry not found. ignored.");
-  }
-  return KEX_E_OK;
+  return DisMgrCache_Clear(self != nullptr ? &self->cache : nullptr, ip, "TDisDhcpMgr_ClearCache");
 }
 
 KEX_RESULT TDisDhcpMgr_ClearAllCache(TDisDhcpMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisDhcpMgr_ClearAllCache", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  KEX_LOG(KEX_LOG_INFO, "TDisDhcpMgr_ClearAllCache", "clear all entries.");
-  TDisNetAddrMap_RemoveAll(&self->cache);
-  return KEX_E_OK;
+  return DisMgrCache_ClearAll(self != nullptr ? &self->cache : nullptr, "TDisDhcpMgr_ClearAllCache");
 }
 
 int32_t TDisDhcpMgr_PendingCount(const TDisDhcpMgr* self) { return self != nullptr ? self->pending.count : 0; }

@@ -6,6 +6,7 @@
 
 #include "dis/base/kex_log.h"
 #include "dis/mgr/http_mgr_task.h"
+#include "dis/mgr/mgr_cache.h"
 
 namespace {
 
@@ -161,26 +162,11 @@ KEX_RESULT TDisHttpMgr_CancelAllRequest(TDisHttpMgr* self) {
 }
 
 KEX_RESULT TDisHttpMgr_ClearCache(TDisHttpMgr* self, const TNetAddr* ip) {
-  if (self == nullptr || ip == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisHttpMgr_ClearCache", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  if (TDisNetAddrMap_Remove(&self->cache, ip) == KEX_E_OK) {
-    KEX_LOG(KEX_LOG_INFO, "TDisHttpMgr_ClearCache", "entry found. cleared.");
-  } else {
-    KEX_LOG(KEX_LOG_INFO, "TDisHttpMgr_ClearCache", "entry not found. ignored.");
-  }
-  return KEX_E_OK;
+  return DisMgrCache_Clear(self != nullptr ? &self->cache : nullptr, ip, "TDisHttpMgr_ClearCache");
 }
 
 KEX_RESULT TDisHttpMgr_ClearAllCache(TDisHttpMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisHttpMgr_ClearAllCache", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  KEX_LOG(KEX_LOG_INFO, "TDisHttpMgr_ClearAllCache", "clear all entries.");
-  TDisNetAddrMap_RemoveAll(&self->cache);
-  return KEX_E_OK;
+  return DisMgrCache_ClearAll(self != nullptr ? &self->cache : nullptr, "TDisHttpMgr_ClearAllCache");
 }
 
 KEX_RESULT TDisHttpMgr_StoreData(TDisHttpMgr* self, const TNetAddr* ip, const TDisHttpData* data) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dis/base/kex_log.h"
+#include "dis/mgr/mgr_cache.h"
 
 namespace {
 
@@ -214,26 +215,11 @@ KEX_RESULT TDisNbnsMgr_CancelAllRequest(TDisNbnsMgr* self) {
 }
 
 KEX_RESULT TDisNbnsMgr_ClearCache(TDisNbnsMgr* self, const TNetAddr* ip) {
-  if (self == nullptr || ip == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisNbnsMgr_ClearCache", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  if (TDisNetAddrMap_Remove(&self->cache, ip) == KEX_E_OK) {
-    KEX_LOG(KEX_LOG_INFO, "TDisNbnsMgr_ClearCache", "entry found. cleared.");
-  } else {
-    KEX_LOG(KEX_LOG_INFO, "TDisNbnsMgr_ClearCache", "entry not found. ignored.");
-  }
-  return KEX_E_OK;
+  return DisMgrCache_Clear(self != nullptr ? &self->cache : nullptr, ip, "TDisNbnsMgr_ClearCache");
 }
 
 KEX_RESULT TDisNbnsMgr_ClearAllCache(TDisNbnsMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisNbnsMgr_ClearAllCache", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  KEX_LOG(KEX_LOG_INFO, "TDisNbnsMgr_ClearAllCache", "clear all entries.");
-  TDisNetAddrMap_RemoveAll(&self->cache);
-  return KEX_E_OK;
+  return DisMgrCache_ClearAll(self != nullptr ? &self->cache : nullptr, "TDisNbnsMgr_ClearAllCache");
 }
 
 KEX_RESULT TDisNbnsMgr_StoreData(TDisNbnsMgr* self, const TNetAddr* ip, const TDisNbnsData* data) {

@@ -6,6 +6,7 @@
 
 #include "dis/base/kex_log.h"
 #include "dis/mgr/local_network.h"
+#include "dis/mgr/mgr_cache.h"
 
 namespace {
 
@@ -140,26 +141,11 @@ KEX_RESULT TDisSmbMgr_StopListenPacket(TDisSmbMgr* self) {
 }
 
 KEX_RESULT TDisSmbMgr_ClearCache(TDisSmbMgr* self, const TNetAddr* ip) {
-  if (self == nullptr || ip == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_ClearCache", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  if (TDisNetAddrMap_Remove(&self->cache, ip) == KEX_E_OK) {
-    KEX_LOG(KEX_LOG_INFO, "TDisSmbMgr_ClearCache", "entry found. cleared.");
-  } else {
-    KEX_LOG(KEX_LOG_INFO, "TDisSmbMgr_ClearCache", "entry not found. ignored.");
-  }
-  return KEX_E_OK;
+  return DisMgrCache_Clear(self != nullptr ? &self->cache : nullptr, ip, "TDisSmbMgr_ClearCache");
 }
 
 KEX_RESULT TDisSmbMgr_ClearAllCache(TDisSmbMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_ClearAllCache", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  KEX_LOG(KEX_LOG_INFO, "TDisSmbMgr_ClearAllCache", "clear all entries.");
-  TDisNetAddrMap_RemoveAll(&self->cache);
-  return KEX_E_OK;
+  return DisMgrCache_ClearAll(self != nullptr ? &self->cache : nullptr, "TDisSmbMgr_ClearAllCache");
 }
 
 KEX_RESULT TDisSmbMgr_StoreData(TDisSmbMgr* self, const TDisSmbData* data) {

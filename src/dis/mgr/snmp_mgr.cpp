@@ -7,6 +7,7 @@
 
 #include "dis/base/kex_log.h"
 #include "dis/mgr/snmp_walk.h"
+#include "dis/mgr/mgr_cache.h"
 
 namespace {
 
@@ -264,26 +265,11 @@ bool TDisSnmpMgr_GetUpdateState(const TDisSnmpMgr* self) {
 }
 
 KEX_RESULT TDisSnmpMgr_ClearCache(TDisSnmpMgr* self, const TNetAddr* ip) {
-  if (self == nullptr || ip == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSnmpMgr_ClearCache", "Invalid argument.");
-    return KEX_E_INVAL;
-  }
-  if (TDisNetAddrMap_Remove(&self->cache, ip) == KEX_E_OK) {
-    KEX_LOG(KEX_LOG_INFO, "TDisSnmpMgr_ClearCache", "entry found. cleared.");
-  } else {
-    KEX_LOG(KEX_LOG_INFO, "TDisSnmpMgr_ClearCache", "entry not found. ignored.");
-  }
-  return KEX_E_OK;
+  return DisMgrCache_Clear(self != nullptr ? &self->cache : nullptr, ip, "TDisSnmpMgr_ClearCache");
 }
 
 KEX_RESULT TDisSnmpMgr_ClearAllCache(TDisSnmpMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSnmpMgr_ClearAllCache", "Invalid argument.");
-    return KEX_E_INVAL;
-  }
-  KEX_LOG(KEX_LOG_INFO, "TDisSnmpMgr_ClearAllCache", "clear all entries.");
-  TDisNetAddrMap_RemoveAll(&self->cache);
-  return KEX_E_OK;
+  return DisMgrCache_ClearAll(self != nullptr ? &self->cache : nullptr, "TDisSnmpMgr_ClearAllCache");
 }
 
 KEX_RESULT TDisSnmpMgr_StartTask(TDisSnmpMgr* self, const TNetAddr* ip) {

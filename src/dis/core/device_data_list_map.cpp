@@ -1,30 +1,20 @@
-// TDisDeviceDataListMap: the hash index keyed by the hash of the IP's text, keys
-// compared by family and address bytes; entries own their record copies.
+// TDisDeviceDataListMap on the IP-keyed cache: each entry's payload is a
+// TDisDeviceDataListMapEntry owning its record copies.
 #include "dis/core/device_data_list_map.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "dis/base/kex_log.h"
-#include "dis/base/tstring.h"
 #include "dis/mgr/dis_data_upnp.h"
 
 namespace {
 
 using Entry = TDisDeviceDataListMapEntry;
 
-int32_t HashOfIp(const TNetAddr* ip) {
-  char text[KEX_NETADDR_TEXT_SIZE];
-  const int32_t length = TNetAddr_WriteText(ip, text);
-  return length < 0 ? 0 : String_HashSS(text, length);
+Entry* EntryOf(const TDisNetAddrMapEntry* slot) {
+  return slot != nullptr ? static_cast<Entry*>(slot->payload) : nullptr;
 }
-
-const void* KeyOf(void*, const void* element) { return &static_cast<const Entry*>(element)->ip; }
-int32_t HashOfKey(void*, uint32_t, const void* key) { return HashOfIp(static_cast<const TNetAddr*>(key)); }
-int32_t HashOfElement(void*, uint32_t, const void* element) { return HashOfIp(&static_cast<const Entry*>(element)->ip); }
-bool KeyEquals(void*, uint32_t, const void* element, const void* key) {
-  return TNetAddr_IsEqualIP(&static_cast<const Entry*>(element)->ip, static_cast<const TNetAddr*>(key)) == 1;
-}
-void* ElementOf(void*, const ListNode* node) { return node->item; }
 
 void DeleteUpnpList(Entry* entry) {
   for (ListNode* n = TList_First(&entry->upnpList); n != nullptr; n = TList_Next(&entry->upnpList, n)) {
@@ -38,6 +28,13 @@ void DeleteSlots(Entry* entry) {
     if (slot != nullptr) TDisData_Delete(slot);
     slot = nullptr;
   }
+}
+
+void FreeEntry(void* payload) {
+  auto* entry = static_cast<Entry*>(payload);
+  DeleteSlots(entry);
+  DeleteUpnpList(entry);
+  std::free(entry);
 }
 
 KEX_RESULT AppendUpnp(Entry* entry, const TDisData* data) {
@@ -68,9 +65,7 @@ KEX_RESULT AppendUpnp(Entry* entry, const TDisData* data) {
 }  // namespace
 
 bool TDisDeviceDataListKey_Init(TNetAddr* key, const TNetAddr* ip) {
-  if (key == nullptr || ip == nullptr || (ip->type != KEX_NETADDR_IPV4 && ip->type != KEX_NETADDR_IPV6)) {
-    return false;
-  }
+  if (key == nullptr || !DisNetAddrMap_IsValidIp(ip)) return false;
   *key = *ip;
   return true;
 }
@@ -80,27 +75,12 @@ bool TDisDeviceDataListMap_Initialize(TDisDeviceDataListMap* map) {
     KEX_LOG(KEX_LOG_WARN, "TDisDeviceDataListMap_Initialize", "invalid argument.");
     return false;
   }
-  std::memset(map, 0, sizeof *map);
-  map->limit = DIS_DEVICE_DATA_LIST_DEFAULT_ENTRY_LIMIT;
-  if (!TGenericList_Initialize(&map->list, sizeof(Entry))) return false;
-  if (!THashIndex_Initialize(&map->index, map, KeyOf, HashOfElement, HashOfKey, KeyEquals, ElementOf,
-                             map->buckets)) {
-    TGenericList_Finalize(&map->list);
-    return false;
-  }
-  return true;
+  return TDisNetAddrMap_InitializeFor(&map->map, FreeEntry, DIS_DEVICE_DATA_LIST_DEFAULT_ENTRY_LIMIT,
+                                      "TDisDeviceDataListMap_Insert", "list");
 }
 
 void TDisDeviceDataListMap_Finalize(TDisDeviceDataListMap* map) {
-  if (map == nullptr) return;
-  for (ListNode* n = TList_First(&map->list); n != nullptr; n = TList_Next(&map->list, n)) {
-    Entry* entry = TGenericList_Item<Entry>(n);
-    DeleteSlots(entry);
-    DeleteUpnpList(entry);
-    TList_Finalize(&entry->upnpList);
-  }
-  TGenericList_Finalize(&map->list);
-  THashIndex_Clear(&map->index);
+  if (map != nullptr) TDisNetAddrMap_Finalize(&map->map);
 }
 
 KEX_RESULT TDisDeviceDataListMap_SetLimit(TDisDeviceDataListMap* map, int32_t limit) {
@@ -108,8 +88,7 @@ KEX_RESULT TDisDeviceDataListMap_SetLimit(TDisDeviceDataListMap* map, int32_t li
     KEX_LOG(KEX_LOG_WARN, "TDisDeviceDataListMap_SetLimit", "invalid argument.");
     return KEX_E_INVAL;
   }
-  map->limit = limit;
-  return KEX_E_OK;
+  return TDisNetAddrMap_SetLimit(&map->map, limit);
 }
 
 Entry* TDisDeviceDataListMap_Insert(TDisDeviceDataListMap* map, const TNetAddr* ip, const uint8_t mac[6]) {
@@ -118,44 +97,36 @@ Entry* TDisDeviceDataListMap_Insert(TDisDeviceDataListMap* map, const TNetAddr* 
     KEX_LOG(KEX_LOG_WARN, "TDisDeviceDataListMap_Insert", "invalid argument.");
     return nullptr;
   }
-  int32_t bucket = -1;
-  if (THashIndex_Find(&map->index, &key, &bucket) != nullptr) return nullptr;
-  if (map->list.count >= map->limit) {
-    if (!map->limitLogged) {
-      KEX_LOG(KEX_LOG_WARN, "TDisDeviceDataListMap_Insert", "list is full; limit=[%d]", map->limit);
-      map->limitLogged = true;
-    }
+  if (TDisNetAddrMap_Lookup(&map->map, &key) != nullptr) return nullptr;
+  auto* entry = static_cast<Entry*>(std::calloc(1, sizeof(Entry)));
+  if (entry == nullptr) {
+    KEX_LOG(KEX_LOG_FATAL, "TDisDeviceDataListMap_Insert", "memory shortage.");
     return nullptr;
   }
-  Entry fresh{};
-  ListNode* node = TGenericList_Append(&map->list, &fresh);
-  if (node == nullptr) {
-    KEX_LOG(KEX_LOG_ERROR, "TDisDeviceDataListMap_Insert", "TGenericList_Append");
-    return nullptr;
-  }
-  Entry* entry = TGenericList_Item<Entry>(node);
-  entry->node = node;
   entry->ip = key;
   entry->changed = true;
   std::memcpy(entry->mac, mac, 6);
   TList_Initialize(&entry->upnpList);
-  THashIndex_Link(&map->index, bucket, node);
+  // A full map is logged under this function's name ("list is full; limit=[%d]").
+  TDisNetAddrMapEntry* slot = TDisNetAddrMap_InsertPayload(&map->map, &key, entry);
+  if (slot == nullptr) return nullptr;  // the map freed the entry
+  entry->slot = slot;
   return entry;
 }
 
 Entry* TDisDeviceDataListMap_Lookup(const TDisDeviceDataListMap* map, const TNetAddr* ip) {
   TNetAddr key{};
   if (map == nullptr || !TDisDeviceDataListKey_Init(&key, ip)) return nullptr;
-  ListNode* node = THashIndex_Find(&map->index, &key, nullptr);
-  return node != nullptr ? TGenericList_Item<Entry>(node) : nullptr;
+  return EntryOf(TDisNetAddrMap_Lookup(&map->map, &key));
 }
 
-int32_t TDisDeviceDataListMap_Count(const TDisDeviceDataListMap* map) { return map != nullptr ? map->list.count : 0; }
+int32_t TDisDeviceDataListMap_Count(const TDisDeviceDataListMap* map) {
+  return map != nullptr ? TDisNetAddrMap_Count(&map->map) : 0;
+}
 
 Entry* TDisDeviceDataListMap_Next(const TDisDeviceDataListMap* map, const Entry* entry) {
   if (map == nullptr) return nullptr;
-  ListNode* node = entry == nullptr ? TList_First(&map->list) : TList_Next(&map->list, entry->node);
-  return node != nullptr ? TGenericList_Item<Entry>(node) : nullptr;
+  return EntryOf(TDisNetAddrMap_Next(&map->map, entry != nullptr ? entry->slot : nullptr));
 }
 
 KEX_RESULT TDisDeviceDataListMapEntry_SetData(Entry* entry, const TDisData* data) {

@@ -1,16 +1,13 @@
 // TDisDeviceDataListMap: the entries of the device data list, one per device IP,
-// in a 256-bucket hash index over a list kept in insertion order. Each entry owns
-// one copy of each record kind and a bounded list of UPnP record copies.
+// on the IP-keyed cache (TDisNetAddrMap: 256 buckets, insertion order, bounded).
+// Each entry owns one copy of each record kind and a bounded list of UPnP record copies.
 #pragma once
 
 #include <cstdint>
 
-#include "dis/base/generic_list.h"
-#include "dis/base/hash_index.h"
-#include "dis/base/kex_result.h"
-#include "dis/base/net_addr.h"
 #include "dis/base/tlist.h"
 #include "dis/mgr/dis_data.h"
+#include "dis/mgr/net_addr_map.h"
 
 enum : int32_t {
   // Far above any household; the map refuses new devices beyond it.
@@ -20,11 +17,11 @@ enum : int32_t {
   DIS_DEVICE_DATA_LIST_UPNP_LIMIT = 64,
 };
 
+// One device, the payload of its IP's map entry.
 struct TDisDeviceDataListMapEntry {
-  ListNode* link;  // bucket chain (the hash index's link word, first)
-  ListNode* node;  // this entry's list node
-  TNetAddr ip;     // the key
-  bool changed;    // set by every change, cleared once the entry went out in a document
+  TDisNetAddrMapEntry* slot;  // the map entry carrying this device
+  TNetAddr ip;                // the key
+  bool changed;  // set by every change, cleared once the entry went out in a document
   bool upnpFullLogged;
   bool rendered;   // in the document being built; cleared when it is done
   uint8_t mac[6];  // fixed when the entry is created
@@ -33,11 +30,7 @@ struct TDisDeviceDataListMapEntry {
 };
 
 struct TDisDeviceDataListMap {
-  TGenericList list;  // TDisDeviceDataListMapEntry by value, insertion order
-  THashIndex index;
-  ListNode* buckets[THASH_INDEX_BUCKETS];
-  int32_t limit;  // most entries held
-  bool limitLogged;
+  TDisNetAddrMap map;  // each entry's payload is a TDisDeviceDataListMapEntry
 };
 
 // Copies `ip` into `key` when it is IPv4 or IPv6; false otherwise.

@@ -11,10 +11,6 @@
 
 namespace {
 
-bool ValidIp(const TNetAddr* ip) {
-  return ip != nullptr && (ip->type == KEX_NETADDR_IPV4 || ip->type == KEX_NETADDR_IPV6);
-}
-
 int32_t HashOfIp(const TNetAddr* ip) {
   char text[KEX_NETADDR_TEXT_SIZE];
   const int32_t length = TNetAddr_WriteText(ip, text);
@@ -45,6 +41,10 @@ void DeleteRecordAndPayload(TDisNetAddrMap* map, TDisNetAddrMapEntry* entry) {
 
 }  // namespace
 
+bool DisNetAddrMap_IsValidIp(const TNetAddr* ip) {
+  return ip != nullptr && (ip->type == KEX_NETADDR_IPV4 || ip->type == KEX_NETADDR_IPV6);
+}
+
 bool TDisNetAddrMap_Initialize(TDisNetAddrMap* map) {
   if (map == nullptr) {
     KEX_LOG(KEX_LOG_WARN, "TDisNetAddrMap_Initialize", "invalid argument.");
@@ -52,12 +52,28 @@ bool TDisNetAddrMap_Initialize(TDisNetAddrMap* map) {
   }
   std::memset(map, 0, sizeof *map);
   map->limit = DIS_NETADDR_MAP_DEFAULT_LIMIT;
+  map->logFunction = "TDisNetAddrMap_Insert";
+  map->logKind = "cache";
   if (!TGenericList_Initialize(&map->list, sizeof(TDisNetAddrMapEntry))) return false;
   if (!THashIndex_Initialize(&map->index, map, KeyOf, HashOfElement, HashOfKey, KeyEquals, ElementOf,
                              map->buckets)) {
     TGenericList_Finalize(&map->list);
     return false;
   }
+  return true;
+}
+
+bool TDisNetAddrMap_InitializeFor(TDisNetAddrMap* map, TDisNetAddrMapPayloadFree payloadFree, int32_t limit,
+                                  const char* logFunction, const char* logKind) {
+  if (map == nullptr || payloadFree == nullptr || limit < 1 || logFunction == nullptr || logKind == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisNetAddrMap_InitializeFor", "invalid argument.");
+    return false;
+  }
+  if (!TDisNetAddrMap_Initialize(map)) return false;
+  map->payloadFree = payloadFree;
+  map->limit = limit;
+  map->logFunction = logFunction;
+  map->logKind = logKind;
   return true;
 }
 
@@ -103,18 +119,18 @@ KEX_RESULT TDisNetAddrMap_SetLimit(TDisNetAddrMap* map, int32_t limit) {
 }
 
 TDisNetAddrMapEntry* TDisNetAddrMap_Insert(TDisNetAddrMap* map, const TNetAddr* ip) {
-  if (map == nullptr || !ValidIp(ip)) {
-    KEX_LOG(KEX_LOG_WARN, "TDisNetAddrMap_Insert", "invalid IP address.");
+  if (map == nullptr || !DisNetAddrMap_IsValidIp(ip)) {
+    KEX_LOG(KEX_LOG_WARN, map != nullptr ? map->logFunction : "TDisNetAddrMap_Insert", "invalid IP address.");
     return nullptr;
   }
   int32_t bucket = -1;
   if (THashIndex_Find(&map->index, ip, &bucket) != nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisNetAddrMap_Insert", "already inserted");
+    KEX_LOG(KEX_LOG_WARN, map->logFunction, "already inserted");
     return nullptr;
   }
   if (map->list.count >= map->limit) {
     if (!map->limitLogged) {
-      KEX_LOG(KEX_LOG_WARN, "TDisNetAddrMap_Insert", "cache is full; limit=[%d]", map->limit);
+      KEX_LOG(KEX_LOG_WARN, map->logFunction, "%s is full; limit=[%d]", map->logKind, map->limit);
       map->limitLogged = true;
     }
     return nullptr;
@@ -125,7 +141,7 @@ TDisNetAddrMapEntry* TDisNetAddrMap_Insert(TDisNetAddrMap* map, const TNetAddr* 
   fresh.updateTime = fresh.createTime;
   ListNode* node = TGenericList_Append(&map->list, &fresh);
   if (node == nullptr) {
-    KEX_LOG(KEX_LOG_ERROR, "TDisNetAddrMap_Insert", "TGenericList_Append");
+    KEX_LOG(KEX_LOG_ERROR, map->logFunction, "TGenericList_Append");
     return nullptr;
   }
   auto* entry = TGenericList_Item<TDisNetAddrMapEntry>(node);
@@ -134,8 +150,18 @@ TDisNetAddrMapEntry* TDisNetAddrMap_Insert(TDisNetAddrMap* map, const TNetAddr* 
   return entry;
 }
 
+TDisNetAddrMapEntry* TDisNetAddrMap_InsertPayload(TDisNetAddrMap* map, const TNetAddr* ip, void* payload) {
+  TDisNetAddrMapEntry* entry = TDisNetAddrMap_Insert(map, ip);
+  if (entry != nullptr) {
+    entry->payload = payload;
+  } else if (payload != nullptr && map != nullptr && map->payloadFree != nullptr) {
+    map->payloadFree(payload);
+  }
+  return entry;
+}
+
 TDisNetAddrMapEntry* TDisNetAddrMap_Lookup(const TDisNetAddrMap* map, const TNetAddr* ip) {
-  if (map == nullptr || !ValidIp(ip)) return nullptr;
+  if (map == nullptr || !DisNetAddrMap_IsValidIp(ip)) return nullptr;
   ListNode* node = THashIndex_Find(&map->index, ip, nullptr);
   return node != nullptr ? TGenericList_Item<TDisNetAddrMapEntry>(node) : nullptr;
 }

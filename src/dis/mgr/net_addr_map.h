@@ -22,7 +22,7 @@ struct TDisNetAddrMapEntry {
   TDisData* data;       // owned copy, or null until set
   uint32_t createTime;  // kexGetTickCountPeer at insertion
   uint32_t updateTime;  // at the last TDisNetAddrMapEntry_SetData
-  bool seen;            // seen in the running search (SNMP and UPnP caches)
+  bool seen;            // seen in the running search (the SNMP cache)
   void* payload;        // the owner's per-entry state, freed by the map's payloadFree
 };
 
@@ -35,9 +35,21 @@ struct TDisNetAddrMap {
   int32_t limit;     // most entries held
   bool limitLogged;  // the WARN for a full cache is written once per filling
   TDisNetAddrMapPayloadFree payloadFree;  // null when entries carry no payload
+  const char* logFunction;  // names the insertion's log lines ("TDisNetAddrMap_Insert")
+  const char* logKind;      // what is full in them ("cache")
 };
 
+// Whether `ip` can be a key: IPv4 or IPv6.
+bool DisNetAddrMap_IsValidIp(const TNetAddr* ip);
+
 bool TDisNetAddrMap_Initialize(TDisNetAddrMap* map);
+// For a map built on this one, whose entries carry its payloads: freed by
+// `payloadFree`, at most `limit` entries, and the insertion's log lines written
+// under the owner's function and container names, static strings ("<logKind>
+// is full; limit=[%d]"). False (WARN "invalid argument.") for a null argument
+// or a limit below 1.
+bool TDisNetAddrMap_InitializeFor(TDisNetAddrMap* map, TDisNetAddrMapPayloadFree payloadFree, int32_t limit,
+                                  const char* logFunction, const char* logKind);
 // Deletes every entry and its record.
 void TDisNetAddrMap_Finalize(TDisNetAddrMap* map);
 TDisNetAddrMap* DisNetAddrMap_New();
@@ -51,6 +63,10 @@ KEX_RESULT TDisNetAddrMap_SetLimit(TDisNetAddrMap* map, int32_t limit);
 // a family other than 4 or 6, WARN "already inserted" when the IP has an entry
 // (which is left unchanged), WARN once "cache is full; limit=[%d]" at the limit.
 TDisNetAddrMapEntry* TDisNetAddrMap_Insert(TDisNetAddrMap* map, const TNetAddr* ip);
+// TDisNetAddrMap_Insert with `payload` attached to the new entry; when the
+// insertion fails the payload is freed (payloadFree; a null map frees nothing)
+// and null returned.
+TDisNetAddrMapEntry* TDisNetAddrMap_InsertPayload(TDisNetAddrMap* map, const TNetAddr* ip, void* payload);
 // The entry of `ip`, or null.
 TDisNetAddrMapEntry* TDisNetAddrMap_Lookup(const TDisNetAddrMap* map, const TNetAddr* ip);
 // Removes the entry of `ip`, its record and its payload; KEX_E_NOTFOUND when there is none.

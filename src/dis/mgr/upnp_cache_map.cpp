@@ -1,41 +1,24 @@
-// TDisUpnpCacheMap: the hash index keyed by the hash of the IP's text, keys
-// compared by family and address bytes; entries own lists of record copies.
+// TDisUpnpCacheMap on the IP-keyed cache: each entry's payload is a
+// TDisUpnpCacheEntry owning its list of record copies.
 #include "dis/mgr/upnp_cache_map.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "dis/base/kex_log.h"
-#include "dis/base/tstring.h"
 
 namespace {
 
-bool ValidIp(const TNetAddr* ip) {
-  return ip != nullptr && (ip->type == KEX_NETADDR_IPV4 || ip->type == KEX_NETADDR_IPV6);
+TDisUpnpCacheEntry* EntryOf(const TDisNetAddrMapEntry* slot) {
+  return slot != nullptr ? static_cast<TDisUpnpCacheEntry*>(slot->payload) : nullptr;
 }
 
-int32_t HashOfIp(const TNetAddr* ip) {
-  char text[KEX_NETADDR_TEXT_SIZE];
-  const int32_t length = TNetAddr_WriteText(ip, text);
-  return length < 0 ? 0 : String_HashSS(text, length);
-}
-
-const void* KeyOf(void*, const void* element) { return &static_cast<const TDisUpnpCacheEntry*>(element)->ip; }
-int32_t HashOfKey(void*, uint32_t, const void* key) { return HashOfIp(static_cast<const TNetAddr*>(key)); }
-int32_t HashOfElement(void*, uint32_t, const void* element) {
-  return HashOfIp(&static_cast<const TDisUpnpCacheEntry*>(element)->ip);
-}
-bool KeyEquals(void*, uint32_t, const void* element, const void* key) {
-  return TNetAddr_IsEqualIP(&static_cast<const TDisUpnpCacheEntry*>(element)->ip,
-                            static_cast<const TNetAddr*>(key)) == 1;
-}
-void* ElementOf(void*, const ListNode* node) { return node->item; }
-
-void DeleteRecords(TDisUpnpCacheEntry* entry) {
+void FreeEntry(void* payload) {
+  auto* entry = static_cast<TDisUpnpCacheEntry*>(payload);
   for (ListNode* node = TList_First(&entry->records); node != nullptr; node = TList_Next(&entry->records, node)) {
     TDisUpnpData_Delete(static_cast<TDisUpnpData*>(node->item));
   }
-  TList_MakeEmpty(&entry->records);
+  TList_Finalize(&entry->records);
+  std::free(entry);
 }
 
 bool HoldsEqual(const TDisUpnpCacheEntry* entry, const TDisUpnpData* record) {
@@ -45,25 +28,19 @@ bool HoldsEqual(const TDisUpnpCacheEntry* entry, const TDisUpnpData* record) {
   return false;
 }
 
-TDisUpnpCacheEntry* Insert(TDisUpnpCacheMap* map, const TNetAddr* ip, int32_t bucket) {
-  if (map->list.count >= map->limit) {
-    if (!map->limitLogged) {
-      KEX_LOG(KEX_LOG_WARN, "TDisUpnpCacheMap_Store", "cache is full; limit=[%d]", map->limit);
-      map->limitLogged = true;
-    }
+// A new empty entry for `ip`, or null (the map logs a full cache under
+// "TDisUpnpCacheMap_Store").
+TDisUpnpCacheEntry* Insert(TDisUpnpCacheMap* map, const TNetAddr* ip) {
+  auto* entry = static_cast<TDisUpnpCacheEntry*>(std::calloc(1, sizeof(TDisUpnpCacheEntry)));
+  if (entry == nullptr) {
+    KEX_LOG(KEX_LOG_FATAL, "TDisUpnpCacheMap_Store", "memory shortage.");
     return nullptr;
   }
-  TDisUpnpCacheEntry fresh{};
-  fresh.ip = *ip;
-  TList_Initialize(&fresh.records);
-  ListNode* node = TGenericList_Append(&map->list, &fresh);
-  if (node == nullptr) {
-    KEX_LOG(KEX_LOG_ERROR, "TDisUpnpCacheMap_Store", "TGenericList_Append");
-    return nullptr;
-  }
-  auto* entry = TGenericList_Item<TDisUpnpCacheEntry>(node);
-  entry->node = node;
-  THashIndex_Link(&map->index, bucket, node);
+  entry->ip = *ip;
+  TList_Initialize(&entry->records);
+  TDisNetAddrMapEntry* slot = TDisNetAddrMap_InsertPayload(&map->map, ip, entry);
+  if (slot == nullptr) return nullptr;  // the map freed the entry
+  entry->slot = slot;
   return entry;
 }
 
@@ -74,33 +51,22 @@ bool TDisUpnpCacheMap_Initialize(TDisUpnpCacheMap* map) {
     KEX_LOG(KEX_LOG_WARN, "TDisUpnpCacheMap_Initialize", "invalid argument.");
     return false;
   }
-  std::memset(map, 0, sizeof *map);
-  map->limit = DIS_UPNP_CACHE_DEFAULT_LIMIT;
-  if (!TGenericList_Initialize(&map->list, sizeof(TDisUpnpCacheEntry))) return false;
-  if (!THashIndex_Initialize(&map->index, map, KeyOf, HashOfElement, HashOfKey, KeyEquals, ElementOf,
-                             map->buckets)) {
-    TGenericList_Finalize(&map->list);
-    return false;
-  }
-  return true;
+  return TDisNetAddrMap_InitializeFor(&map->map, FreeEntry, DIS_UPNP_CACHE_DEFAULT_LIMIT, "TDisUpnpCacheMap_Store",
+                                      "cache");
 }
 
 void TDisUpnpCacheMap_Finalize(TDisUpnpCacheMap* map) {
-  if (map == nullptr) return;
-  TDisUpnpCacheMap_RemoveAll(map);
-  TGenericList_Finalize(&map->list);
+  if (map != nullptr) TDisNetAddrMap_Finalize(&map->map);
 }
 
 TDisUpnpCacheMap* DisUpnpCacheMap_New() {
   auto* map = static_cast<TDisUpnpCacheMap*>(std::calloc(1, sizeof(TDisUpnpCacheMap)));
   if (map == nullptr) {
     KEX_LOG(KEX_LOG_FATAL, "DisUpnpCacheMap_New", "memory shortage.");
-    return nullptr;
-  }
-  if (!TDisUpnpCacheMap_Initialize(map)) {
+  } else if (!TDisUpnpCacheMap_Initialize(map)) {
     KEX_LOG(KEX_LOG_ERROR, "DisUpnpCacheMap_New", "TDisUpnpCacheMap_Initialize");
     std::free(map);
-    return nullptr;
+    map = nullptr;
   }
   return map;
 }
@@ -112,19 +78,15 @@ void TDisUpnpCacheMap_Delete(TDisUpnpCacheMap* map) {
 }
 
 TDisUpnpCacheEntry* TDisUpnpCacheMap_Lookup(const TDisUpnpCacheMap* map, const TNetAddr* ip) {
-  if (map == nullptr || !ValidIp(ip)) return nullptr;
-  ListNode* node = THashIndex_Find(&map->index, ip, nullptr);
-  return node != nullptr ? TGenericList_Item<TDisUpnpCacheEntry>(node) : nullptr;
+  return map != nullptr ? EntryOf(TDisNetAddrMap_Lookup(&map->map, ip)) : nullptr;
 }
 
 int32_t TDisUpnpCacheMap_Store(TDisUpnpCacheMap* map, const TDisUpnpData* record) {
-  if (map == nullptr || record == nullptr || !ValidIp(&record->ip)) {
+  if (map == nullptr || record == nullptr || !DisNetAddrMap_IsValidIp(&record->ip)) {
     KEX_LOG(KEX_LOG_WARN, "TDisUpnpCacheMap_Store", "invalid IP address.");
     return DIS_UPNP_CACHE_STORE_REFUSED;
   }
-  int32_t bucket = -1;
-  ListNode* found = THashIndex_Find(&map->index, &record->ip, &bucket);
-  TDisUpnpCacheEntry* entry = found != nullptr ? TGenericList_Item<TDisUpnpCacheEntry>(found) : nullptr;
+  TDisUpnpCacheEntry* entry = TDisUpnpCacheMap_Lookup(map, &record->ip);
   if (entry != nullptr && HoldsEqual(entry, record)) {
     KEX_LOG(KEX_LOG_INFO, "TDisUpnpMgr_StoreCacheData", "entry already exist");
     entry->seen = true;
@@ -144,9 +106,11 @@ int32_t TDisUpnpCacheMap_Store(TDisUpnpCacheMap* map, const TDisUpnpData* record
     return DIS_UPNP_CACHE_STORE_REFUSED;
   }
   const bool created = entry == nullptr;
-  if (created) entry = Insert(map, &record->ip, bucket);
+  if (created) entry = Insert(map, &record->ip);
   if (entry == nullptr || TList_InsertAfter(&entry->records, copy) == nullptr) {
     TDisUpnpData_Delete(copy);
+    // An empty entry would be reported lost at the end of the search.
+    if (created) TDisUpnpCacheMap_RemoveEntry(map, entry);
     return DIS_UPNP_CACHE_STORE_REFUSED;
   }
   entry->seen = true;
@@ -154,42 +118,30 @@ int32_t TDisUpnpCacheMap_Store(TDisUpnpCacheMap* map, const TDisUpnpData* record
 }
 
 void TDisUpnpCacheMap_RemoveEntry(TDisUpnpCacheMap* map, TDisUpnpCacheEntry* entry) {
-  if (map == nullptr || entry == nullptr) return;
-  ListNode* node = entry->node;
-  DeleteRecords(entry);
-  THashIndex_Unlink(&map->index, node);
-  TGenericList_Remove(&map->list, node);
-  if (map->list.count < map->limit) map->limitLogged = false;
+  if (map != nullptr && entry != nullptr) TDisNetAddrMap_RemoveEntry(&map->map, entry->slot);
 }
 
 KEX_RESULT TDisUpnpCacheMap_Remove(TDisUpnpCacheMap* map, const TNetAddr* ip) {
-  TDisUpnpCacheEntry* entry = TDisUpnpCacheMap_Lookup(map, ip);
-  if (entry == nullptr) return KEX_E_NOTFOUND;
-  TDisUpnpCacheMap_RemoveEntry(map, entry);
-  return KEX_E_OK;
+  return map != nullptr ? TDisNetAddrMap_Remove(&map->map, ip) : KEX_E_NOTFOUND;
 }
 
 void TDisUpnpCacheMap_RemoveAll(TDisUpnpCacheMap* map) {
-  if (map == nullptr) return;
-  for (ListNode* node = TList_First(&map->list); node != nullptr; node = TList_Next(&map->list, node)) {
-    DeleteRecords(TGenericList_Item<TDisUpnpCacheEntry>(node));
-  }
-  TGenericList_MakeEmpty(&map->list);
-  THashIndex_Clear(&map->index);
-  map->limitLogged = false;
+  if (map != nullptr) TDisNetAddrMap_RemoveAll(&map->map);
 }
 
 void TDisUpnpCacheMap_ClearSeen(TDisUpnpCacheMap* map) {
   if (map == nullptr) return;
-  for (ListNode* node = TList_First(&map->list); node != nullptr; node = TList_Next(&map->list, node)) {
-    TGenericList_Item<TDisUpnpCacheEntry>(node)->seen = false;
+  for (TDisNetAddrMapEntry* slot = TDisNetAddrMap_Next(&map->map, nullptr); slot != nullptr;
+       slot = TDisNetAddrMap_Next(&map->map, slot)) {
+    if (TDisUpnpCacheEntry* entry = EntryOf(slot)) entry->seen = false;
   }
 }
 
-int32_t TDisUpnpCacheMap_Count(const TDisUpnpCacheMap* map) { return map != nullptr ? map->list.count : 0; }
+int32_t TDisUpnpCacheMap_Count(const TDisUpnpCacheMap* map) {
+  return map != nullptr ? TDisNetAddrMap_Count(&map->map) : 0;
+}
 
 TDisUpnpCacheEntry* TDisUpnpCacheMap_Next(const TDisUpnpCacheMap* map, const TDisUpnpCacheEntry* entry) {
   if (map == nullptr) return nullptr;
-  ListNode* node = entry == nullptr ? TList_First(&map->list) : TList_Next(&map->list, entry->node);
-  return node != nullptr ? TGenericList_Item<TDisUpnpCacheEntry>(node) : nullptr;
+  return EntryOf(TDisNetAddrMap_Next(&map->map, entry != nullptr ? entry->slot : nullptr));
 }

@@ -1,37 +1,31 @@
-// TDisUpnpCacheMap: the UPnP manager's cache, a 256-bucket hash map keyed by IP
-// (IPv4/IPv6) over entries kept in insertion order; each entry owns the copies
-// of every description record fetched from that IP and a seen-in-this-search flag.
+// TDisUpnpCacheMap: the UPnP manager's cache, the IP-keyed cache (TDisNetAddrMap:
+// 256 buckets, IPv4/IPv6 keys, insertion order, bounded) whose entries carry the
+// copies of every description record fetched from that IP and a seen-in-this-search flag.
 #pragma once
 
 #include <cstdint>
 
-#include "dis/base/generic_list.h"
-#include "dis/base/hash_index.h"
-#include "dis/base/kex_result.h"
-#include "dis/base/net_addr.h"
+#include "dis/base/tlist.h"
 #include "dis/mgr/dis_data_upnp.h"
+#include "dis/mgr/net_addr_map.h"
 
 enum : int32_t {
-  // Far above any household; new addresses are refused beyond it.
-  DIS_UPNP_CACHE_DEFAULT_LIMIT = 4096,
+  // The IP-keyed cache's bound; new addresses are refused beyond it.
+  DIS_UPNP_CACHE_DEFAULT_LIMIT = DIS_NETADDR_MAP_DEFAULT_LIMIT,
   // Descriptions kept per IP (a device with embedded servers publishes a few).
   DIS_UPNP_CACHE_RECORDS_PER_IP = 32,
 };
 
+// One IP's state, the payload of its map entry.
 struct TDisUpnpCacheEntry {
-  ListNode* link;  // bucket chain (the hash index's link word, first)
-  ListNode* node;  // this entry's list node
-  TNetAddr ip;
-  TList records;  // owned TDisUpnpData copies, in the order they were stored
-  bool seen;      // a description of this IP was stored in the running search
+  TDisNetAddrMapEntry* slot;  // the map entry carrying this state
+  TNetAddr ip;                // the key
+  TList records;              // owned TDisUpnpData copies, in the order they were stored
+  bool seen;                  // a description of this IP was stored in the running search
 };
 
 struct TDisUpnpCacheMap {
-  TGenericList list;  // TDisUpnpCacheEntry by value, insertion order
-  THashIndex index;
-  ListNode* buckets[THASH_INDEX_BUCKETS];
-  int32_t limit;     // most entries held
-  bool limitLogged;  // the WARN for a full cache is written once per filling
+  TDisNetAddrMap map;  // each entry's payload is a TDisUpnpCacheEntry
 };
 
 // Outcome of TDisUpnpCacheMap_Store.
@@ -50,7 +44,8 @@ void TDisUpnpCacheMap_Delete(TDisUpnpCacheMap* map);
 // The entry of `ip`, or null.
 TDisUpnpCacheEntry* TDisUpnpCacheMap_Lookup(const TDisUpnpCacheMap* map, const TNetAddr* ip);
 // Finds or creates the entry of the record's IP; adds a copy unless an equal record
-// (TDisData_IsEqual) is there; marks the entry seen unless refused.
+// (TDisData_IsEqual) is there; marks the entry seen unless refused. An entry created
+// for a copy that could not be added is removed again.
 int32_t TDisUpnpCacheMap_Store(TDisUpnpCacheMap* map, const TDisUpnpData* record);
 // Removes the entry of `ip` with its records; KEX_E_NOTFOUND when there is none.
 KEX_RESULT TDisUpnpCacheMap_Remove(TDisUpnpCacheMap* map, const TNetAddr* ip);

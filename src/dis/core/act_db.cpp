@@ -18,10 +18,6 @@ void FreeEntry(void* payload) {
   std::free(entry);
 }
 
-bool ValidIp(const TNetAddr* ip) {
-  return ip != nullptr && (ip->type == KEX_NETADDR_IPV4 || ip->type == KEX_NETADDR_IPV6);
-}
-
 }  // namespace
 
 TDisActDB* DisActDB_New() {
@@ -46,7 +42,7 @@ void TDisActDB_Delete(TDisActDB* self) {
 
 KEX_RESULT TDisActDB_Register(TDisActDB* self, const TNetAddr* ip, const uint8_t mac[6]) {
   if (self == nullptr || mac == nullptr) return KEX_E_INVAL;
-  if (!ValidIp(ip)) {
+  if (!DisNetAddrMap_IsValidIp(ip)) {
     KEX_LOG(KEX_LOG_WARN, "TDisActDB_Register", "invalid ip address.");
     return KEX_E_INVAL;
   }
@@ -67,7 +63,7 @@ KEX_RESULT TDisActDB_Register(TDisActDB* self, const TNetAddr* ip, const uint8_t
 }
 
 TDisActDBEntry* TDisActDB_Lookup(const TDisActDB* self, const TNetAddr* ip) {
-  if (self == nullptr || !ValidIp(ip)) return nullptr;
+  if (self == nullptr || !DisNetAddrMap_IsValidIp(ip)) return nullptr;
   const TDisNetAddrMapEntry* entry = TDisNetAddrMap_Lookup(&self->map, ip);
   return entry != nullptr ? static_cast<TDisActDBEntry*>(entry->payload) : nullptr;
 }

@@ -9,7 +9,7 @@
 namespace {
 
 bool KeyOk(const TNetAddr* ip) {
-  if (ip != nullptr && (ip->type == KEX_NETADDR_IPV4 || ip->type == KEX_NETADDR_IPV6)) return true;
+  if (DisNetAddrMap_IsValidIp(ip)) return true;
   KEX_LOG(KEX_LOG_ERROR, "TDisDeviceTable", "TDisDeviceTableKey_Init");
   return false;
 }

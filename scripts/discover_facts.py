@@ -142,6 +142,8 @@ def main():
     ap.add_argument("--nmap")
     ap.add_argument("--ports", help="the TCP ports that were scanned (default: the 66 of the library)")
     ap.add_argument("--require-all", action="store_true")
+    ap.add_argument("--optional", default="",
+                    help="NODE:KEY,... reported but not required by --require-all")
     ap.add_argument("--summary", action="store_true")
     args = ap.parse_args()
     inventory = load_inventory(args.inventory)
@@ -154,7 +156,9 @@ def main():
         ap.error("give --vela or --nmap")
     scanned = {int(p) for p in args.ports.split(",")} if args.ports else DEFAULT_PORTS
     rows = check(inventory, found, scanned)
+    optional = {tuple(x.split(":", 1)) for x in args.optional.split(",") if ":" in x}
     got = sum(1 for r in rows if r[2])
+    required_missing = [r for r in rows if not r[2] and (r[0], r[1]) not in optional]
     if not args.summary:
         for node, name, ok, at in rows:
             when = f" at {at:.1f}s" if ok and at is not None else ""
@@ -165,7 +169,7 @@ def main():
     print(f"facts {got}/{len(rows)} devices {sum(1 for r in devices if r[2])}/{len(devices)}"
           f" all-devices-at {max(dev_times) if dev_times and len(dev_times) == len(devices) else -1:.1f}"
           f" last-fact-at {max(times) if times else -1:.1f}")
-    return 1 if args.require_all and got != len(rows) else 0
+    return 1 if args.require_all and required_missing else 0
 
 
 if __name__ == "__main__":

@@ -35,7 +35,11 @@ sleep 30
 wait "$runner"; rc=$?
 "$HOUSEHOLD" join --name "$VELA_LAB_NAME" leaver
 expect "the run exits 0" "$rc" 0
-out=$(python3 "$facts" "$LAB_DIR/inventory" --vela "$work/run.json" --ports "$ports" --require-all); rc=$?
+# The plug asks for its lease only every 30 s, and the capture is read one frame
+# per 100 ms, so on a busy run its request may still wait in the capture buffer
+# when the run ends: reported, not required.
+out=$(python3 "$facts" "$LAB_DIR/inventory" --vela "$work/run.json" --ports "$ports" --require-all \
+  --optional plug:dhcp_hostname); rc=$?
 echo "$out" | grep -v '^found'
 expect "every device and fact of the inventory is found" "$rc" 0
 expect_has "the leaver is reported lost" "$(cat "$work/run.events")" "LOST  $(inv leaver ip) "

@@ -10,3 +10,10 @@ int main(int argc, char** argv) {
   if (!workdir.ok()) return 2;
   return RUN_ALL_TESTS();
 }
+
+// LeakSanitizer (the SAN=1 build): Net-SNMP keeps a MIB table from each
+// initialisation for the life of the process, and tests that start and stop the
+// Discovery platform more than once in one process see it as a leak that no code
+// of ours can free. Defined here, in the file every test program links, so that
+// the sanitizer's runtime finds it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:netsnmp_init_mib_internals\n"; }

@@ -12,25 +12,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 tool=$build/src/cli/vela-discover
-household=$root/tools/lab/household
 seconds=${DISCOVER_BENCH_SECONDS:-300}
-
-if [ "$(id -u)" -ne 0 ] || [ ! -x "$household" ] || [ ! -x "$tool" ]; then
-  echo "discover-bench: skipped (needs root, tools/lab/household and $tool)" >&2
-  exit 0
-fi
-
-name=${VELA_LAB_NAME:-dbench}
-started=0
-if [ -z "${VELA_LAB_NAME:-}" ]; then
-  "$household" up --name "$name" >&2
-  started=1
-fi
+source "$root/scripts/bench-lab.bash"
+bench_lab_start discover-bench "$tool" dbench
 work=$(mktemp -d -t discover-bench-XXXXXX)
-cleanup() {
-  if [ "$started" -eq 1 ]; then "$household" down --name "$name" >&2 || true; fi
-}
-trap cleanup EXIT
 inventory=$("$household" exec --name "$name" pc -- printenv VELA_LAB_DIR)/inventory
 lan=$(awk '$1 == "lab" && $2 == "lan_cidr" {print $3}' "$inventory")
 ports=$(python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import discover_facts as d; print(",".join(map(str, sorted(d.DEFAULT_PORTS))))' "$root/scripts")

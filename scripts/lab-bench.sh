@@ -9,21 +9,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 bench=$build/bench/vela_bench
-household=$root/tools/lab/household
-
-if [ "$(id -u)" -ne 0 ] || [ ! -x "$household" ] || [ ! -x "$bench" ]; then
-  echo "lab-bench: skipped (needs root, tools/lab/household and $bench)" >&2
-  exit 0
-fi
-
-name=${VELA_LAB_NAME:-bench}
-started=0
-if [ -z "${VELA_LAB_NAME:-}" ]; then
-  "$household" up --name "$name" >&2
-  started=1
-fi
-cleanup() { if [ "$started" -eq 1 ]; then "$household" down --name "$name" >&2 || true; fi; }
-trap cleanup EXIT
+source "$root/scripts/bench-lab.bash"
+bench_lab_start lab-bench "$bench" bench
 
 log=$(mktemp -t lab-bench-XXXXXX.log)
 "$household" exec --name "$name" pc -- "$bench" --benchmark_filter='BM_Lab' 2>"$log"

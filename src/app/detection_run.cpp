@@ -1,0 +1,289 @@
+// DetectionRun: the library's start and stop in the order the engines need,
+// the clock, the events, and the finishing worker whose results come back to
+// the host's thread.
+#include "app/detection_run.h"
+
+#include <cstdio>
+
+#include "app/app_messages.h"
+#include "app/detection_export.h"
+#include "app/guess_response.h"
+#include "dis/base/int_list.h"
+#include "dis/base/kex_clock.h"
+#include "dis/base/kex_log.h"
+#include "dis/base/net_util.h"
+#include "dis/core/device_data_list.h"
+#include "dis/core/dis_lib.h"
+#include "dis/proto/dis_base_drive.h"
+#include "report/survey_report.h"
+#include "server/app_constants.h"
+#include "server/device_server_exchange.h"
+
+namespace vela {
+namespace {
+
+constexpr int kBarDetecting = 500;
+constexpr int kBarSendSteps = 300;
+constexpr int kBarStepsPerDevice = 18;
+constexpr uint32_t kClockPeriodMs = 500;
+constexpr uint32_t kAutoExitDelayMs = 1000;
+
+bool ParseAddr(const std::string& text, TNetAddr* out) {
+  return kex_net_parse_ipaddr(text.c_str(), static_cast<int32_t>(text.size()), out) && out->type == KEX_NETADDR_IPV4;
+}
+
+template <typename F>
+void Call(const F& fn) {
+  if (fn) fn();
+}
+
+// Sleeps MS unless STOP is asked first.
+void SleepUnless(std::stop_token stop, std::chrono::milliseconds ms) {
+  const auto until = std::chrono::steady_clock::now() + ms;
+  while (!stop.stop_requested() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
+DetectionRun::DetectionRun(SurveyState& state, TDisHost& host, DetectionView view, DetectionOptions options)
+    : state_(state),
+      host_(host),
+      view_(std::move(view)),
+      options_(std::move(options)),
+      list_(state.selected_adapter.default_gateway),
+      alive_(std::make_shared<DetectionRun*>(this)) {
+  list_.onRowChanged = [this](size_t row, bool added) {
+    if (view_.rowChanged) view_.rowChanged(row, added);
+  };
+}
+
+DetectionRun::~DetectionRun() {
+  *alive_ = nullptr;
+  cancel_ = true;
+  host_.DisarmTimer(kDetectionTimerClock);
+  host_.DisarmTimer(kDetectionTimerAutoExit);
+  sweep_ = std::jthread();      // asks the sweep to stop, ends its pings, joins
+  finishing_ = std::jthread();  // the request is cancelled; joins
+  StopLibrary();
+  if (data_list_ != nullptr) TDisDeviceDataList_Delete(data_list_);
+  if (lib_initialized_) TDisLib_Finalize(lib_.get());
+}
+
+CautionLists DetectionRun::Cautions() const {
+  CautionLists c;
+  c.types = &state_.settings.cautionTypes;
+  c.names = &state_.settings.cautionNames;
+  return c;
+}
+
+int64_t DetectionRun::RemainingMs() const {
+  if (phase_ != DetectionPhase::kDetecting) return phase_ == DetectionPhase::kIdle ? state_.detection_duration_ms : 0;
+  const int64_t left = state_.detection_duration_ms + start_tick_ - kexGetTickCountPeer();
+  return left > 0 ? left : 0;
+}
+
+std::string DetectionRun::RemainingText(int64_t ms) {
+  if (ms < 0) ms = 0;
+  char text[64];
+  snprintf(text, sizeof text, "残り時間 %02d:%02d", static_cast<int>(ms / 60000), static_cast<int>((ms / 1000) % 60));
+  return text;
+}
+
+bool DetectionRun::StartLibrary() {
+  lib_ = std::make_unique<TDisLib>();
+  if (!TDisLib_Initialize(lib_.get())) return false;
+  lib_initialized_ = true;
+  TDisPsvService* service = nullptr;
+  if (TDisLib_GetService(lib_.get(), &service) != KEX_E_OK ||
+      TDisPsvService_SetEventCallback(service, &DetectionRun::OnPsvEvent, this) != KEX_E_OK) {
+    TDisLib_Finalize(lib_.get());
+    lib_initialized_ = false;
+    return false;
+  }
+  drive_ = DisBaseDrive_New(lib_->base, &host_);
+  data_list_ = DisDeviceDataList_New();
+  TNetAddr local{}, mask{};
+  const AdapterRecord& adapter = state_.selected_adapter;
+  const bool addressed = ParseAddr(adapter.ip_address, &local) && ParseAddr(adapter.subnet_mask, &mask);
+  if (drive_ == nullptr || data_list_ == nullptr || !addressed) {
+    KEX_LOG(KEX_LOG_ERROR, "DetectionRun::Start", "%s", addressed ? "out of memory." : "no IPv4 address.");
+    StopLibrary();
+    TDisPsvService_SetEventCallback(service, nullptr, nullptr);
+    if (data_list_ != nullptr) TDisDeviceDataList_Delete(data_list_);
+    data_list_ = nullptr;
+    TDisLib_Finalize(lib_.get());
+    lib_initialized_ = false;
+    return false;
+  }
+  const std::string nicId = "\\Device\\NPF_" + adapter.guid;
+  TString* nic = String_NewCS(nicId.c_str());
+  TDisPref_SetString(lib_->pref, nic);
+  TString_Delete(nic);
+  TDisPref_SetNetAddr(lib_->pref, DIS_PREF_KEY_A_LOCALADDR, &local);
+  TDisPref_SetNetAddr(lib_->pref, DIS_PREF_KEY_A_NETMASK, &mask);
+  TDisDeviceDataList_SetLocalAddr(data_list_, &local);
+  TDisDeviceDataList_SetSubnetMask(data_list_, &mask);
+  TDisDeviceDataList_SetEnableFormat(data_list_, true);
+  if (!options_.ports.empty()) {
+    TIntList* ports = IntList_NewArray(options_.ports.data(), static_cast<int32_t>(options_.ports.size()));
+    TDisPref_SetPortList(lib_->pref, ports);
+    TIntList_Delete(ports);
+  }
+  if (TDisLib_Start(lib_.get()) != KEX_E_OK) {
+    TDisDeviceDataList_Delete(data_list_);
+    data_list_ = nullptr;
+    TDisPsvService_SetEventCallback(service, nullptr, nullptr);
+    TDisBaseDrive_Delete(drive_);
+    drive_ = nullptr;
+    TDisLib_Finalize(lib_.get());
+    lib_initialized_ = false;
+    return false;
+  }
+  TDisBaseDrive_StartPacketRead(drive_);
+  lib_running_ = true;
+  return true;
+}
+
+// Clears the resume callbacks and disarms the engine timers, then stops.
+void DetectionRun::StopLibrary() {
+  if (drive_ != nullptr) {
+    TDisBaseDrive_Delete(drive_);
+    drive_ = nullptr;
+  }
+  if (lib_running_) {
+    lib_running_ = false;
+    TDisLib_Stop(lib_.get());
+  }
+}
+
+bool DetectionRun::Start() {
+  if (phase_ != DetectionPhase::kIdle) return false;
+  if (!StartLibrary()) {
+    phase_ = DetectionPhase::kFailed;
+    return false;
+  }
+  phase_ = DetectionPhase::kDetecting;
+  start_tick_ = kexGetTickCountPeer();
+  bar_maximum_ = kBarDetecting;
+  host_.ArmTimer(kDetectionTimerClock, kClockPeriodMs, [this] { OnClock(); });
+  if (view_.remaining) view_.remaining(RemainingText(RemainingMs()));
+  if (options_.pingSweep) {
+    sweep_ = std::jthread([address = state_.selected_adapter.ip_address, mask = state_.selected_adapter.subnet_mask,
+                           sweep = options_.sweep, pause = options_.sweepPause](std::stop_token stop) {
+      RunSweep(stop, address, mask, sweep, pause);
+    });
+  }
+  return true;
+}
+
+void DetectionRun::OnPsvEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip, const TDisData* data,
+                              void* context) {
+  static_cast<DetectionRun*>(context)->OnEvent(event, mac, ip, data);
+}
+
+void DetectionRun::OnEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip, const TDisData* data) {
+  if (data_list_ == nullptr || phase_ != DetectionPhase::kDetecting) return;
+  switch (event) {
+    case DIS_PSV_EVENT_DEVICE_FOUND:
+      if (ip != nullptr && mac != nullptr) TDisDeviceDataList_CreateEntry(data_list_, ip, mac);
+      break;
+    case DIS_PSV_EVENT_DEVICE_LOST:
+      // The row and the record stay: only the document forgets the device.
+      if (ip != nullptr) TDisDeviceDataList_DeleteEntry(data_list_, ip);
+      break;
+    case DIS_PSV_EVENT_DEVICE_DATA_NOTIFIED:
+      if (data == nullptr) break;
+      if (ip != nullptr && mac != nullptr) TDisDeviceDataList_SetEntryData(data_list_, ip, mac, data);
+      list_.OnDataNotified(data, mac, ip, Cautions(), state_.devices);
+      break;
+    default:
+      break;
+  }
+}
+
+void DetectionRun::OnClock() {
+  if (phase_ != DetectionPhase::kDetecting) return;
+  const uint32_t elapsed = kexGetTickCountPeer() - start_tick_;
+  if (state_.detection_duration_ms < 0 || static_cast<int64_t>(elapsed) > state_.detection_duration_ms) {
+    StopDetection();
+    return;
+  }
+  if (view_.remaining) view_.remaining(RemainingText(RemainingMs()));
+  host_.ArmTimer(kDetectionTimerClock, kClockPeriodMs, [this] { OnClock(); });
+}
+
+void DetectionRun::StopDetection() {
+  if (view_.status) view_.status(AppMessageText(kMsgDetectionFinishing));
+  host_.DisarmTimer(kDetectionTimerClock);
+  if (view_.remaining) view_.remaining(RemainingText(0));
+  state_.executed |= kStepDetection;
+  state_.succeeded |= kStepDetection;
+  if (view_.closeEnabled) view_.closeEnabled(false);
+  StopLibrary();
+  // The pings cannot add a device any more.
+  sweep_.request_stop();
+
+  bar_maximum_ = (state_.send_on_completion ? kBarSendSteps : 0) +
+                 kBarStepsPerDevice * static_cast<int>(state_.devices.size());
+  phase_ = DetectionPhase::kFinishing;
+  Call(view_.finishingStarted);
+
+  // From here the worker is the only user of the data list until it reports.
+  DeviceServerRequest request;
+  request.baseUrl = state_.settings.deviceServer.url;
+  request.serverType = state_.settings.deviceServer.type;
+  request.log = state_.settings.log;
+  request.programDir = options_.programDir.empty() ? ProgramDirectory() : options_.programDir;
+  TDisDeviceDataList* list = data_list_;
+  const std::chrono::milliseconds pause = options_.stopPause;
+  std::weak_ptr<DetectionRun*> alive = alive_;
+  TDisHost* host = &host_;
+  std::atomic<bool>* cancel = &cancel_;
+  finishing_ = std::jthread([request, list, pause, alive, host, cancel](std::stop_token stop) {
+    SleepUnless(stop, pause);
+    std::string response;
+    const int error = stop.stop_requested() ? 0 : PostDeviceDataList(request, list, &response, cancel);
+    if (stop.stop_requested()) return;
+    host->Post([alive, error, response] {
+      auto run = alive.lock();
+      if (run && *run != nullptr) (*run)->OnExchangeDone(error, response);
+    });
+  });
+}
+
+void DetectionRun::OnExchangeDone(int error, const std::string& response) {
+  if (finishing_.joinable()) finishing_.join();  // it has posted its last word
+  classified_ = error == 0 && ApplyGuessResponse(response, state_.devices) == 0;
+  if (classified_) list_.RefreshFromRecords(state_.devices, Cautions());
+  error_code_ = error;
+  const std::tm now = LocalTimeNow();
+  const std::string programDir = options_.programDir.empty() ? ProgramDirectory() : options_.programDir;
+  WriteResultLog(classified_, error_code_, state_.devices, state_.settings.version, now, programDir);
+  state_.detection_text = BuildDetectionText(state_.devices, state_.settings.version, now);
+  if (view_.status) view_.status(AppMessageText(kMsgDetectionFinished));
+  phase_ = DetectionPhase::kFinished;
+  if (data_list_ != nullptr) TDisDeviceDataList_Delete(data_list_);
+  data_list_ = nullptr;
+  if (lib_initialized_) TDisLib_Finalize(lib_.get());
+  lib_initialized_ = false;
+  Call(view_.finished);
+  if (state_.auto_exit) {
+    host_.ArmTimer(kDetectionTimerAutoExit, kAutoExitDelayMs, [this] { Call(view_.autoAdvance); });
+  } else if (view_.closeEnabled) {
+    view_.closeEnabled(true);
+  }
+}
+
+// At most two passes over the subnet, with a pause between them.
+void DetectionRun::RunSweep(std::stop_token stop, const std::string& address, const std::string& mask,
+                            const PingSweepOptions& sweep, std::chrono::milliseconds pause) {
+  std::atomic<bool> cancel{false};
+  std::stop_callback onStop(stop, [&cancel] { cancel = true; });
+  for (int pass = 0; pass < 2 && !stop.stop_requested(); ++pass) {
+    SubnetPingSweep(address, mask, &cancel, sweep);
+    SleepUnless(stop, pause);
+  }
+}
+
+}  // namespace vela

@@ -2,22 +2,7 @@
 // and the short forms of the common ones.
 #include "cli/cli_discover_options.h"
 
-#include <cerrno>
-#include <cstdlib>
-
-namespace {
-
-bool ParseInt(const std::string& text, int low, int high, int* out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
-  *out = static_cast<int>(value);
-  return true;
-}
-
-}  // namespace
+#include "cli/cli_args.h"
 
 bool ParseDiscoverOptions(const std::vector<std::string>& args, DiscoverOptions* options, std::string* error) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -50,32 +35,22 @@ bool ParseDiscoverOptions(const std::vector<std::string>& args, DiscoverOptions*
       options->interface_name = value;
     } else if (arg == "-t" || arg == "--time") {
       if (!takeValue("--time")) return false;
-      if (!ParseInt(value, 1, 86400, &options->seconds)) {
+      if (!ParseIntArg(value, 1, 86400, &options->seconds)) {
         *error = "--time takes seconds from 1 to 86400, not '" + value + "'";
         return false;
       }
     } else if (arg == "--audit-ttl" || arg == "--audit-period") {
       if (!takeValue(arg.c_str())) return false;
       int* target = arg == "--audit-ttl" ? &options->audit_ttl_ms : &options->audit_period_ms;
-      if (!ParseInt(value, 100, 3600000, target)) {
+      if (!ParseIntArg(value, 100, 3600000, target)) {
         *error = arg + " takes milliseconds from 100 to 3600000, not '" + value + "'";
         return false;
       }
     } else if (arg == "-p" || arg == "--ports") {
       if (!takeValue("--ports")) return false;
-      options->ports.clear();
-      size_t start = 0;
-      while (start <= value.size()) {
-        const size_t comma = value.find(',', start);
-        const std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        int port = 0;
-        if (!ParseInt(item, 1, 65535, &port)) {
-          *error = "--ports takes TCP ports from 1 to 65535 separated by commas, not '" + value + "'";
-          return false;
-        }
-        options->ports.push_back(port);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+      if (!ParsePortListArg(value, &options->ports)) {
+        *error = "--ports takes TCP ports from 1 to 65535 separated by commas, not '" + value + "'";
+        return false;
       }
     } else if (arg == "--xml") {
       options->xml = true;

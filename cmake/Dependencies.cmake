@@ -17,6 +17,7 @@ vela_pkg(cryptopp libcrypto++)
 vela_pkg(tinyxml2 tinyxml2)
 vela_pkg(proxy libproxy-1.0)
 vela_pkg(zip libzip)
+vela_pkg(microhttpd libmicrohttpd)
 
 # Net-SNMP ships no pkg-config file; net-snmp-config gives its flags.
 find_program(NETSNMP_CONFIG net-snmp-config REQUIRED)

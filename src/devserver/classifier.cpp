@@ -1,0 +1,233 @@
+// Classifier: the facts of one device, the rules that match them, the weighted
+// vote for the type and the strongest rule for each other answer.
+#include "devserver/classifier.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace vela {
+
+namespace {
+
+constexpr size_t kMaxMatchedLength = 1024;  // of a device's text, for matching
+constexpr size_t kMaxAnswerLength = 256;    // of a device's text put into an answer
+
+constexpr const char* kSysDescr = "1.3.6.1.2.1.1.1.0";
+constexpr const char* kSysObjectId = "1.3.6.1.2.1.1.2.0";
+constexpr const char* kSysName = "1.3.6.1.2.1.1.5.0";
+constexpr const char* kHrDeviceDescr = "1.3.6.1.2.1.25.3.2.1.3.";
+constexpr const char* kPrinterMib = "1.3.6.1.2.1.43.";
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The object and every object under it: "1.3.6.1.2.1.25" covers "...25.3.2.1.3.1".
+bool OidUnder(const std::string& oid, const std::string& base) {
+  return oid == base || (oid.size() > base.size() && oid.compare(0, base.size(), base) == 0 && oid[base.size()] == '.');
+}
+
+// Names of the SMB server-type bits that tell what a host is.
+void AddSmbRoles(uint32_t type, std::vector<DeviceFact>* facts) {
+  static const struct {
+    uint32_t bit;
+    const char* name;
+  } kRoles[] = {{0x00000001, "workstation"}, {0x00000002, "server"},       {0x00000008, "domain_controller"},
+                {0x00000200, "printq"},      {0x00000800, "unix"},         {0x00001000, "nt"},
+                {0x00008000, "nt_server"},   {0x00040000, "master_browser"}, {0x00400000, "win95"}};
+  for (const auto& r : kRoles)
+    if (type & r.bit) facts->emplace_back("smb.role", r.name);
+}
+
+void Add(std::vector<DeviceFact>* facts, const char* field, const std::string& value) {
+  std::string v = Trim(value);
+  if (!v.empty()) facts->emplace_back(field, std::move(v));
+}
+
+std::string BestName(const DeviceFacts& d) {
+  for (const NamedText& e : d.upnp)
+    if (e.first == "friendlyName" && !Trim(e.second).empty()) return Trim(e.second);
+  for (const std::string* n : {&d.smbName, &d.nbnsName, &d.dhcpHostName}) {
+    if (!Trim(*n).empty()) return Trim(*n);
+  }
+  for (const NamedText& o : d.snmp)
+    if (o.first == kSysName && !Trim(SnmpValueText(o.second)).empty()) return Trim(SnmpValueText(o.second));
+  return {};
+}
+
+// A device's text in an answer: at most 256 bytes, not cut inside a UTF-8 sequence.
+std::string Clip(const std::string& text) {
+  if (text.size() <= kMaxAnswerLength) return text;
+  size_t n = kMaxAnswerLength;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n);
+}
+
+struct Pick {
+  std::string value;
+  int weight = 0;
+  void Offer(const std::string& v, int w) {
+    if (!v.empty() && w > weight) {
+      value = v;
+      weight = w;
+    }
+  }
+};
+
+}  // namespace
+
+std::string SnmpValueText(const std::string& printed) {
+  static const char kHex[] = "Hex-STRING:";
+  if (StartsWith(printed, kHex)) {
+    std::string bytes;
+    for (size_t i = sizeof kHex - 1; i < printed.size();) {
+      if (std::isspace(static_cast<unsigned char>(printed[i]))) {
+        ++i;
+        continue;
+      }
+      unsigned byte = 0;
+      if (i + 1 >= printed.size() || std::sscanf(printed.c_str() + i, "%2x", &byte) != 1) break;
+      if (byte == 0) break;  // a C string's terminator sent along
+      bytes += static_cast<char>(byte);
+      i += 2;
+    }
+    return bytes;
+  }
+  // "TYPE: value": a type is a word of letters, digits and dashes.
+  size_t colon = printed.find(": ");
+  std::string value = printed;
+  if (colon != std::string::npos && colon > 0 && colon < 24) {
+    bool word = true;
+    for (size_t i = 0; i < colon; ++i) {
+      const unsigned char c = printed[i];
+      if (!std::isalnum(c) && c != '-') word = false;
+    }
+    if (word) value = printed.substr(colon + 2);
+  }
+  value = Trim(value);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  if (!value.empty() && value[0] == '.' && value.size() > 1 && std::isdigit(static_cast<unsigned char>(value[1]))) {
+    value.erase(0, 1);  // an OID value without its leading dot
+  }
+  return value;
+}
+
+std::vector<DeviceFact> DeviceFactList(const DeviceFacts& d, const OuiRegistry& oui) {
+  std::vector<DeviceFact> facts;
+  Add(&facts, "mac.vendor", oui.Vendor(d.mac));
+  Add(&facts, "name", BestName(d));
+  Add(&facts, "dhcp.hostname", d.dhcpHostName);
+  Add(&facts, "dhcp.vendor", d.dhcpVendorClass);
+  Add(&facts, "nbns.name", d.nbnsName);
+  Add(&facts, "nbns.workgroup", d.nbnsWorkgroup);
+  if (d.hasSmb) {
+    Add(&facts, "smb.name", d.smbName);
+    Add(&facts, "smb.os", std::to_string(d.smbMajor) + "." + std::to_string(d.smbMinor));
+    AddSmbRoles(d.smbServerType, &facts);
+  }
+  for (const NamedText& o : d.snmp) {
+    Add(&facts, "snmp.oid", o.first);
+    const std::string value = SnmpValueText(o.second);
+    if (o.first == kSysDescr) Add(&facts, "snmp.sysDescr", value);
+    if (o.first == kSysObjectId) Add(&facts, "snmp.sysObjectID", value);
+    if (o.first == kSysName) Add(&facts, "snmp.sysName", value);
+    if (StartsWith(o.first, kHrDeviceDescr)) Add(&facts, "snmp.hrDeviceDescr", value);
+    if (StartsWith(o.first, kPrinterMib)) Add(&facts, "snmp.printer", value);
+  }
+  for (const NamedText& e : d.upnp) {
+    if (!e.first.empty()) Add(&facts, ("upnp." + e.first).c_str(), e.second);
+  }
+  Add(&facts, "http.realm", d.httpRealm);
+  for (const NamedText& b : d.http) {
+    if (!b.first.empty()) Add(&facts, ("http." + b.first).c_str(), b.second);
+  }
+  for (const std::string& b : d.telnetBanners) Add(&facts, "telnet.banner", b);
+  for (const std::string& b : d.sshBanners) Add(&facts, "ssh.banner", b);
+  Add(&facts, "ftp.banner", d.ftpBanner);
+  for (int port : d.openPorts) Add(&facts, "port", std::to_string(port));
+  return facts;
+}
+
+DeviceGuess Classifier::Classify(const DeviceFacts& device) const {
+  const std::vector<DeviceFact> facts = DeviceFactList(device, oui_);
+  struct Match {
+    const ClassifyRule* rule;
+    std::string value;
+  };
+  std::vector<Match> matches;
+  for (const ClassifyRule& rule : rules_.rules()) {
+    const bool byOid = StartsWith(rule.field, "snmp.") && std::isdigit(static_cast<unsigned char>(rule.field[5]));
+    const bool byElement = StartsWith(rule.field, "upnp.") || StartsWith(rule.field, "http.");
+    if (byOid) {
+      const std::string oid = rule.field.substr(5);
+      for (const NamedText& o : device.snmp) {
+        if (!OidUnder(o.first, oid)) continue;
+        const std::string value = Trim(SnmpValueText(o.second));
+        if (GlobMatch(rule.pattern, value.substr(0, kMaxMatchedLength))) {
+          matches.push_back({&rule, value});
+          break;
+        }
+      }
+      continue;
+    }
+    for (const DeviceFact& f : facts) {
+      const bool sameField = byElement ? f.first.size() == rule.field.size() &&
+                                             f.first.compare(0, 5, rule.field, 0, 5) == 0 &&
+                                             EqualsIgnoreCase(f.first.substr(5), rule.field.substr(5))
+                                       : f.first == rule.field;
+      if (sameField && GlobMatch(rule.pattern, f.second.substr(0, kMaxMatchedLength))) {
+        matches.push_back({&rule, f.second});
+        break;
+      }
+    }
+  }
+  // The type: the highest sum of weights; on a tie the type voted for first.
+  std::vector<std::pair<std::string, int>> votes;
+  for (const Match& m : matches) {
+    if (m.rule->type.empty()) continue;
+    auto it = votes.begin();
+    while (it != votes.end() && it->first != m.rule->type) ++it;
+    if (it == votes.end()) votes.emplace_back(m.rule->type, m.rule->weight);
+    else it->second += m.rule->weight;
+  }
+  DeviceGuess guess;
+  guess.name = Clip(BestName(device));
+  int best = 0;
+  for (const auto& [type, score] : votes) {
+    if (score > best) {
+      best = score;
+      guess.type = type;
+    }
+  }
+  // The other answers come from rules that set no type or the type that won:
+  // a printer's rule does not name the maker of what turned out a router.
+  Pick maker, model, number, platform;
+  for (const Match& m : matches) {
+    const ClassifyRule& rule = *m.rule;
+    if (!rule.type.empty() && rule.type != guess.type) continue;
+    auto value = [&](const std::string& v) { return v == kMatchedValue ? Clip(m.value) : v; };
+    maker.Offer(value(rule.maker), rule.weight);
+    model.Offer(value(rule.model), rule.weight);
+    number.Offer(value(rule.number), rule.weight);
+    platform.Offer(value(rule.platform), rule.weight);
+  }
+  guess.maker = maker.value;
+  guess.model = model.value;
+  guess.number = number.value;
+  guess.platform = platform.value;
+  return guess;
+}
+
+}  // namespace vela

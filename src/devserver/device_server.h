@@ -1,0 +1,57 @@
+// DeviceServer: the guess service on libmicrohttpd, over HTTP and/or HTTPS, one
+// internal polling thread per listener. Bounded: request body, connections,
+// idle time per connection; one log line per request (peer, body size,
+// devices, status, milliseconds), never a key.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "devserver/guess_request.h"
+
+struct MHD_Daemon;
+
+namespace vela {
+
+struct DeviceServerConfig {
+  std::string listen = "127.0.0.1";  // IPv4 or IPv6 address to bind
+  int httpPort = 8180;                // -1: no HTTP listener; 0: any free port
+  int httpsPort = -1;                 // -1: no HTTPS listener; 0: any free port
+  std::string certPem;                // HTTPS certificate chain (PEM text)
+  std::string keyPem;                 // its private key (PEM text)
+  unsigned timeoutSeconds = 20;       // idle time after which a connection is closed
+  unsigned maxConnections = 64;       // per listener
+  GuessService service;
+  std::function<void(const std::string&)> log;  // one line; default: standard error
+};
+
+class DeviceServer {
+ public:
+  DeviceServer() = default;
+  ~DeviceServer();
+  DeviceServer(const DeviceServer&) = delete;
+  DeviceServer& operator=(const DeviceServer&) = delete;
+
+  // Starts the listeners; false with *error when one cannot start (nothing then runs).
+  bool Start(const DeviceServerConfig& config, std::string* error);
+  // Stops them (waits for the request being handled); safe to call twice.
+  void Stop();
+
+  int httpPort() const { return httpPort_; }
+  int httpsPort() const { return httpsPort_; }
+
+  // For the libmicrohttpd callbacks.
+  const DeviceServerConfig& config() const { return config_; }
+  void Log(const std::string& line) const;
+
+ private:
+  MHD_Daemon* StartListener(int port, bool tls, int* boundPort, std::string* error);
+
+  DeviceServerConfig config_;
+  MHD_Daemon* http_ = nullptr;
+  MHD_Daemon* https_ = nullptr;
+  int httpPort_ = -1;
+  int httpsPort_ = -1;
+};
+
+}  // namespace vela

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "diag/csv_field.h"
 #include "server/app_constants.h"
 
 namespace vela {
@@ -22,9 +23,10 @@ std::string BuildDetectionText(const DeviceRecordList& records, const std::strin
                                const std::tm& now) {
   const std::string stamp = Stamp(now);
   std::string text = kDetectionTextHeader;
+  const std::string tail = "," + stamp + "," + kAppVersion + "," + CsvField(configVersion) + "\r\n";
   for (const DeviceRecord& r : records) {
-    text += r.ip + "," + r.mac + "," + r.name + "," + r.type + "," + (r.caution ? "○" : "") +
-            "," + r.remarks + "," + stamp + "," + kAppVersion + "," + configVersion + "\r\n";
+    text += CsvField(r.ip) + "," + CsvField(r.mac) + "," + CsvField(r.name) + "," + CsvField(r.type) + "," +
+            (r.caution ? "○" : "") + "," + CsvField(r.remarks) + tail;
   }
   return text;
 }
@@ -35,7 +37,7 @@ std::string BuildResultLog(bool classified, long errorCode, const DeviceRecordLi
   std::string text = classified ? std::string("サーバーアクセス成功！！\n")
                                 : "サーバーアクセス失敗 ErrorCode:" + std::to_string(errorCode) + "\n";
   for (const DeviceRecord& r : records)
-    text += r.type + "," + stamp + "," + kAppVersion + "," + configVersion + "\n";
+    text += CsvField(r.type) + "," + stamp + "," + kAppVersion + "," + CsvField(configVersion) + "\n";
   return text;
 }
 

@@ -16,12 +16,13 @@ inline constexpr char kDetectionTextHeader[] =
     "IPアドレス,MACアドレス,機器名(PC名),機器種別,要注意機器,備考,日時,アプリVer.,XML Ver.\r\n";
 
 // Header line, then one "IP,MAC,name,type,○-or-empty,remarks,time,version,XML version"
-// line per record (fields as they are, no quoting), time "%Y/%m/%d %H:%M:%S" of NOW.
+// line per record (a field holding a comma, quote, CR or LF is quoted as in
+// RFC 4180; others as they are), time "%Y/%m/%d %H:%M:%S" of NOW.
 std::string BuildDetectionText(const DeviceRecordList& records, const std::string& configVersion,
                                const std::tm& now);
 
 // "サーバーアクセス成功！！\n" or "サーバーアクセス失敗 ErrorCode:%ld\n", then one
-// "type,time,version,XML version\n" line per record.
+// "type,time,version,XML version\n" line per record (quoted like the detection text).
 std::string BuildResultLog(bool classified, long errorCode, const DeviceRecordList& records,
                            const std::string& configVersion, const std::tm& now);
 

@@ -70,6 +70,11 @@ class DeviceList {
   const std::string& Gateway() const { return gateway_; }
 
  private:
+  // True when IP is the gateway's (case-insensitive, first 64 characters); an
+  // empty IP or gateway never is.
+  bool IsGateway(const std::string& ip) const;
+  void Notify(size_t row, bool added);
+
   std::string gateway_;
   std::vector<DeviceRow> rows_;
 };

@@ -91,45 +91,6 @@ int32_t OnPort(const TNetAddr*, const uint8_t*, int32_t port, int32_t state, voi
 
 }  // namespace
 
-std::string SafeDeviceText(const char* bytes, size_t length, size_t limit) {
-  std::string out;
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-  const size_t n = length < limit ? length : limit;
-  auto escape = [&out](unsigned char c) {
-    char hex[8];
-    snprintf(hex, sizeof hex, "\\x%02x", c);
-    out += hex;
-  };
-  for (size_t i = 0; i < n;) {
-    const unsigned char c = b[i];
-    if (c < 0x20 || c == 0x7f) {
-      escape(c);
-      ++i;
-      continue;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // A well-formed UTF-8 sequence passes as it is; anything else is escaped byte by byte.
-    size_t len = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
-    bool ok = len != 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) ok = (b[i + k] & 0xc0) == 0x80;
-    if (ok && len == 3) ok = !(c == 0xe0 && b[i + 1] < 0xa0) && !(c == 0xed && b[i + 1] > 0x9f);
-    if (ok && len == 4) ok = !(c == 0xf0 && b[i + 1] < 0x90) && !(c == 0xf4 && b[i + 1] > 0x8f);
-    if (!ok) {
-      escape(c);
-      ++i;
-      continue;
-    }
-    out.append(reinterpret_cast<const char*>(b + i), len);
-    i += len;
-  }
-  if (length > limit) out += "...";
-  return out;
-}
-
 std::vector<DiscoverFact> DiscoverFacts(const TDisData* data) {
   std::vector<DiscoverFact> facts;
   switch (TDisData_Type(data)) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/device_text.h"
 #include "dis/mgr/dis_data.h"
 
 using DiscoverFact = std::pair<std::string, std::string>;
@@ -15,6 +16,5 @@ using DiscoverFact = std::pair<std::string, std::string>;
 // "upnp.friendlyName", "snmp..1.3.6.1.2.1.1.5.0", "ports.open".
 std::vector<DiscoverFact> DiscoverFacts(const TDisData* data);
 
-// The text with every byte below 0x20, DEL and invalid UTF-8 sequence replaced
-// by "\xNN" (bounded to `limit` bytes of input; "..." marks a cut).
-std::string SafeDeviceText(const char* bytes, size_t length, size_t limit = 512);
+// Device texts are printed through the application's terminal-safe form.
+using vela::SafeDeviceText;

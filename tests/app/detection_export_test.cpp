@@ -1,5 +1,6 @@
 // Detection text, result log and their file: texts for no device, a caution,
-// the unreachable server; the result log path and its replacement.
+// the unreachable server, fields that need quoting; the result log path and
+// its replacement.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,12 +39,29 @@ DeviceRecordList Records() {
   return {router, cam};
 }
 
+// Names, types and messages from devices, the device server and the settings
+// file that hold separators.
+DeviceRecordList Awkward() {
+  DeviceRecord r;
+  r.mac = "02:00:00:00:00:03";
+  r.ip = "192.168.77.3";
+  r.name = "TV \"Living\", 2F";
+  r.type = "AV_TV,\"x\"";
+  r.caution = true;
+  r.remarks = "line\r\nbreak";
+  return {r};
+}
+
 TEST(DetectionExport, DetectionText) {
   EXPECT_EQ(BuildDetectionText({}, "1.0.0", At()), kDetectionTextHeader);
   EXPECT_EQ(BuildDetectionText(Records(), "1.0.0", At()),
             std::string(kDetectionTextHeader) +
                 "192.168.77.1,02:00:00:00:00:01,Unknown,ルーター,,,2019/01/30 09:08:07,3.1.0,1.0.0\r\n"
-                ",02:00:00:00:00:02,cam,01,LIFE_WebCamera,○,要確認,2019/01/30 09:08:07,3.1.0,1.0.0\r\n");
+                ",02:00:00:00:00:02,\"cam,01\",LIFE_WebCamera,○,要確認,2019/01/30 09:08:07,3.1.0,1.0.0\r\n");
+  EXPECT_EQ(BuildDetectionText(Awkward(), "1,0", At()),
+            std::string(kDetectionTextHeader) +
+                "192.168.77.3,02:00:00:00:00:03,\"TV \"\"Living\"\", 2F\",\"AV_TV,\"\"x\"\"\",○,"
+                "\"line\r\nbreak\",2019/01/30 09:08:07,3.1.0,\"1,0\"\r\n");
 }
 
 TEST(DetectionExport, ResultLog) {
@@ -53,6 +71,8 @@ TEST(DetectionExport, ResultLog) {
             "ルーター,2019/01/30 09:08:07,3.1.0,1.0.0\n"
             "LIFE_WebCamera,2019/01/30 09:08:07,3.1.0,1.0.0\n");
   EXPECT_EQ(BuildResultLog(false, -1, {}, "", At()), "サーバーアクセス失敗 ErrorCode:-1\n");
+  EXPECT_EQ(BuildResultLog(true, 0, Awkward(), "1.0.0", At()),
+            "サーバーアクセス成功！！\n\"AV_TV,\"\"x\"\"\",2019/01/30 09:08:07,3.1.0,1.0.0\n");
 }
 
 TEST(DetectionExport, ResultLogFileSameSecondReplaces) {

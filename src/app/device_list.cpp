@@ -1,0 +1,205 @@
+// DeviceList: the row and record rules of one update and the refresh after the
+// device server has classified the devices.
+#include "app/device_list.h"
+
+#include <strings.h>
+
+#include "app/device_type_icons.h"
+
+namespace vela {
+namespace {
+
+constexpr char kZeroMac[] = "00:00:00:00:00:00";
+// The gateway's address is compared on this many characters.
+constexpr size_t kGatewayCompareChars = 64;
+
+bool EqualsNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+// A MAC that does not identify the device: the all-zero address, or none at
+// all; such devices are told apart by their IP instead.
+bool NoMac(const std::string& mac) { return mac.empty() || mac == kZeroMac; }
+
+// Sets the caution mark of ROW (and of RECORD when given) from a lookup result.
+void SetCaution(DeviceRow& row, DeviceRecord* record, bool found, const std::string& message) {
+  row.caution = found;
+  row.remarks = found ? message : std::string();
+  if (record != nullptr && found) {
+    record->caution = true;
+    record->remarks = message;
+  }
+}
+
+// The stored record RECORD belongs to: by MAC, or by IP for a device without
+// one. A record first stored without MAC is taken over when its IP reports in
+// with its real MAC, so that the device is listed once.
+DeviceRecord* FindStored(const DeviceRecord& record, DeviceRecordList& records) {
+  if (NoMac(record.mac) && !record.ip.empty()) {
+    for (DeviceRecord& r : records)
+      if (NoMac(r.mac) && r.ip == record.ip) return &r;
+    return nullptr;
+  }
+  for (DeviceRecord& r : records)
+    if (r.mac == record.mac) return &r;
+  if (record.ip.empty()) return nullptr;
+  for (DeviceRecord& r : records) {
+    if (NoMac(r.mac) && r.ip == record.ip) {
+      r.mac = record.mac;
+      return &r;
+    }
+  }
+  return nullptr;
+}
+
+// Merges one update's record (fields not given are empty) into the device records.
+void MergeRecord(const DeviceRecord& record, bool trusted, DeviceRecordList& records) {
+  DeviceRecord* stored = FindStored(record, records);
+  if (stored == nullptr) {
+    DeviceRecord copy = record;
+    for (std::string* field : {&copy.name, &copy.type, &copy.maker, &copy.modelName, &copy.modelNumber,
+                               &copy.platform})
+      if (field->empty()) *field = kDeviceUnknown;
+    records.push_back(std::move(copy));
+    return;
+  }
+  auto fill = [](std::string& old, const std::string& value) {
+    if (!value.empty() && old == kDeviceUnknown) old = value;
+  };
+  // A record first stored without IP (a DHCP report) takes the IP that a later
+  // report gives, so that the exports show it.
+  if (!record.ip.empty() && (stored->ip.empty() || stored->ip == kDeviceUnknown)) stored->ip = record.ip;
+  fill(stored->maker, record.maker);
+  fill(stored->modelName, record.modelName);
+  fill(stored->modelNumber, record.modelNumber);
+  fill(stored->platform, record.platform);
+  if (!record.name.empty() && (trusted || stored->name == kDeviceUnknown)) stored->name = record.name;
+  fill(stored->type, record.type);
+  if (!stored->caution) {
+    stored->caution = record.caution;
+    stored->remarks = record.remarks;
+  }
+}
+
+}  // namespace
+
+DeviceList::DeviceList(std::string gateway) : gateway_(std::move(gateway)) {}
+
+bool DeviceList::IsGateway(const std::string& ip) const {
+  // An unknown IP is never the gateway, nor is any IP when there is no gateway.
+  return !ip.empty() && !gateway_.empty() && strncasecmp(ip.c_str(), gateway_.c_str(), kGatewayCompareChars) == 0;
+}
+
+void DeviceList::Notify(size_t row, bool added) {
+  if (onRowChanged) onRowChanged(row, added);
+}
+
+void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions, DeviceRecordList& records) {
+  const bool gateway = IsGateway(update.ip);
+  DeviceRecord record;
+  record.mac = update.mac;
+  record.ip = update.ip;
+  record.type = gateway ? kDeviceTypeRouter : kDeviceUnknown;
+  record.name = update.name;
+  record.maker = update.maker;
+  record.modelName = update.modelName;
+  record.modelNumber = update.modelNumber;
+  record.platform.clear();
+
+  size_t index = 0;
+  for (; index < rows_.size(); ++index) {
+    const DeviceRow& row = rows_[index];
+    const bool byMac = !NoMac(row.mac) && !NoMac(record.mac);
+    if (byMac ? EqualsNoCase(row.mac, record.mac) : !record.ip.empty() && row.ip == record.ip) break;
+  }
+  std::string message;
+
+  if (index == rows_.size()) {
+    DeviceRow row;
+    row.mac = record.mac;
+    row.ip = record.ip;
+    row.type = record.type;
+    row.name = update.name.empty() ? kDeviceUnknown : update.name;
+    row.icon = gateway ? kIconGateway : DeviceTypeIcon(record.type);
+    const bool found =
+        LookupCaution(row.name, cautions.names, &message) || LookupCaution(record.type, cautions.types, &message);
+    SetCaution(row, &record, found, message);
+    rows_.push_back(std::move(row));
+    Notify(index, true);
+    MergeRecord(record, update.trusted, records);
+    return;
+  }
+
+  DeviceRow& row = rows_[index];
+  if (NoMac(record.mac) && !row.mac.empty()) record.mac = row.mac;
+  if (!record.mac.empty()) row.mac = record.mac;
+  if (!record.ip.empty()) row.ip = record.ip;
+
+  bool caution;
+  const bool named = !update.name.empty();
+  if (named && ((update.trusted && update.name.rfind(kDeviceUnknown, 0) != 0) || EqualsNoCase(row.name, kDeviceUnknown))) {
+    row.name = update.name;
+    caution = LookupCaution(update.name, cautions.names, &message);
+    SetCaution(row, &record, caution, message);
+  } else {
+    caution = row.caution;
+  }
+
+  if (EqualsNoCase(row.type, kDeviceUnknown) && !record.type.empty()) {
+    row.type = record.type;
+    // The gateway keeps its picture also when its IP arrives after its first row.
+    row.icon = gateway ? kIconGateway : DeviceTypeIcon(record.type);
+  }
+
+  if (!caution) {
+    const bool found = LookupCaution(record.type, cautions.types, &message);
+    SetCaution(row, &record, found, message);
+  } else {
+    row.caution = true;
+  }
+  Notify(index, false);
+  MergeRecord(record, update.trusted, records);
+}
+
+void DeviceList::RefreshFromRecords(DeviceRecordList& records, const CautionLists& cautions) {
+  std::string message;
+  for (DeviceRecord& record : records) {
+    if (record.mac.empty()) continue;
+    size_t index = 0;
+    while (index < rows_.size() && !EqualsNoCase(rows_[index].mac, record.mac)) ++index;
+    if (index == rows_.size()) continue;
+    DeviceRow& row = rows_[index];
+    if (!record.ip.empty()) row.ip = record.ip;
+
+    if (!record.name.empty() && row.name == kDeviceUnknown) {
+      row.name = record.name;
+      const bool found = LookupCaution(record.name, cautions.names, &message);
+      SetCaution(row, &record, found, message);
+      if (!found) {
+        record.caution = false;
+        record.remarks.clear();
+      }
+    }
+
+    // The type found by the device server, or else the gateway's, settles the
+    // caution mark by the caution type list unless the row already has one.
+    const bool typed = !record.type.empty() && row.type == kDeviceUnknown;
+    if (typed) {
+      row.type = record.type;
+      row.icon = DeviceTypeIcon(record.type);
+    }
+    if (typed || IsGateway(record.ip)) {
+      if (!row.caution) {
+        const bool found = LookupCaution(typed ? record.type : kDeviceTypeRouter, cautions.types, &message);
+        SetCaution(row, &record, found, message);
+        if (!found) {
+          record.caution = false;
+          record.remarks.clear();
+        }
+      } else {
+        row.caution = true;
+      }
+    }
+    Notify(index, false);
+  }
+}
+
+}  // namespace vela

@@ -1,10 +1,12 @@
 // vela_screenshots: renders every page of the wizard offscreen into PNG files
 // (terms, mode, preparation, check with its verdict, completion, about box),
-// driving the real pages on a made-up machine. Usage: vela_screenshots DIR
+// driving the real pages on a made-up machine, and the device type pictures
+// with their indexes. Usage: vela_screenshots DIR
 #include <QApplication>
 #include <QDir>
 #include <QFont>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include "app/qt/about_box.h"
+#include "app/qt/device_icons.h"
 #include "wizard_driver.h"
 
 namespace {
@@ -37,6 +40,29 @@ bool Save(QWidget& widget, const QString& dir, const char* name) {
   QTest::qWait(50);
   QString path = dir + "/" + name + ".png";
   if (!widget.grab().save(path)) {
+    std::fprintf(stderr, "vela_screenshots: cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
+// Every device type picture in one row, each over its index.
+bool SaveDeviceIcons(const QString& dir) {
+  const std::vector<int>& indexes = DeviceIconIndexes();
+  const int cell = 44;
+  QImage sheet(cell * static_cast<int>(indexes.size()) + 8, 64, QImage::Format_ARGB32);
+  sheet.fill(Qt::white);
+  QPainter p(&sheet);
+  p.setPen(Qt::black);
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    int x = 4 + cell * static_cast<int>(i);
+    p.drawPixmap(x + 4, 6, DeviceIcon(indexes[i]));
+    p.drawText(QRect(x, 44, cell, 16), Qt::AlignCenter, QString::number(indexes[i]));
+  }
+  p.end();
+  QString path = dir + "/7-device-icons.png";
+  if (!sheet.save(path)) {
     std::fprintf(stderr, "vela_screenshots: cannot write %s\n", qPrintable(path));
     return false;
   }
@@ -89,6 +115,7 @@ int main(int argc, char** argv) {
     about.show();
     ok = Save(about, dir, "6-about");
   }
+  ok = SaveDeviceIcons(dir) && ok;
   frame->set_quit_mode(kQuitNow);
   frame->CloseNow();
   if (fd >= 0) close(fd);

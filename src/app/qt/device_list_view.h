@@ -1,0 +1,49 @@
+// The detection page's device list: one row per device in order of discovery,
+// the type picture and "!" first, MAC, IP, name, type and caution message
+// after it; rows that need caution in red. Fed row by row from DeviceList.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QTreeWidget>
+
+#include <cstddef>
+
+#include "app/device_list.h"
+
+class DeviceListView : public QTreeWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kColumns = 6;
+  // Width weights of the columns; widths are the list's width / 590 times these.
+  static constexpr int kWeights[kColumns] = {70, 150, 100, 150, 120, 180};
+  static constexpr int kWeightBase = 590;
+  static constexpr int kLastColumnShortfall = 4;
+  // Item data of a row in the role Qt::UserRole: 1 with a caution, else 0.
+  static constexpr int kIconRole = Qt::UserRole + 1;
+
+  explicit DeviceListView(QWidget* parent = nullptr);
+
+  // Shows ROW at INDEX: appends when INDEX is the row count, replaces the row
+  // otherwise; an INDEX past the end is ignored (a row was never added).
+  void SetRow(size_t index, const vela::DeviceRow& row);
+  void Clear();
+  int rowCount() const { return topLevelItemCount(); }
+
+  // What a row shows (empty / invalid outside the rows).
+  QString CellText(int row, int column) const;
+  bool RowCaution(int row) const;
+  int RowIcon(int row) const;
+  // The text and background colours a row is drawn with.
+  QColor RowTextColor(int row) const;
+  QColor RowBackground(int row) const;
+
+  // The column widths for a list WIDTH pixels wide.
+  static int ColumnWidth(int width, int column);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void LayOutColumns();
+};

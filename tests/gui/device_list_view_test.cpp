@@ -1,0 +1,184 @@
+// The device list view and the device type pictures: columns, titles and
+// their weighted widths, caution rows in red with "!", updates in place, and
+// one distinct picture per index of the icon table.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QImage>
+#include <QTest>
+
+#include <set>
+#include <vector>
+
+#include "app/qt/device_icons.h"
+#include "app/qt/device_list_view.h"
+
+namespace {
+
+vela::DeviceRow Row(const std::string& mac, const std::string& ip, const std::string& name, int icon = 31,
+                    bool caution = false, const std::string& remarks = "") {
+  vela::DeviceRow row;
+  row.mac = mac;
+  row.ip = ip;
+  row.name = name;
+  row.type = "Unknown";
+  row.icon = icon;
+  row.caution = caution;
+  row.remarks = remarks;
+  return row;
+}
+
+// Feeds ROWS to the view the way the detection page does: in order, each
+// row's index with it.
+void Feed(DeviceListView& view, const std::vector<vela::DeviceRow>& rows) {
+  for (size_t i = 0; i < rows.size(); ++i) view.SetRow(i, rows[i]);
+}
+
+bool HasVisiblePixel(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) > 0) return true;
+  return false;
+}
+
+TEST(DeviceListView, ReportStyleWithTheSixColumns) {
+  DeviceListView view;
+  EXPECT_EQ(view.objectName(), "c1000");
+  ASSERT_EQ(view.columnCount(), 6);
+  const char* titles[] = {"", "MACアドレス", "IPアドレス", "機器名(PC名)", "機器種別", "備考"};
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(view.headerItem()->text(c).toStdString(), titles[c]) << c;
+  EXPECT_FALSE(view.isSortingEnabled());
+  EXPECT_FALSE(view.rootIsDecorated());
+  EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(view.iconSize(), QSize(36, 36));
+}
+
+TEST(DeviceListView, ColumnWidthsFollowTheWeightsOnEveryResize) {
+  DeviceListView view;
+  view.show();
+  // Width / 590 x weight, the last column 4 less; a list narrower than 590
+  // keeps its proportions.
+  struct Case {
+    int width;
+    int expected[6];
+  } cases[] = {
+      {590, {70, 150, 100, 150, 120, 176}},
+      {1180, {140, 300, 200, 300, 240, 356}},
+      {295, {35, 75, 50, 75, 60, 86}},
+      {400, {47, 101, 67, 101, 81, 118}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    view.resize(c.width, 200);
+    ASSERT_EQ(view.width(), c.width);
+    for (int col = 0; col < 6; ++col) EXPECT_EQ(view.columnWidth(col), c.expected[col]) << col;
+  }
+  EXPECT_EQ(DeviceListView::ColumnWidth(0, 5), 0);
+  EXPECT_EQ(DeviceListView::ColumnWidth(10, 5), 0);  // never negative
+}
+
+TEST(DeviceListView, CautionRowIsRedOnWhiteWithTheMark) {
+  DeviceListView view;
+  Feed(view, {Row("00:11:22:33:44:55", "192.168.1.10", "nas", 15),
+              Row("00:11:22:33:44:66", "192.168.1.11", "CamX", 32, true, "要注意の機器です")});
+  ASSERT_EQ(view.rowCount(), 2);
+
+  EXPECT_FALSE(view.RowCaution(0));
+  EXPECT_EQ(view.CellText(0, 0), "");
+  EXPECT_NE(view.RowTextColor(0), QColor(255, 0, 0));
+
+  EXPECT_TRUE(view.RowCaution(1));
+  EXPECT_EQ(view.CellText(1, 0), "!");
+  EXPECT_EQ(view.CellText(1, 5).toStdString(), "要注意の機器です");
+  EXPECT_EQ(view.RowTextColor(1), QColor(255, 0, 0));
+  EXPECT_EQ(view.RowBackground(1), QColor(255, 255, 255));
+  for (int c = 0; c < 6; ++c)
+    EXPECT_EQ(view.topLevelItem(1)->foreground(c).color(), QColor(255, 0, 0)) << "column " << c;
+
+  // The red is what is painted: pure red pixels inside the caution row, none
+  // in the plain one.
+  view.resize(590, 200);
+  view.show();
+  QImage shot = view.viewport()->grab().toImage();
+  auto redPixels = [&](int row) {
+    QRect r = view.visualItemRect(view.topLevelItem(row)).intersected(shot.rect());
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += shot.pixelColor(x, y) == QColor(255, 0, 0);
+    return n;
+  };
+  EXPECT_GT(redPixels(1), 0);
+  EXPECT_EQ(redPixels(0), 0);
+
+  // The caution goes away again: the mark, the message and the red go with it.
+  view.SetRow(1, Row("00:11:22:33:44:66", "192.168.1.11", "CamX", 32));
+  EXPECT_FALSE(view.RowCaution(1));
+  EXPECT_EQ(view.CellText(1, 0), "");
+  EXPECT_EQ(view.CellText(1, 5), "");
+  EXPECT_EQ(view.RowTextColor(1), view.RowTextColor(0));
+  EXPECT_EQ(view.RowBackground(1), view.RowBackground(0));
+}
+
+TEST(DeviceListView, UpdatesKeepTheOrderOfDiscovery) {
+  DeviceListView view;
+  Feed(view, {Row("AA:00:00:00:00:01", "", "first"), Row("AA:00:00:00:00:02", "192.168.1.2", "second"),
+              Row("AA:00:00:00:00:03", "192.168.1.3", "third")});
+
+  vela::DeviceRow updated = Row("AA:00:00:00:00:01", "192.168.1.1", "ルーター機", 25);
+  updated.type = "ルーター";
+  view.SetRow(0, updated);
+  view.SetRow(7, Row("AA:00:00:00:00:09", "", "never added"));  // past the end: ignored
+
+  ASSERT_EQ(view.rowCount(), 3);
+  const char* macs[] = {"AA:00:00:00:00:01", "AA:00:00:00:00:02", "AA:00:00:00:00:03"};
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(view.CellText(r, 1).toStdString(), macs[r]);
+  EXPECT_EQ(view.CellText(0, 2), "192.168.1.1");
+  EXPECT_EQ(view.CellText(0, 3).toStdString(), "ルーター機");
+  EXPECT_EQ(view.CellText(0, 4).toStdString(), "ルーター");
+  EXPECT_EQ(view.RowIcon(0), 25);
+  EXPECT_EQ(view.topLevelItem(0)->icon(0).pixmap(36, 36).toImage(), DeviceIcon(25).toImage());
+
+  // Outside the rows the accessors answer empty.
+  EXPECT_EQ(view.CellText(3, 1), "");
+  EXPECT_EQ(view.RowIcon(-1), -1);
+  EXPECT_FALSE(view.RowCaution(3));
+
+  view.Clear();
+  EXPECT_EQ(view.rowCount(), 0);
+  view.SetRow(0, Row("AA:00:00:00:00:04", "", "again"));
+  EXPECT_EQ(view.rowCount(), 1);
+}
+
+TEST(DeviceIcons, OneDistinctPicturePerIndexOfTheTable) {
+  const std::vector<int> table = {0,  1,  2,  3,  4,  7,  8,  9,  10, 11, 12, 14, 15, 16,
+                                  17, 18, 20, 22, 23, 24, 25, 26, 27, 29, 30, 31, 32, 43};
+  EXPECT_EQ(DeviceIconIndexes(), table);
+
+  QImage unknown = DeviceIcon(31).toImage();
+  std::set<QByteArray> seen;
+  for (int index : table) {
+    SCOPED_TRACE(index);
+    QImage image = DeviceIcon(index).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(36, 36));
+    EXPECT_TRUE(HasVisiblePixel(image));
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);  // the background shows through
+    if (index != 31) {
+      EXPECT_NE(DeviceIcon(index).toImage(), unknown);
+    }
+    QByteArray bytes(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    EXPECT_TRUE(seen.insert(bytes).second) << "same picture as another index";
+  }
+
+  // Indexes without a picture of their own show the unknown device.
+  for (int index : {-1, 5, 6, 13, 19, 21, 28, 33, 42, 44, 1000}) EXPECT_EQ(DeviceIcon(index).toImage(), unknown) << index;
+
+  // The strip: 36 pixels per index, each slot holding that index's picture.
+  QPixmap strip = DeviceIconStrip();
+  ASSERT_EQ(strip.size(), QSize(36 * 44, 36));
+  for (int index : {0, 5, 25, 43}) {
+    QImage slot = strip.copy(index * 36, 0, 36, 36).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(slot, DeviceIcon(index).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied)) << index;
+  }
+}
+
+}  // namespace

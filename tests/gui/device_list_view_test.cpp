@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "app/device_type_icons.h"
 #include "app/qt/device_icons.h"
 #include "app/qt/device_list_view.h"
 
@@ -150,8 +151,9 @@ TEST(DeviceListView, UpdatesKeepTheOrderOfDiscovery) {
 }
 
 TEST(DeviceIcons, OneDistinctPicturePerIndexOfTheTable) {
-  const std::vector<int> table = {0,  1,  2,  3,  4,  7,  8,  9,  10, 11, 12, 14, 15, 16,
-                                  17, 18, 20, 22, 23, 24, 25, 26, 27, 29, 30, 31, 32, 43};
+  // The pictures are exactly those the device type table points at.
+  const std::vector<int>& table = vela::DeviceTypeIconIndexes();
+  EXPECT_EQ(table.size(), 28u);
   EXPECT_EQ(DeviceIconIndexes(), table);
 
   QImage unknown = DeviceIcon(31).toImage();

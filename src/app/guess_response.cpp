@@ -1,0 +1,115 @@
+// ApplyGuessResponse: the device server's XML answer (tinyxml2: no DTD, no
+// entity expansion beyond the predefined ones, bounded depth) merged per MAC.
+#include "app/guess_response.h"
+
+#include <strings.h>
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "app/device_text.h"
+#include "server/server_trace.h"
+
+namespace vela {
+namespace {
+
+using tinyxml2::XMLElement;
+
+const char* const kFn = "ApplyGuessResponse";
+// An answer larger than this is not read (a household answers in kilobytes).
+constexpr size_t kMaxResponseBytes = 16u * 1024u * 1024u;
+
+bool Is(const XMLElement* e, const char* name) { return strcmp(e->Name(), name) == 0; }
+bool IsNoCase(const XMLElement* e, const char* name) { return strcasecmp(e->Name(), name) == 0; }
+bool StartsNoCase(const XMLElement* e, const char* prefix) {
+  return strncasecmp(e->Name(), prefix, strlen(prefix)) == 0;
+}
+
+// What one "device" element says; a field is set when its element had text.
+struct Guess {
+  std::optional<std::string> mac, ip, name, platform, type, maker, modelName, modelNumber;
+};
+
+void Take(std::optional<std::string>& field, const XMLElement* e) {
+  if (const char* t = e->GetText()) field = DeviceRecordText(t);
+}
+
+void ReadAssumptions(const XMLElement* e, Guess* g) {
+  const XMLElement* a = e->FirstChildElement();
+  if (a == nullptr || !Is(a, "assumption")) return;
+  for (const XMLElement* c = a->FirstChildElement(); c; c = c->NextSiblingElement()) {
+    if (IsNoCase(c, "device-type")) Take(g->type, c);
+    else if (IsNoCase(c, "maker-name")) Take(g->maker, c);
+    else if (IsNoCase(c, "model-name")) Take(g->modelName, c);
+    else if (IsNoCase(c, "model-number")) Take(g->modelNumber, c);
+  }
+}
+
+Guess ReadDevice(const XMLElement* device) {
+  Guess g;
+  for (const XMLElement* c = device->FirstChildElement(); c; c = c->NextSiblingElement()) {
+    if (StartsNoCase(c, "mac")) Take(g.mac, c);
+    else if (StartsNoCase(c, "ip")) Take(g.ip, c);
+    else if (StartsNoCase(c, "name")) Take(g.name, c);
+    else if (StartsNoCase(c, "platform")) Take(g.platform, c);
+    else if (StartsNoCase(c, "assumptions")) ReadAssumptions(c, &g);
+  }
+  if (g.mac) {
+    for (char& ch : *g.mac)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return g;
+}
+
+void Merge(const Guess& g, DeviceRecord& r) {
+  if (g.ip) r.ip = *g.ip;
+  if (g.name && !g.name->empty() && *g.name != "unknown" && r.name == kDeviceUnknown) r.name = *g.name;
+  if (g.platform) r.platform = *g.platform;
+  if (g.type && !g.type->empty() && *g.type != "unknown" && r.type == kDeviceUnknown) {
+    r.type = *g.type == "PC" && g.platform ? DeviceRecordText("PC(" + *g.platform + ")") : *g.type;
+  }
+  if (g.maker) r.maker = *g.maker;
+  if (g.modelName) r.modelName = *g.modelName;
+  if (g.modelNumber) r.modelNumber = *g.modelNumber;
+}
+
+}  // namespace
+
+int ApplyGuessResponse(const std::string& response, DeviceRecordList& records) {
+  if (response.size() > kMaxResponseBytes) {
+    ServerTrace(kFn, "answer of %zu bytes not read", response.size());
+    return 0;
+  }
+  tinyxml2::XMLDocument doc;
+  if (doc.Parse(response.data(), response.size()) != tinyxml2::XML_SUCCESS) {
+    if (!response.empty()) ServerTrace(kFn, "answer is not XML: %s", doc.ErrorStr());
+    return 0;
+  }
+  const XMLElement* root = doc.RootElement();
+  if (root == nullptr) {
+    ServerTrace(kFn, "answer has no root element");
+    return -1;
+  }
+  // Records by MAC, built once: the answer may name many devices.
+  std::unordered_map<std::string, std::vector<size_t>> byMac;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (!records[i].mac.empty()) byMac[records[i].mac].push_back(i);
+
+  for (const XMLElement* list = root->FirstChildElement("devices"); list;
+       list = list->NextSiblingElement("devices")) {
+    for (const XMLElement* device = list->FirstChildElement("device"); device;
+         device = device->NextSiblingElement("device")) {
+      const Guess g = ReadDevice(device);
+      if (!g.mac || g.mac->empty()) continue;
+      const auto it = byMac.find(*g.mac);
+      if (it == byMac.end()) continue;
+      for (size_t i : it->second) Merge(g, records[i]);
+    }
+  }
+  return 0;
+}
+
+}  // namespace vela

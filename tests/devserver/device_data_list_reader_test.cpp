@@ -1,0 +1,122 @@
+// Reading the device-data-list document: a document vela-discover wrote in the
+// household lab, and the documents a server must refuse or survive.
+#include "devserver/device_data_list_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "devserver_test_util.h"
+
+namespace {
+
+using vela::DeviceFacts;
+using vela::ReadStatus;
+
+const DeviceFacts* ByMac(const std::vector<DeviceFacts>& devices, const std::string& mac) {
+  for (const DeviceFacts& d : devices)
+    if (d.mac == mac) return &d;
+  return nullptr;
+}
+
+TEST(DeviceDataListReaderTest, ReadsEveryKindOfDataOfARecordedDocument) {
+  const std::vector<DeviceFacts> devices = vela_test::FixtureDevices("household_recorded.xml");
+  ASSERT_EQ(devices.size(), 13u);
+  EXPECT_EQ(devices[0].ip, "192.168.77.1");
+
+  const DeviceFacts* router = ByMac(devices, "98:9b:cb:77:00:01");
+  ASSERT_NE(router, nullptr);
+  ASSERT_FALSE(router->snmp.empty());
+  EXPECT_EQ(router->snmp[0].first, "1.3.6.1.2.1.1.1.0");  // without the leading dot
+  EXPECT_EQ(router->upnp.size(), 18u);
+  EXPECT_EQ(router->httpRealm, "Basic realm=\"Kestrel Home Router\"");
+
+  const DeviceFacts* nas = ByMac(devices, "00:11:32:77:00:14");
+  ASSERT_NE(nas, nullptr);
+  EXPECT_EQ(nas->nbnsName, "HOMENAS");
+  EXPECT_EQ(nas->nbnsWorkgroup, "HOMENET");
+  EXPECT_TRUE(nas->hasSmb);
+  EXPECT_EQ(nas->smbMajor, 6);
+  EXPECT_EQ(nas->smbMinor, 1);
+  EXPECT_EQ(nas->smbServerType, 8690179u);
+  EXPECT_EQ(nas->sshBanners, std::vector<std::string>{"SSH-2.0-dropbear_2022.83"});
+
+  const DeviceFacts* phone = ByMac(devices, "72:71:84:0a:2a:3a");
+  ASSERT_NE(phone, nullptr);
+  EXPECT_EQ(phone->dhcpHostName, "lab-phone");
+  EXPECT_EQ(phone->dhcpVendorClass, "android-dhcp-13");
+
+  const DeviceFacts* cam = ByMac(devices, "44:47:cc:77:00:18");
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(cam->telnetBanners.size(), 3u);
+  ASSERT_EQ(cam->http.size(), 1u);
+  EXPECT_EQ(cam->http[0], (vela::NamedText{"title", "HomeCam HC-200 Login"}));
+
+  const DeviceFacts* jp = ByMac(devices, "34:3d:c4:77:00:1b");
+  ASSERT_NE(jp, nullptr);
+  EXPECT_EQ(jp->http[0].second, "家庭用ルーター設定画面");
+}
+
+TEST(DeviceDataListReaderTest, PortsFtpAndOddNumbers) {
+  std::vector<DeviceFacts> devices = vela_test::FixtureDevices("nas.xml");
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].openPorts, (std::vector<int>{21, 22, 139, 445}));
+  EXPECT_EQ(devices[0].ftpBanner, "220 Family NAS FTP service ready");
+
+  const std::string xml =
+      "<device-data-list><entries>"
+      "<entry ip=\"10.0.0.1\" mac=\"00:00:00:00:00:01\"><portscan><unbinded_ports>"
+      "<port>0</port><port>70000</port><port>x</port><port>-1</port><port>8080</port></unbinded_ports></portscan>"
+      "<smb><hostname>H</hostname><platform><majorver>300</majorver><minorver>2</minorver>"
+      "<servertype>-2147483648</servertype></platform></smb></entry>"
+      "<entry ip=\"10.0.0.2\"/>"  // no MAC: cannot be answered
+      "</entries></device-data-list>";
+  ASSERT_EQ(vela::ReadDeviceDataList(xml.data(), xml.size(), 10, &devices).status, ReadStatus::kOk);
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].openPorts, std::vector<int>{8080});
+  EXPECT_EQ(devices[0].smbMajor, 0);
+  EXPECT_EQ(devices[0].smbMinor, 2);
+  EXPECT_EQ(devices[0].smbServerType, 0x80000000u);
+}
+
+TEST(DeviceDataListReaderTest, RefusesWhatIsNoDocumentOrTooLarge) {
+  std::string nested;
+  for (int i = 0; i < 500; ++i) nested += "<a>";
+  const struct {
+    std::string text;
+    ReadStatus status;
+  } cases[] = {
+      {"", ReadStatus::kNotXml},
+      {"not xml at all", ReadStatus::kNotXml},
+      {"<device-data-list><entries>", ReadStatus::kNotXml},
+      {"<okapi><entries/></okapi>", ReadStatus::kNotDeviceDataList},
+      {"<device-data-list>" + nested, ReadStatus::kNotXml},  // deeper than the reader goes
+      {"<device-data-list><entries><entry mac=\"a\"/><entry mac=\"b\"/><entry mac=\"c\"/></entries>"
+       "</device-data-list>",
+       ReadStatus::kTooManyDevices},
+      {"<device-data-list><entries/></device-data-list>", ReadStatus::kOk},
+  };
+  for (const auto& c : cases) {
+    std::vector<DeviceFacts> devices(1);
+    EXPECT_EQ(vela::ReadDeviceDataList(c.text.data(), c.text.size(), 2, &devices).status, c.status) << c.text.substr(0, 60);
+    if (c.status != ReadStatus::kOk) {
+      EXPECT_TRUE(devices.empty());
+    }
+  }
+}
+
+// An entity bomb in the DTD is not expanded: the entity reference stays text.
+TEST(DeviceDataListReaderTest, ExpandsNoEntities) {
+  std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\">";
+  for (int i = 1; i < 10; ++i) {
+    xml += "<!ENTITY " + std::string(1, static_cast<char>('a' + i)) + " \"";
+    for (int k = 0; k < 10; ++k) xml += "&" + std::string(1, static_cast<char>('a' + i - 1)) + ";";
+    xml += "\">";
+  }
+  xml += "]><device-data-list><entries><entry mac=\"00:00:00:00:00:01\"><nbns><hostname>&j;</hostname>"
+         "</nbns></entry></entries></device-data-list>";
+  std::vector<DeviceFacts> devices;
+  ASSERT_EQ(vela::ReadDeviceDataList(xml.data(), xml.size(), 10, &devices).status, ReadStatus::kOk);
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_LT(devices[0].nbnsName.size(), 10u);
+}
+
+}  // namespace

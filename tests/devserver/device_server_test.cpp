@@ -1,0 +1,260 @@
+// The device server over real HTTP(S) on 127.0.0.1 (libmicrohttpd), asked by a
+// real libcurl client the way the survey asks it.
+#include "devserver/device_server.h"
+
+#include <curl/curl.h>
+#include <poll.h>
+#include <tinyxml2.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "devserver_test_util.h"
+#include "server/deployment_settings.h"
+#include "support/temp_workdir.h"
+#include "support/test_net.h"
+
+namespace {
+
+using vela::DeviceServer;
+using vela::DeviceServerConfig;
+
+struct Reply {
+  long status = 0;
+  std::string contentType;
+  std::string body;
+  std::string headers;
+};
+
+size_t Collect(char* data, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+
+// One request; CHUNKED sends the body without a Content-Length.
+Reply Request(const std::string& url, const std::string& method, const std::string& contentType,
+              const std::string& body, const std::string& caFile = "", bool chunked = false) {
+  Reply r;
+  CURL* curl = curl_easy_init();
+  curl_slist* headers = nullptr;
+  if (!contentType.empty()) headers = curl_slist_append(headers, ("Content-Type: " + contentType).c_str());
+  if (chunked) headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  if (method == "POST") {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    if (!chunked) curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  }
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.body);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Collect);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &r.headers);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  const CURLcode code = curl_easy_perform(curl);
+  EXPECT_EQ(code, CURLE_OK) << curl_easy_strerror(code);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+  char* type = nullptr;
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+  if (type != nullptr) r.contentType = type;
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return r;
+}
+
+class DeviceServerTest : public testing::Test {
+ protected:
+  void Start(DeviceServerConfig config) {
+    config.listen = "127.0.0.1";
+    config.service.classifier = &vela_test::ShippedClassifier();
+    config.service.keys = vela::CbcKeysForServerType(vela::BuiltInDeploymentSettings(), 0);
+    config.log = [this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      log_.push_back(line);
+    };
+    std::string error;
+    ASSERT_TRUE(server_.Start(config, &error)) << error;
+  }
+  void StartHttp() {
+    DeviceServerConfig config;
+    config.httpPort = 0;
+    Start(config);
+  }
+  std::string Url(const std::string& path = "/device-data-list/guess") const {
+    return "http://127.0.0.1:" + std::to_string(server_.httpPort()) + path;
+  }
+  std::vector<std::string> Log() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+  }
+  static std::string Body(const std::string& xml, int serverType = 0) {
+    return vela_test::SurveyBody(xml, vela::CbcKeysForServerType(vela::BuiltInDeploymentSettings(), serverType));
+  }
+
+  DeviceServer server_;
+  std::mutex mutex_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(DeviceServerTest, AnswersTheSurveysRequestWithTheGuesses) {
+  StartHttp();
+  const Reply r = Request(Url(), "POST", vela::kOkapiContentType, Body(vela_test::ReadFixture("household_recorded.xml")));
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.contentType, "text/xml; charset=utf-8");
+
+  // What the survey's merge reads: root (any name) -> "devices" -> "device".
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(doc.Parse(r.body.c_str(), r.body.size()), tinyxml2::XML_SUCCESS) << r.body;
+  const tinyxml2::XMLElement* devices = doc.RootElement()->FirstChildElement("devices");
+  ASSERT_NE(devices, nullptr);
+  int count = 0;
+  const tinyxml2::XMLElement* winpc = nullptr;
+  for (const auto* d = devices->FirstChildElement("device"); d != nullptr; d = d->NextSiblingElement("device")) {
+    ++count;
+    const char* mac = d->FirstChildElement("mac")->GetText();
+    if (std::string(mac) == "40:8D:5C:77:00:1C") winpc = d;
+    const auto* assumption = d->FirstChildElement("assumptions")->FirstChildElement();
+    ASSERT_NE(assumption, nullptr);
+    EXPECT_STREQ(assumption->Name(), "assumption");
+    ASSERT_NE(assumption->FirstChildElement("device-type"), nullptr);
+    ASSERT_NE(d->FirstChildElement("name"), nullptr);
+  }
+  EXPECT_EQ(count, 13);
+  ASSERT_NE(winpc, nullptr);
+  EXPECT_STREQ(winpc->FirstChildElement("ip")->GetText(), "192.168.77.28");
+  EXPECT_STREQ(winpc->FirstChildElement("name")->GetText(), "DESKTOP-7HQ2K9P");
+  EXPECT_STREQ(winpc->FirstChildElement("platform")->GetText(), "Windows 7");
+  EXPECT_STREQ(winpc->FirstChildElement("assumptions")->FirstChildElement("assumption")
+                   ->FirstChildElement("device-type")->GetText(),
+               "PC");
+
+  const std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("127.0.0.1 POST /device-data-list/guess size "), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find(" devices 13 status 200 time "), std::string::npos) << log[0];
+  const vela::CbcKeyPair keys = vela::CbcKeysForServerType(vela::BuiltInDeploymentSettings(), 0);
+  EXPECT_EQ(log[0].find(keys.key), std::string::npos);
+}
+
+TEST_F(DeviceServerTest, RefusesBadRequestsWithAShortText) {
+  DeviceServerConfig config;
+  config.httpPort = 0;
+  config.service.maxBodyBytes = 64 * 1024;
+  config.service.maxDevices = 5;
+  Start(config);
+  const std::string ok = vela_test::ReadFixture("printer.xml");
+  const std::string big(64 * 1024 + 1, 'A');
+  const struct {
+    const char* what;
+    std::string path;
+    std::string method;
+    std::string type;
+    std::string body;
+    bool chunked;
+    long status;
+  } cases[] = {
+      {"wrong path", "/device-data-list/guesses", "POST", vela::kOkapiContentType, Body(ok), false, 404},
+      {"root", "/", "GET", "", "", false, 404},
+      {"wrong method", "/device-data-list/guess", "GET", "", "", false, 405},
+      {"wrong method with body", "/device-data-list/guess", "PUT", vela::kOkapiContentType, Body(ok), false, 405},
+      {"wrong type", "/device-data-list/guess", "POST", "text/xml", Body(ok), false, 415},
+      {"no type", "/device-data-list/guess", "POST", "", Body(ok), false, 415},
+      {"oversize", "/device-data-list/guess", "POST", vela::kOkapiContentType, big, false, 413},
+      {"oversize, chunked", "/device-data-list/guess", "POST", vela::kOkapiContentType, big, true, 413},
+      {"not Base64", "/device-data-list/guess", "POST", vela::kOkapiContentType, "%%%% not base64 %%%%", false, 400},
+      {"empty body", "/device-data-list/guess", "POST", vela::kOkapiContentType, "", false, 400},
+      {"not whole blocks", "/device-data-list/guess", "POST", vela::kOkapiContentType, "QUJDREVGRw==\n", false, 400},
+      {"key of server type 1", "/device-data-list/guess", "POST", vela::kOkapiContentType, Body(ok, 1), false, 400},
+      {"not XML", "/device-data-list/guess", "POST", vela::kOkapiContentType, Body("hello, server"), false, 400},
+      {"other document", "/device-data-list/guess", "POST", vela::kOkapiContentType, Body("<okapi/>"), false, 400},
+      {"too many devices", "/device-data-list/guess", "POST", vela::kOkapiContentType,
+       Body(vela_test::ReadFixture("household_recorded.xml")), false, 413},
+      {"media type with parameter", "/device-data-list/guess", "POST",
+       std::string(vela::kOkapiContentType) + "; charset=us-ascii", Body(ok), false, 200},
+  };
+  for (const auto& c : cases) {
+    const Reply r = Request(Url(c.path), c.method, c.type, c.body, "", c.chunked);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+    if (c.status != 200) {
+      EXPECT_EQ(r.contentType, "text/plain; charset=utf-8") << c.what;
+      EXPECT_FALSE(r.body.empty()) << c.what;
+      EXPECT_LT(r.body.size(), 200u) << c.what;
+    }
+    if (c.status == 405) {
+      EXPECT_NE(r.headers.find("Allow: POST"), std::string::npos) << c.what;
+    }
+  }
+  // The server is still there after all of it.
+  EXPECT_EQ(Request(Url(), "POST", vela::kOkapiContentType, Body(ok)).status, 200);
+  EXPECT_EQ(Log().size(), std::size(cases) + 1);
+}
+
+TEST_F(DeviceServerTest, PrefixAndHttps) {
+  char dir[] = "/tmp/vela-devsrv-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string cmd = std::string("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ") +
+                          "-days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " + dir +
+                          "/s.key -out " + dir + "/s.crt >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  DeviceServerConfig config;
+  config.httpPort = 0;
+  config.httpsPort = 0;
+  config.service.prefix = "okapi";
+  config.certPem = vela_test::ReadFile(std::string(dir) + "/s.crt");
+  config.keyPem = vela_test::ReadFile(std::string(dir) + "/s.key");
+  Start(config);
+  const std::string body = Body(vela_test::ReadFixture("tv.xml"));
+  EXPECT_EQ(Request(Url("/okapi/device-data-list/guess"), "POST", vela::kOkapiContentType, body).status, 200);
+  EXPECT_EQ(Request(Url("/device-data-list/guess"), "POST", vela::kOkapiContentType, body).status, 404);
+  const Reply tls = Request("https://127.0.0.1:" + std::to_string(server_.httpsPort()) + "/okapi/device-data-list/guess",
+                            "POST", vela::kOkapiContentType, body, std::string(dir) + "/s.crt");
+  EXPECT_EQ(tls.status, 200);
+  EXPECT_NE(tls.body.find("<device-type>TV</device-type>"), std::string::npos) << tls.body;
+  std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+TEST_F(DeviceServerTest, StartFailuresAreReported) {
+  DeviceServer other;
+  std::string error;
+  DeviceServerConfig config;
+  config.listen = "not-an-address";
+  config.httpPort = 0;
+  EXPECT_FALSE(other.Start(config, &error));
+  EXPECT_NE(error.find("not an IP address"), std::string::npos);
+  config.listen = "127.0.0.1";
+  config.httpPort = -1;
+  config.httpsPort = 0;  // without certificate
+  EXPECT_FALSE(other.Start(config, &error));
+  EXPECT_NE(error.find("certificate"), std::string::npos);
+  StartHttp();
+  config.httpPort = server_.httpPort();  // taken
+  config.httpsPort = -1;
+  EXPECT_FALSE(other.Start(config, &error));
+  EXPECT_EQ(other.httpPort(), -1);
+}
+
+// A client that connects and says nothing is dropped after the idle time.
+TEST_F(DeviceServerTest, IdleConnectionIsClosed) {
+  DeviceServerConfig config;
+  config.httpPort = 0;
+  config.timeoutSeconds = 1;
+  Start(config);
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<uint16_t>(server_.httpPort()));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ASSERT_EQ(send(fd, "POST /device-data-list/guess HTTP/1.1\r\n", 39, 0), 39);
+  pollfd p{fd, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 5000), 1);  // closed, well before 5 s
+  char c;
+  EXPECT_LE(recv(fd, &c, 1, 0), 0);
+  close(fd);
+}
+
+}  // namespace

@@ -19,7 +19,8 @@ class DeviceListView : public QTreeWidget {
   static constexpr int kWeights[kColumns] = {70, 150, 100, 150, 120, 180};
   static constexpr int kWeightBase = 590;
   static constexpr int kLastColumnShortfall = 4;
-  // Item data of a row in the role Qt::UserRole: 1 with a caution, else 0.
+  // Column 0 of a row holds its item data in Qt::UserRole (1 with a caution,
+  // else 0) and its icon index in kIconRole.
   static constexpr int kIconRole = Qt::UserRole + 1;
 
   explicit DeviceListView(QWidget* parent = nullptr);

@@ -147,4 +147,52 @@ expect_has "busy greeting" "$out" "busy greeting 554"
 [[ "$out" == *"missing"* || "$out" == *"accepted"* ]] && fail "mail: $out"
 ls "$maildir"/*.eml >/dev/null 2>&1 && pass "maildir holds .eml files" || fail "maildir empty"
 
+# --- the device server: an enciphered device-data-list posted from pc, the way
+# the survey posts it, is answered with the printer's type; a body under another
+# key, another method and a stopped daemon are refused
+if [ -z "$(inv service devserver_url)" ]; then
+  pass "no device server in this lab: $(inv service devserver_absent)"
+else
+  conf=$(inv service devserver_deploy_conf)
+  t=$(inv service devserver_type)
+  [ "$t" = 0 ] || [ "$t" = 1 ] || t=other
+  hexof() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+  key=$(awk -v k="cbc_key_$t" '$1 == k {print $3}' "$conf")
+  iv=$(awk -v k="cbc_iv_$t" '$1 == k {print $3}' "$conf")
+  doc='<?xml version="1.0" encoding="UTF-8"?><device-data-list><nwinfo nwaddr="192.168.77.0" prefix="24"/><entries>'
+  doc+="<entry ip=\"$(inv printer ip)\" mac=\"$(inv printer mac)\"><portscan><unbinded_ports type=\"array\">"
+  doc+='<port>515</port><port>631</port><port>9100</port></unbinded_ports></portscan></entry></entries></device-data-list>'
+  encipher() { printf '%s\0' "$doc" | openssl enc -aes-128-cbc -K "$(hexof "$1")" -iv "$(hexof "$2")" | base64 -w 72; }
+  body=$LAB_DIR/devserver-body.txt
+  encipher "$key" "$iv" >"$body"
+  post() { # url [curl options]
+    local url=$1; shift
+    in_pc curl -s -m 10 -o - -w '\n%{http_code}' -H 'Content-Type: application/x-kexis-okapi' --data-binary @"$body" \
+      "$@" "${url}device-data-list/guess"
+  }
+  mac=$(inv printer mac)
+  out=$(post "$(inv service devserver_url)")
+  expect "devserver http status" "$(tail -1 <<<"$out")" 200
+  expect_has "devserver printer mac" "$out" "<mac>${mac^^}</mac>"
+  expect_has "devserver printer type" "$out" "<device-type>Printer</device-type>"
+  expect_has "devserver printer maker" "$out" "<maker-name>Brother</maker-name>"
+  out=$(post "$(inv service devserver_https_url)" --cacert "$(inv service ca_cert)")
+  expect "devserver https status" "$(tail -1 <<<"$out")" 200
+  expect_has "devserver https type" "$out" "<device-type>Printer</device-type>"
+  encipher "0123456789abcdef" "fedcba9876543210" >"$body"
+  expect "devserver other key" "$(post "$(inv service devserver_url)" | tail -1)" 400
+  expect "devserver GET" "$(in_pc curl -s -m 5 -o /dev/null -w '%{http_code}' \
+    "$(inv service devserver_url)device-data-list/guess")" 405
+  "$HOUSEHOLD" stop --name "$VELA_LAB_NAME" service devserver >/dev/null 2>&1
+  check "devserver stopped" bash -c "! ip netns exec $VELA_LAB_NAME-pc curl -s -m 5 -o /dev/null $(inv service devserver_url)"
+  "$HOUSEHOLD" start --name "$VELA_LAB_NAME" service devserver >/dev/null 2>&1
+  for _ in $(seq 50); do
+    in_pc curl -s -m 2 -o /dev/null "$(inv service devserver_url)" && break
+    sleep 0.1
+  done
+  expect "devserver started again" "$(in_pc curl -s -m 5 -o /dev/null -w '%{http_code}' \
+    "$(inv service devserver_url)")" 404
+  rm -f "$body"
+fi
+
 lab_finish

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "dis/core/device_data_list.h"
@@ -17,7 +18,11 @@ struct DeviceServerRequest {
   int serverType = 0;      // selects the CBC key and IV
   bool log = false;        // writes send.dat / receive.dat to the program folder
   std::string programDir;  // where send.dat and receive.dat go (ends in "/" or not)
+  int64_t timeoutSeconds = 20;  // each time-out of the request (tests shorten it)
 };
+
+// The largest answer the device server may send (a household's is kilobytes).
+inline constexpr int64_t kMaxDeviceServerAnswerBytes = 16 * 1024 * 1024;
 
 // The URL of the request for BASEURL (empty: DEFAULTBASE + the path).
 std::string DeviceServerUrl(const std::string& baseUrl, const std::string& defaultBase);

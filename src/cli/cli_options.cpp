@@ -1,6 +1,8 @@
 // Parsing of the CLI's options.
 #include "cli/cli_options.h"
 
+#include "cli/cli_args.h"
+
 namespace {
 
 bool NeedValue(const std::vector<std::string>& args, size_t& i, std::string* value, std::string* error) {
@@ -48,6 +50,20 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
       options->auto_exit = true;
     } else if (a == "--save") {
       if (!NeedValue(args, i, &options->save_path, error)) return false;
+    } else if (a == "--detect-seconds") {
+      if (!NeedValue(args, i, &value, error)) return false;
+      if (!ParseIntArg(value, 1, 900, &options->detect_seconds)) {
+        *error = "--detect-seconds takes seconds from 1 to 900, not '" + value + "'";
+        return false;
+      }
+    } else if (a == "--scan-ports") {
+      if (!NeedValue(args, i, &value, error)) return false;
+      if (!ParsePortListArg(value, &options->scan_ports)) {
+        *error = "--scan-ports takes TCP ports from 1 to 65535 separated by commas, not '" + value + "'";
+        return false;
+      }
+    } else if (a == "--no-ping-sweep") {
+      options->ping_sweep = false;
     } else {
       *error = "unknown option: " + a;
       return false;
@@ -70,6 +86,11 @@ std::string CliUsage() {
          "  --no-send          do not mail the results\n"
          "  --auto-exit        end without waiting once the results are sent\n"
          "  --save FILE        save the survey report to FILE (\".txt\" is added when missing)\n"
+         "  --detect-seconds N a shorter device detection of N seconds (1 to 900; for\n"
+         "                     tests and demonstrations, overrides --minutes)\n"
+         "  --scan-ports LIST  TCP ports scanned on every device, e.g. 22,80,9100\n"
+         "                     (default: the library's list of 66 ports)\n"
+         "  --no-ping-sweep    do not ping every address of the subnet while detecting\n"
          "  --help             this text\n"
          "\n"
          "Needs CAP_NET_RAW and CAP_NET_ADMIN (or root). The settings file settings.xml is\n"

@@ -13,6 +13,9 @@ struct CliOptions {
   bool send = true;          // agreeing to the terms turns sending on, as in the wizard
   bool auto_exit = false;
   std::string save_path;     // empty = do not save the report
+  int detect_seconds = 0;    // > 0: a shorter detection than --minutes (tests, demos)
+  std::vector<int> scan_ports;  // ports scanned on every device; empty = the library's 66
+  bool ping_sweep = true;    // sweep the subnet with ping while detecting
   bool help = false;
 };
 

@@ -1,7 +1,9 @@
 // vela-survey-cli: the survey without a window. The same start-up, settings,
 // adapter choice, communication check and completion as the wizard; progress
 // goes to standard error, the verdict and the report to standard output.
+#include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include "app/customer_rules.h"
 #include "app/startup.h"
 #include "app/survey_state.h"
+#include "cli/cli_detection.h"
 #include "cli/cli_options.h"
 #include "diag/adapter_enum.h"
 #include "report/completion_worker.h"
@@ -20,6 +23,9 @@
 #include "server/settings_loader.h"
 
 namespace {
+
+std::atomic<bool> g_interrupted{false};
+void OnSignal(int) { g_interrupted = true; }
 
 int Refuse(int message) {
   std::cerr << AppMessageText(message) << "\n";
@@ -98,11 +104,11 @@ int main(int argc, char** argv) {
     std::cout << CliUsage();
     return 0;
   }
-  if (options.mode != kModeCheckOnly) {
-    std::cerr << "vela-survey-cli: device detection is not available yet; run with --mode 1 "
-                 "(communication check only)\n";
-    return 2;
-  }
+
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 
   InstanceLock lock;
   StartupResult started = RunStartup(lock);
@@ -144,13 +150,34 @@ int main(int argc, char** argv) {
     }
     state.duration_choice = options.minutes == 5 ? 0 : options.minutes == 10 ? 1 : 2;
     state.detection_duration_ms = DetectionDurationMs(state.duration_choice);
+    if (options.detect_seconds > 0) state.detection_duration_ms = options.detect_seconds * 1000LL;
     state.ResetForNewSurvey();
 
     std::cerr << "adapter " << adapter->connection_name << " IP " << adapter->ip_address << " mask "
               << adapter->subnet_mask << " gateway " << adapter->default_gateway << "\n";
-    CheckVerdict verdict = RunCheck(state);
-    PrintPortResults(state, verdict);
-    std::cout << AppMessageText(verdict.message) << "\n";
+    if (state.mode != kModeDetectOnly) {
+      CheckVerdict verdict = RunCheck(state);
+      PrintPortResults(state, verdict);
+      std::cout << AppMessageText(verdict.message) << "\n";
+    }
+    if (state.mode != kModeCheckOnly) {
+      vela::DetectionOptions detection;
+      detection.ports = options.scan_ports;
+      detection.pingSweep = options.ping_sweep;
+      std::cout << std::flush;
+      const CliDetectionResult found = RunCliDetection(state, detection, g_interrupted);
+      if (!found.started) {
+        std::cerr << "vela-survey-cli: device detection could not start on " << adapter->connection_name
+                  << " (see the Discovery library's log)\n";
+        status = 1;
+        break;
+      }
+      if (found.interrupted) {
+        std::cerr << "vela-survey-cli: interrupted\n";
+        status = 1;
+        break;
+      }
+    }
 
     std::string report;
     bool mail_failed = false;

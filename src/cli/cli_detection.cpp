@@ -1,0 +1,141 @@
+// vela-survey-cli's detection: the poll loop, the live progress and the table.
+#include "cli/cli_detection.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/app_messages.h"
+#include "dis/base/poll_host.h"
+
+namespace {
+
+// Device texts may be long; the table cuts them to a column.
+std::string Cut(const std::string& text, size_t width) {
+  if (text.size() <= width) return text;
+  size_t end = width - 1;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // a whole character
+  return text.substr(0, end) + "~";
+}
+
+const vela::DeviceRecord* RecordFor(const vela::DeviceRecordList& records, const std::string& mac) {
+  for (const vela::DeviceRecord& r : records) {
+    if (!mac.empty() && r.mac == mac) return &r;
+  }
+  return nullptr;
+}
+
+std::string RowLine(const vela::DeviceRow& row) {
+  char line[512];
+  snprintf(line, sizeof line, "%-15s  %-17s  %s  [%s]%s%s", row.ip.empty() ? "-" : row.ip.c_str(),
+           row.mac.empty() ? "-" : row.mac.c_str(), Cut(row.name, 40).c_str(), Cut(row.type, 30).c_str(),
+           row.caution ? "  ! " : "", row.caution ? Cut(row.remarks, 60).c_str() : "");
+  return line;
+}
+
+// What the terminal shows while detecting.
+class Progress {
+ public:
+  Progress() : live_(isatty(STDERR_FILENO) == 1) {}
+
+  void Remaining(const std::string& text) {
+    remaining_ = text;
+    Redraw();
+  }
+  void Status(const std::string& text) {
+    Clear();
+    fprintf(stderr, "%s\n", text.c_str());
+    Redraw();
+  }
+  void Row(const vela::DeviceList& list, size_t index, bool added) {
+    const vela::DeviceRow& row = list.Rows()[index];
+    const std::string line = RowLine(row);
+    if (index >= shown_.size()) shown_.resize(index + 1);
+    if (!added && (live_ || shown_[index] == line)) return;  // a terminal shows new devices only
+    shown_[index] = line;
+    Clear();
+    fprintf(stderr, "%s %s\n", added ? "+" : "*", line.c_str());
+    devices_ = list.Rows().size();
+    Redraw();
+  }
+  void End() { Clear(); }
+
+ private:
+  void Clear() {
+    if (live_ && drawn_) fputs("\r\033[K", stderr);
+    drawn_ = false;
+  }
+  void Redraw() {
+    if (!live_ || remaining_.empty()) return;
+    Clear();
+    fprintf(stderr, "%s  検出された機器 %zu", remaining_.c_str(), devices_);
+    fflush(stderr);
+    drawn_ = true;
+  }
+
+  bool live_;
+  bool drawn_ = false;
+  size_t devices_ = 0;
+  std::string remaining_;
+  std::vector<std::string> shown_;
+};
+
+}  // namespace
+
+std::string CliDeviceTable(const vela::DeviceList& list, const vela::DeviceRecordList& records) {
+  std::string out;
+  char line[1024];
+  snprintf(line, sizeof line, "%-15s  %-17s  %-24s  %-16s  %-20s  %s\n", "IPアドレス", "MACアドレス", "機器名(PC名)",
+           "機器種別", "メーカー/型番", "備考");
+  out += line;
+  for (const vela::DeviceRow& row : list.Rows()) {
+    const vela::DeviceRecord* r = RecordFor(records, row.mac);
+    std::string product;
+    if (r != nullptr && r->maker != vela::kDeviceUnknown) product = r->maker;
+    if (r != nullptr && r->modelName != vela::kDeviceUnknown) product += (product.empty() ? "" : " ") + r->modelName;
+    snprintf(line, sizeof line, "%-15s  %-17s  %-24s  %-16s  %-20s  %s%s\n", row.ip.empty() ? "-" : row.ip.c_str(),
+             row.mac.empty() ? "-" : row.mac.c_str(), Cut(row.name, 40).c_str(), Cut(row.type, 30).c_str(),
+             Cut(product.empty() ? "-" : product, 40).c_str(), row.caution ? "! " : "",
+             Cut(row.remarks, 80).c_str());
+    out += line;
+  }
+  snprintf(line, sizeof line, "%zu 台\n", list.Rows().size());
+  return out + line;
+}
+
+CliDetectionResult RunCliDetection(SurveyState& state, const vela::DetectionOptions& options,
+                                   const std::atomic<bool>& interrupted) {
+  CliDetectionResult result;
+  TPollHost host;
+  Progress progress;
+  bool finished = false;
+  vela::DetectionView view;
+  vela::DetectionRun* run_ptr = nullptr;
+  view.status = [&](const std::string& text) { progress.Status(text); };
+  view.remaining = [&](const std::string& text) { progress.Remaining(text); };
+  view.rowChanged = [&](size_t row, bool added) { progress.Row(run_ptr->List(), row, added); };
+  view.finished = [&] { finished = true; };
+  vela::DetectionRun run(state, host, view, options);
+  run_ptr = &run;
+  if (!run.Start()) return result;
+  result.started = true;
+  fprintf(stderr, "機器を検出中・・・ (%s)\n", vela::DetectionRun::RemainingText(state.detection_duration_ms).c_str());
+  // Detection, a pause, the device server's 20 s and some slack.
+  const int64_t limit = state.detection_duration_ms + 120000;
+  host.RunUntil([&] { return finished || interrupted.load(); },
+                static_cast<uint32_t>(limit > 0 ? limit : 120000));
+  progress.End();
+  result.interrupted = !finished;
+  result.classified = run.Classified();
+  result.error_code = run.ErrorCode();
+  if (finished) {
+    fputs(CliDeviceTable(run.List(), state.devices).c_str(), stdout);
+    if (result.classified) {
+      printf("機器の分類: サーバーアクセス成功\n");
+    } else {
+      printf("機器の分類: サーバーアクセス失敗 ErrorCode:%d (検出した名前と種別のまま)\n", result.error_code);
+    }
+    fflush(stdout);
+  }
+  return result;
+}

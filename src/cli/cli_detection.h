@@ -1,0 +1,27 @@
+// The device detection of vela-survey-cli: the detection run on the poll-loop
+// host, its progress on standard error (a live line on a terminal, a plain line
+// per event otherwise), then the device table and the classification outcome
+// on standard output.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "app/detection_run.h"
+#include "app/survey_state.h"
+
+struct CliDetectionResult {
+  bool started = false;     // false: the library could not start on the adapter
+  bool interrupted = false;
+  bool classified = false;
+  int error_code = 0;
+};
+
+// Runs one detection for the state's duration; returns when its results are
+// out (or INTERRUPTED becomes true). The detection text is in the state then.
+CliDetectionResult RunCliDetection(SurveyState& state, const vela::DetectionOptions& options,
+                                   const std::atomic<bool>& interrupted);
+
+// The device table: one line per row of the list, with maker and model from
+// the device records.
+std::string CliDeviceTable(const vela::DeviceList& list, const vela::DeviceRecordList& records);

@@ -134,8 +134,10 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
   if (!record.ip.empty()) row.ip = record.ip;
 
   bool caution;
+  // A trusted name replaces any name; others replace only an unknown one.
   const bool named = !update.name.empty();
-  if (named && ((update.trusted && update.name.rfind(kDeviceUnknown, 0) != 0) || EqualsNoCase(row.name, kDeviceUnknown))) {
+  const bool trustedName = update.trusted && update.name.rfind(kDeviceUnknown, 0) != 0;
+  if (named && (trustedName || EqualsNoCase(row.name, kDeviceUnknown))) {
     row.name = update.name;
     caution = LookupCaution(update.name, cautions.names, &message);
     SetCaution(row, &record, caution, message);

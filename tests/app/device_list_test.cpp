@@ -257,7 +257,7 @@ TEST_F(DeviceListTest, RefreshAfterClassification) {
   ASSERT_EQ(records_.size(), 3u);
   // What the device server's answer sets (records are in discovery order).
   records_[0].type = "COM_IGD";  // not taken: the gateway's row is typed already
-  records_[1].type = "printer";
+  records_[1].type = "Printer";
   records_[1].name = "Office printer";
   records_[1].ip = "192.168.1.33";
   records_[2].type = "PC(Windows 7)";
@@ -274,9 +274,9 @@ TEST_F(DeviceListTest, RefreshAfterClassification) {
   EXPECT_TRUE(Row(0).caution);
   EXPECT_EQ(Row(1).name, "Office printer");
   EXPECT_EQ(Row(1).ip, "192.168.1.33");
-  EXPECT_EQ(Row(1).type, "printer");
-  EXPECT_EQ(Row(1).icon, kIconOther);  // icon keys are case-sensitive, caution names are not
-  EXPECT_TRUE(Row(1).caution);
+  EXPECT_EQ(Row(1).type, "Printer");
+  EXPECT_EQ(Row(1).icon, 24);
+  EXPECT_TRUE(Row(1).caution);  // the caution type list names it in lower case
   EXPECT_EQ(Row(1).remarks, "印刷機に注意");
   EXPECT_TRUE(records_[1].caution);
   EXPECT_EQ(records_[1].remarks, "印刷機に注意");

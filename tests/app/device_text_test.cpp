@@ -20,7 +20,8 @@ TEST(DeviceRecordText, Cases) {
       {std::string("a\0b", 3), "a b"},                                 // a NUL inside the text too
       {"cam,\"01\"", "cam,\"01\""},                                    // separators stay; the exports quote
       {"\xe5\xae\xb6\xe5\xba\xad", "\xe5\xae\xb6\xe5\xba\xad"},        // UTF-8 passes
-      {"\x83\x65\x83\x58\x83\x67\x8b\x40", "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88\xe6\xa9\x9f"},  // Shift_JIS "テスト機"
+      // Shift_JIS "テスト機"
+      {"\x83\x65\x83\x58\x83\x67\x8b\x40", "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88\xe6\xa9\x9f"},
   };
   for (const Case& c : cases) EXPECT_EQ(DeviceRecordText(c.in), c.out) << c.in;
 }

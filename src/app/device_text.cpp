@@ -39,9 +39,9 @@ struct DetectorDeleter {
 // Non-UTF-8 bytes converted to UTF-8 by the detected charset; false when
 // detection or conversion fails.
 bool ConvertToUtf8(std::string_view bytes, std::string* out) {
-  // One detector per thread: the list runs on the owning thread, the merge of
-  // the device server's answer on the finishing thread.
-  thread_local std::unique_ptr<TCharsetDetector, DetectorDeleter> detector(CharsetDetector_New());
+  // A detector per conversion: texts that need one are rare, and no detector
+  // then outlives ICU's clean-up at platform shutdown or crosses threads.
+  std::unique_ptr<TCharsetDetector, DetectorDeleter> detector(CharsetDetector_New());
   if (detector == nullptr || bytes.empty()) return false;
   std::string sample(bytes);
   while (sample.size() < kDetectMinBytes) sample.append(bytes);

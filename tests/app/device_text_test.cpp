@@ -62,7 +62,9 @@ TEST(HexStringName, Cases) {
   for (const Case& c : cases) {
     std::string name = "untouched";
     EXPECT_EQ(DecodeHexStringName(c.value, &name), c.hex) << c.value;
-    if (c.hex) EXPECT_EQ(name, c.name) << c.value;
+    if (c.hex) {
+      EXPECT_EQ(name, c.name) << c.value;
+    }
   }
   std::string big = "Hex-STRING:";
   for (int i = 0; i < 2000; ++i) big += " 41";

@@ -108,7 +108,9 @@ TEST_F(PostDeviceDataListTest, BodyIsTheEncipheredDocument) {
     const size_t end = body.find('\n', at);
     ASSERT_NE(end, std::string::npos);
     EXPECT_LE(end - at, 72u);
-    if (end + 1 < body.size()) EXPECT_EQ(end - at, 72u);
+    if (end + 1 < body.size()) {
+      EXPECT_EQ(end - at, 72u);
+    }
   }
   // The server type's key deciphers it to the document plus one NUL; send.dat holds the document.
   const std::string sent = ReadFile(dir_ / "send.dat");

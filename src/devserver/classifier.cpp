@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string_view>
 
 namespace vela {
 
@@ -27,7 +28,7 @@ std::string Trim(const std::string& s) {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
@@ -175,7 +176,7 @@ DeviceGuess Classifier::Classify(const DeviceFacts& device) const {
       for (const NamedText& o : device.snmp) {
         if (!OidUnder(o.first, oid)) continue;
         const std::string value = Trim(SnmpValueText(o.second));
-        if (GlobMatch(rule.pattern, value.substr(0, kMaxMatchedLength))) {
+        if (GlobMatch(rule.pattern, std::string_view(value).substr(0, kMaxMatchedLength))) {
           matches.push_back({&rule, value});
           break;
         }
@@ -185,9 +186,10 @@ DeviceGuess Classifier::Classify(const DeviceFacts& device) const {
     for (const DeviceFact& f : facts) {
       const bool sameField = byElement ? f.first.size() == rule.field.size() &&
                                              f.first.compare(0, 5, rule.field, 0, 5) == 0 &&
-                                             EqualsIgnoreCase(f.first.substr(5), rule.field.substr(5))
+                                             EqualsIgnoreCase(std::string_view(f.first).substr(5),
+                                                              std::string_view(rule.field).substr(5))
                                        : f.first == rule.field;
-      if (sameField && GlobMatch(rule.pattern, f.second.substr(0, kMaxMatchedLength))) {
+      if (sameField && GlobMatch(rule.pattern, std::string_view(f.second).substr(0, kMaxMatchedLength))) {
         matches.push_back({&rule, f.second});
         break;
       }

@@ -184,10 +184,10 @@ bool ClassifyFieldIsKnown(const std::string& field) {
   return false;
 }
 
-bool GlobMatch(const std::string& pattern, const std::string& text) {
+bool GlobMatch(std::string_view pattern, std::string_view text) {
   // Iterative match with one remembered star: linear for the usual patterns,
   // never recursive on a device's text.
-  size_t p = 0, t = 0, star = std::string::npos, resume = 0;
+  size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
   auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
   while (t < text.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
@@ -196,7 +196,7 @@ bool GlobMatch(const std::string& pattern, const std::string& text) {
     } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(text[t]))) {
       ++p;
       ++t;
-    } else if (star != std::string::npos) {
+    } else if (star != std::string_view::npos) {
       p = star + 1;
       t = ++resume;
     } else {

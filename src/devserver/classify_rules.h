@@ -21,6 +21,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vela {
@@ -51,7 +52,7 @@ inline constexpr const char* kMatchedValue = "$";
 bool ClassifyFieldIsKnown(const std::string& field);
 
 // Case-insensitive glob match of the whole TEXT.
-bool GlobMatch(const std::string& pattern, const std::string& text);
+bool GlobMatch(std::string_view pattern, std::string_view text);
 
 class ClassifyRules {
  public:

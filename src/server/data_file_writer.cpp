@@ -20,7 +20,7 @@ constexpr int kDelayMs = 250;
 // another holder of the file was the reason.
 int OpenExclusive(const std::string& path, bool* held) {
   *held = false;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     *held = errno == EWOULDBLOCK;

@@ -103,6 +103,8 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
   record.modelName = update.modelName;
   record.modelNumber = update.modelNumber;
   record.platform.clear();
+  // A trusted name replaces any name; others replace only an unknown one.
+  const bool trustedName = update.trusted && update.name.rfind(kDeviceUnknown, 0) != 0;
 
   size_t index = 0;
   for (; index < rows_.size(); ++index) {
@@ -124,7 +126,7 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
     SetCaution(row, &record, found, message);
     rows_.push_back(std::move(row));
     Notify(index, true);
-    MergeRecord(record, update.trusted, records);
+    MergeRecord(record, trustedName, records);
     return;
   }
 
@@ -134,9 +136,7 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
   if (!record.ip.empty()) row.ip = record.ip;
 
   bool caution;
-  // A trusted name replaces any name; others replace only an unknown one.
   const bool named = !update.name.empty();
-  const bool trustedName = update.trusted && update.name.rfind(kDeviceUnknown, 0) != 0;
   if (named && (trustedName || EqualsNoCase(row.name, kDeviceUnknown))) {
     row.name = update.name;
     caution = LookupCaution(update.name, cautions.names, &message);
@@ -158,7 +158,9 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
     row.caution = true;
   }
   Notify(index, false);
-  MergeRecord(record, update.trusted, records);
+  // A trusted name that the row did not take ("Unknown ...") does not replace
+  // the record's name either.
+  MergeRecord(record, trustedName, records);
 }
 
 void DeviceList::RefreshFromRecords(DeviceRecordList& records, const CautionLists& cautions) {

@@ -113,6 +113,7 @@ TEST_F(DeviceListTest, FriendlyNameReplacesNbnsNameButNotTheOtherWayRound) {
   // A trusted name that is itself unknown is not written over a known one.
   Notify(Upnp(ip30_, {{"FRIENDLYNAME", "Unknown device"}}), kMacA, &ip30_);
   EXPECT_EQ(Row(0).name, "Living Room Media");
+  EXPECT_EQ(records_[0].name, "Living Room Media");
 }
 
 TEST_F(DeviceListTest, AllZeroMacRowTakesTheRealMacAtTheSameIp) {

@@ -43,6 +43,15 @@ std::string PeerText(MHD_Connection* connection) {
   return text;
 }
 
+// A client's text in a log line: control characters (a decoded "%0a" in the
+// path) become "?", so that one request stays one line.
+std::string Printable(const std::string& text, size_t max) {
+  std::string out = text.substr(0, max);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return out;
+}
+
 std::string Header(MHD_Connection* connection, const char* name) {
   const char* v = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
   return v != nullptr ? std::string(v) : std::string();
@@ -61,9 +70,9 @@ MHD_Result Send(DeviceServer* server, MHD_Connection* connection, RequestState* 
   const long long ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - state->start).count();
   char line[512];
-  std::snprintf(line, sizeof line, "%s %.32s %.200s size %zu devices %zu status %d time %lld ms",
-                PeerText(connection).c_str(), method.c_str(), path.c_str(), state->received, reply.devices,
-                reply.status, ms);
+  std::snprintf(line, sizeof line, "%s %s %s size %zu devices %zu status %d time %lld ms",
+                PeerText(connection).c_str(), Printable(method, 32).c_str(), Printable(path, 200).c_str(),
+                state->received, reply.devices, reply.status, ms);
   server->Log(line);
   return result;
 }

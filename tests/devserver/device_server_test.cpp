@@ -237,23 +237,56 @@ TEST_F(DeviceServerTest, StartFailuresAreReported) {
   EXPECT_EQ(other.httpPort(), -1);
 }
 
+int ConnectLoopback(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<uint16_t>(port));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  return fd;
+}
+
+// True when the server closes FD within MS milliseconds.
+bool ClosedWithin(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  char c;
+  return poll(&p, 1, ms) == 1 && recv(fd, &c, 1, 0) <= 0;
+}
+
+// Connections beyond the cap are closed at once; a request path with a line
+// break is logged on one line.
+TEST_F(DeviceServerTest, ConnectionCapAndOneLogLinePerRequest) {
+  DeviceServerConfig config;
+  config.httpPort = 0;
+  config.maxConnections = 1;
+  Start(config);
+  const int first = ConnectLoopback(server_.httpPort());
+  ASSERT_EQ(send(first, "GET /a%0aforged HTTP/1.1\r\nHost: x\r\n\r\n", 40, 0), 40);
+  const int second = ConnectLoopback(server_.httpPort());
+  EXPECT_TRUE(ClosedWithin(second, 2000));
+  EXPECT_FALSE(ClosedWithin(first, 200));  // answered and kept alive
+  close(first);
+  close(second);
+  // The request's line, and libmicrohttpd's word on the refused connection.
+  std::vector<std::string> requests;
+  for (const std::string& line : Log()) {
+    if (line.find(" status ") != std::string::npos) requests.push_back(line);
+  }
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find("GET /a?forged size 0 devices 0 status 404"), std::string::npos) << requests[0];
+  EXPECT_EQ(Log().size(), 2u);
+}
+
 // A client that connects and says nothing is dropped after the idle time.
 TEST_F(DeviceServerTest, IdleConnectionIsClosed) {
   DeviceServerConfig config;
   config.httpPort = 0;
   config.timeoutSeconds = 1;
   Start(config);
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(static_cast<uint16_t>(server_.httpPort()));
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  const int fd = ConnectLoopback(server_.httpPort());
   ASSERT_EQ(send(fd, "POST /device-data-list/guess HTTP/1.1\r\n", 39, 0), 39);
-  pollfd p{fd, POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 5000), 1);  // closed, well before 5 s
-  char c;
-  EXPECT_LE(recv(fd, &c, 1, 0), 0);
+  EXPECT_TRUE(ClosedWithin(fd, 5000));  // well before 5 s
   close(fd);
 }
 

@@ -57,6 +57,19 @@ std::string Header(MHD_Connection* connection, const char* name) {
   return v != nullptr ? std::string(v) : std::string();
 }
 
+// The request's line: peer, method, path, body bytes, devices, status, time.
+void LogRequest(DeviceServer* server, MHD_Connection* connection, const RequestState* state,
+                const std::string& method, const std::string& path, size_t devices, int status,
+                const char* note = "") {
+  const long long ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - state->start).count();
+  char line[512];
+  std::snprintf(line, sizeof line, "%s %s %s size %zu devices %zu status %d%s time %lld ms",
+                PeerText(connection).c_str(), Printable(method, 32).c_str(), Printable(path, 200).c_str(),
+                state->received, devices, status, note, ms);
+  server->Log(line);
+}
+
 MHD_Result Send(DeviceServer* server, MHD_Connection* connection, RequestState* state, const std::string& method,
                 const std::string& path, const GuessReply& reply) {
   state->answered = true;
@@ -67,13 +80,7 @@ MHD_Result Send(DeviceServer* server, MHD_Connection* connection, RequestState* 
   if (reply.status == 405) MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "POST");
   const MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
   MHD_destroy_response(response);
-  const long long ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - state->start).count();
-  char line[512];
-  std::snprintf(line, sizeof line, "%s %s %s size %zu devices %zu status %d time %lld ms",
-                PeerText(connection).c_str(), Printable(method, 32).c_str(), Printable(path, 200).c_str(),
-                state->received, reply.devices, reply.status, ms);
-  server->Log(line);
+  LogRequest(server, connection, state, method, path, reply.devices, reply.status);
   return result;
 }
 
@@ -110,6 +117,13 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
         state->tooLarge = true;
         state->body.clear();
         state->body.shrink_to_fit();
+        // A body without announced length is read to its end for the 413, but
+        // not forever: past twice the cap the connection is closed unanswered.
+        if (state->received / 2 > service.maxBodyBytes) {
+          state->answered = true;
+          LogRequest(server, connection, state, verb, path, 0, 413, " (closed unanswered)");
+          return MHD_NO;
+        }
       } else {
         state->body.append(uploadData, *uploadSize);
       }

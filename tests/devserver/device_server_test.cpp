@@ -188,9 +188,31 @@ TEST_F(DeviceServerTest, RefusesBadRequestsWithAShortText) {
       EXPECT_NE(r.headers.find("Allow: POST"), std::string::npos) << c.what;
     }
   }
+  // A body without length that goes on and on: the connection is closed.
+  std::string endless(5 * 64 * 1024, 'A');
+  CURL* curl = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-kexis-okapi");
+  headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
+  curl_easy_setopt(curl, CURLOPT_URL, Url().c_str());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, endless.data());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+  std::string ignored;
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ignored);
+  EXPECT_NE(curl_easy_perform(curl), CURLE_OK);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  size_t requests = 0, closed = 0;
+  for (const std::string& line : Log()) {
+    requests += line.find(" status ") != std::string::npos;
+    closed += line.find(" status 413 (closed unanswered) ") != std::string::npos;
+  }
+  EXPECT_EQ(closed, 1u);
+
   // The server is still there after all of it.
   EXPECT_EQ(Request(Url(), "POST", vela::kOkapiContentType, Body(ok)).status, 200);
-  EXPECT_EQ(Log().size(), std::size(cases) + 1);
+  EXPECT_EQ(requests, std::size(cases) + 1);
 }
 
 TEST_F(DeviceServerTest, PrefixAndHttps) {

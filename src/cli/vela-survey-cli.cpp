@@ -18,6 +18,7 @@
 #include "cli/cli_detection.h"
 #include "cli/cli_options.h"
 #include "diag/adapter_enum.h"
+#include "dis/base/kex_log.h"
 #include "report/completion_worker.h"
 #include "report/survey_save.h"
 #include "server/settings_loader.h"
@@ -109,6 +110,10 @@ int main(int argc, char** argv) {
   action.sa_handler = OnSignal;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+
+  // The Discovery library's lines go to its log file only: on the terminal
+  // they would bury the progress of the survey.
+  KexLog_SetDebuggerChannel(false);
 
   InstanceLock lock;
   StartupResult started = RunStartup(lock);

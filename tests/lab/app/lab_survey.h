@@ -37,8 +37,12 @@ inline const char kZipPass[] = "k7q2x9";
 
 // A settings file for the lab. PORTS are (protocol, inventory key of the
 // service host's port); the body template asks for the route and port sections.
+// EXTRA (elements such as okapiServer and cautionList) goes in before the end;
+// BODY is the mail's body template.
+inline const char kBodyRoutePorts[] = "調査結果\n%T\n%P";
 inline std::string SettingsXml(const std::vector<std::pair<std::string, std::string>>& ports,
-                               const std::string& version = "1.0.0") {
+                               const std::string& version = "1.0.0", const std::string& extra = "",
+                               const std::string& body = kBodyRoutePorts) {
   std::ostringstream x;
   x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>\n"
     << "  <version>" << version << "</version>\n  <log>off</log>\n"
@@ -53,14 +57,14 @@ inline std::string SettingsXml(const std::vector<std::pair<std::string, std::str
     << "    <sendFrom>survey-tool@home.lan</sendFrom>\n"
     << "    <sendTo><to>support@vela.example</to></sendTo>\n"
     << "    <subject>Vela調査 Ver.%V</subject>\n"
-    << "    <text>調査結果\n%T\n%P</text>\n"
+    << "    <text>" << body << "</text>\n"
     << "  </mailInfo>\n"
     << "  <downloadUrl>http://" << Service("ip") << "/</downloadUrl>\n"
     << "  <portList>\n";
   for (const auto& [protocol, key] : ports)
     x << "    <" << protocol << "><Port>" << Service(key) << "</Port><Host>" << Service("ip") << "</Host></"
       << protocol << ">\n";
-  x << "  </portList>\n</settings>\n";
+  x << "  </portList>\n" << extra << "</settings>\n";
   return x.str();
 }
 
@@ -81,14 +85,17 @@ struct SurveyDirs {
   // The local copy names the download location but would give another
   // verdict: an ignored download shows in the result. The current copy goes
   // to the lab's HTTP server.
-  void WriteSettings(const std::vector<std::pair<std::string, std::string>>& ports) const {
+  void WriteSettings(const std::vector<std::pair<std::string, std::string>>& ports, const std::string& extra = "",
+                     const std::string& body = kBodyRoutePorts) const {
     std::ofstream(program / "settings.xml") << SettingsXml({{"TCP", "tcp_refused"}, {"TCP", "tcp_open"}});
-    std::ofstream(fs::path(Service("www_dir")) / "settings.xml") << SettingsXml(ports);
+    std::ofstream(fs::path(Service("www_dir")) / "settings.xml") << SettingsXml(ports, "1.0.0", extra, body);
   }
-  // "VAR=value ..." for a child process.
+  // "VAR=value ..." for a child process. The deployment file holds the keys
+  // of the lab's device server.
   std::string Env() const {
     return "VELA_PROGRAM_DIR='" + program.string() + "' TMPDIR='" + temp.string() + "' VELA_LOCK_DIR='" +
-           lock.string() + "' VELA_CA_FILE='" + Service("ca_cert") + "'";
+           lock.string() + "' VELA_CA_FILE='" + Service("ca_cert") + "' VELA_DEPLOY_CONF='" +
+           Service("devserver_deploy_conf") + "'";
   }
   // The same for this process.
   void SetEnv() const {
@@ -96,6 +103,7 @@ struct SurveyDirs {
     setenv("TMPDIR", temp.c_str(), 1);
     setenv("VELA_LOCK_DIR", lock.c_str(), 1);
     setenv("VELA_CA_FILE", Service("ca_cert").c_str(), 1);
+    setenv("VELA_DEPLOY_CONF", Service("devserver_deploy_conf").c_str(), 1);
   }
 };
 

@@ -39,4 +39,11 @@ struct DeviceFacts {
   std::vector<NamedText> http;  // body elements: name ("title"), value
 };
 
+// One DeviceFacts per MAC address, in the order the MACs first appear: the
+// entries of one device (its IPv4 and IPv6 addresses) pooled, its IP the first
+// IPv4 address among them (else the first address), since the survey keeps
+// one record per MAC whose IP is an IPv4 address. The all-zero MAC and entries
+// without MAC stay as they are.
+std::vector<DeviceFacts> MergeByMac(std::vector<DeviceFacts> devices);
+
 }  // namespace vela

@@ -78,6 +78,7 @@ GuessReply HandleGuessRequest(const GuessService& service, const std::string& me
   if (read.status == ReadStatus::kTooManyDevices) return Plain(413, read.message);
   if (read.status != ReadStatus::kOk) return Plain(400, read.message);
 
+  devices = MergeByMac(std::move(devices));
   std::vector<AnsweredDevice> answered;
   answered.reserve(devices.size());
   for (const DeviceFacts& d : devices) answered.push_back({d.mac, d.ip, service.classifier->Classify(d)});

@@ -105,9 +105,11 @@ bool WaitPage(WizardFrame& frame, WizardPage page, int ms) {
 
 bool Closed(WizardFrame& frame) { return !frame.isVisible(); }
 
-bool DriveToPreparation(WizardFrame& frame) {
+bool DriveToPreparation(WizardFrame& frame, int mode) {
+  static const int kModeButtons[] = {1049, 1050, 1051};
+  if (mode < 0 || mode > 2) return false;
   return WaitEnabled(frame, 1004) && Click(frame, 1004) && WaitPage(frame, WizardPage::Optional) &&
-         Click(frame, 1050) && WaitPage(frame, WizardPage::Prepare);
+         Click(frame, kModeButtons[mode]) && WaitPage(frame, WizardPage::Prepare);
 }
 
 bool DriveToVerdict(WizardFrame& frame, bool send) {

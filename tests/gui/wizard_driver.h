@@ -60,8 +60,8 @@ bool WaitPage(WizardFrame& frame, WizardPage page, int ms = 10000);
 // True once the frame has ended its run (closed).
 bool Closed(WizardFrame& frame);
 
-// Terms → agree → mode 1 → the preparation page.
-bool DriveToPreparation(WizardFrame& frame);
+// Terms → agree → the mode (1 unless given) → the preparation page.
+bool DriveToPreparation(WizardFrame& frame, int mode = kModeCheckOnly);
 // Preparation (send box as given) → check → verdict shown.
 bool DriveToVerdict(WizardFrame& frame, bool send);
 // Verdict → completion page with its buttons enabled.

@@ -40,10 +40,7 @@ TEST(WizardFlow, ModeOneVisitsPreparationCheckAndCompletionAskingToQuitOnTheWay)
   ASSERT_TRUE(Click(*frame, 1004));
   ASSERT_TRUE(WaitPage(*frame, WizardPage::Optional));
   EXPECT_TRUE(frame->state().send_on_completion);
-  EXPECT_FALSE(Control<QPushButton>(*frame, 1049)->isEnabled());
-  EXPECT_TRUE(Control<QPushButton>(*frame, 1050)->isEnabled());
-  EXPECT_FALSE(Control<QPushButton>(*frame, 1051)->isEnabled());
-  EXPECT_FALSE(Click(*frame, 1049));
+  for (int id : {1049, 1050, 1051}) EXPECT_TRUE(Control<QPushButton>(*frame, id)->isEnabled()) << id;
   EXPECT_EQ(EscapeAsked(world, *frame), kMsgQuitQuestion);
 
   ASSERT_TRUE(Click(*frame, 1050));

@@ -6,7 +6,7 @@
 
 #include "app/qt/wizard_frame.h"
 
-bool WizardModeAvailable(int mode) { return mode == kModeCheckOnly; }
+bool WizardModeAvailable(int mode) { return mode >= kModeCheckAndDetect && mode <= kModeDetectOnly; }
 
 ModePage::ModePage(WizardFrame* frame) : WizardPageWidget(frame, 1, true) {
   setObjectName("c1048");
@@ -25,10 +25,7 @@ ModePage::ModePage(WizardFrame* frame) : WizardPageWidget(frame, 1, true) {
   for (const Choice& c : choices) {
     auto* button = Named(new QPushButton(QString::fromUtf8(c.text), this), c.id);
     button->setMinimumHeight(40);
-    if (!WizardModeAvailable(c.mode)) {
-      button->setEnabled(false);
-      button->setToolTip("機器検出はこの版ではまだ利用できません。");
-    }
+    button->setEnabled(WizardModeAvailable(c.mode));
     int mode = c.mode;
     connect(button, &QPushButton::clicked, this, [this, mode] { Choose(mode); });
     layout->addWidget(button);

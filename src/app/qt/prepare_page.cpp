@@ -175,6 +175,8 @@ void PreparePage::OnNext() {
   }
   s.duration_choice = minutes_->currentIndex();
   s.detection_duration_ms = DetectionDurationMs(s.duration_choice);
+  if (frame()->services().detection_seconds > 0)
+    s.detection_duration_ms = frame()->services().detection_seconds * 1000LL;
   s.send_on_completion = send;
   s.auto_exit = send && auto_exit_->isChecked();
   frame()->ShowPage(NextPage(WizardPage::Prepare, s.mode));

@@ -12,6 +12,7 @@
 #include "app/app_messages.h"
 #include "app/qt/about_box.h"
 #include "app/qt/check_page.h"
+#include "app/qt/detection_page.h"
 #include "app/qt/eula_page.h"
 #include "app/qt/mode_page.h"
 #include "app/qt/pictures.h"
@@ -79,7 +80,7 @@ WizardPageWidget* WizardFrame::CreatePage(WizardPage page) {
     case WizardPage::Prepare: return new PreparePage(this);
     case WizardPage::Check: return new CheckPage(this);
     case WizardPage::Result: return new ResultPage(this);
-    case WizardPage::DeviceSearch:
+    case WizardPage::DeviceSearch: return new DetectionPage(this);
     case WizardPage::Closed: return nullptr;
   }
   return nullptr;

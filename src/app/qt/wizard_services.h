@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/detection_run.h"
 #include "diag/adapter_record.h"
 #include "diag/route_check.h"
 #include "report/completion_worker.h"
@@ -28,6 +29,11 @@ struct WizardServices {
   std::function<bool(QWidget* parent, int id, QMessageBox::Icon icon, bool question)> message_box;
   RouteCheckCommands route_commands;
   vela::CompletionWorkerOptions completion;
+  // How detection runs (ping sweep, ports, program folder).
+  vela::DetectionOptions detection;
+  // > 0: detection lasts this many seconds instead of the chosen minutes
+  // (tests and demonstrations; the wizard itself offers 5, 10 and 15 minutes).
+  int detection_seconds = 0;
 
   // The real services of the program.
   static WizardServices Real();

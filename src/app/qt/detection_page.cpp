@@ -1,0 +1,85 @@
+// The detection page: the Qt view of a DetectionRun on the Qt host.
+#include "app/qt/detection_page.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/app_messages.h"
+#include "app/qt/detection_bar.h"
+#include "app/qt/device_list_view.h"
+#include "app/qt/qt_host.h"
+#include "app/qt/wizard_frame.h"
+
+DetectionPage::DetectionPage(WizardFrame* frame) : WizardPageWidget(frame, 3, true) {
+  setObjectName("c147");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 52, 16, 12);
+
+  auto* top = new QHBoxLayout();
+  status_ = Named(new QLabel("機器を検出中・・・", this), 1042);
+  top->addWidget(status_, 1);
+  remaining_ = Named(new QLabel(this), 1057);
+  remaining_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  top->addWidget(remaining_);
+  layout->addLayout(top);
+  bar_ = Named(new DetectionBar(this), 1038);
+  layout->addWidget(bar_);
+
+  layout->addWidget(new QLabel("検出された機器", this));
+  list_ = new DeviceListView(this);
+  layout->addWidget(list_, 1);
+
+  auto* bottom = new QHBoxLayout();
+  bottom->addStretch();
+  // Two buttons of the page's layout that this page never shows.
+  for (int id : {1024, 1025}) {
+    auto* hidden = Named(new QPushButton(this), id);
+    hidden->hide();
+  }
+  next_ = Named(new QPushButton("スキップ(&S)", this), 1010);
+  bottom->addWidget(next_);
+  layout->addLayout(bottom);
+  connect(next_, &QPushButton::clicked, this, [this] { OnNext(); });
+}
+
+DetectionPage::~DetectionPage() {
+  run_.reset();  // cancels and joins its workers, frees the library
+  host_.reset();
+}
+
+void DetectionPage::Start() {
+  host_ = std::make_unique<QtHost>();
+  vela::DetectionView view;
+  view.status = [this](const std::string& text) { status_->setText(QString::fromStdString(text)); };
+  view.remaining = [this](const std::string& text) { remaining_->setText(QString::fromStdString(text)); };
+  view.rowChanged = [this](size_t row, bool) { list_->SetRow(row, run_->List().Rows()[row]); };
+  view.closeEnabled = [this](bool enabled) { frame()->SetCloseEnabled(enabled); };
+  view.finishingStarted = [this] {
+    next_->setEnabled(false);
+    bar_->SetPhase(DetectionBar::Phase::kFinishing, run_->BarMaximum());
+  };
+  view.finished = [this] { OnFinished(); };
+  view.autoAdvance = [this] {
+    frame()->set_quit_mode(kQuitNow);
+    OnNext();
+  };
+  run_ = std::make_unique<vela::DetectionRun>(state(), *host_, view, frame()->services().detection);
+  if (!run_->Start()) return;  // the template texts stay; the user can only quit
+  next_->hide();
+  bar_->SetPhase(DetectionBar::Phase::kDetecting);
+  bar_->Start();
+}
+
+void DetectionPage::OnFinished() {
+  next_->setText(QString::fromUtf8(AppMessageText(kMsgNext)));
+  if (!state().auto_exit) {
+    next_->show();
+    next_->setEnabled(true);
+  }
+  bar_->SetPhase(DetectionBar::Phase::kFinished);
+}
+
+void DetectionPage::OnNext() {
+  if (run_ == nullptr || run_->Phase() != vela::DetectionPhase::kFinished) return;
+  frame()->ShowPage(NextPage(WizardPage::DeviceSearch, state().mode));
+}

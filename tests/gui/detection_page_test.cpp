@@ -1,0 +1,107 @@
+// The detection page on loopback ("lo", 127.0.0.1/30: nothing leaves the
+// machine) with a detection of two seconds: its texts while detecting and when
+// finished, the button that stays hidden until the results are out, the bar's
+// phases, and the automatic advance one second after finishing.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+
+#include "app/qt/detection_bar.h"
+#include "app/qt/detection_page.h"
+#include "diag/capture_check.h"
+#include "dis/base/peer_init.h"
+#include "wizard_driver.h"
+
+namespace {
+
+class DetectionPageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { kexInitializePeer(); }
+  static void TearDownTestSuite() { kexFinalizePeer(); }
+
+  void SetUp() override {
+    if (!HasNetworkCapabilities()) GTEST_SKIP() << "capturing on lo needs CAP_NET_RAW and CAP_NET_ADMIN";
+    AdapterRecord lo = ConnectedAdapter("lo", "Loopback");
+    lo.ip_address = "127.0.0.1";
+    lo.subnet_mask = "255.255.255.252";
+    lo.default_gateway = "127.0.0.2";
+    world.adapters = {lo};
+    world.settings.deviceServer.url = "http://127.0.0.1:9/";
+  }
+
+  WizardServices Services() {
+    WizardServices s = world.Services();
+    s.detection_seconds = 2;
+    s.detection.pingSweep = false;
+    s.detection.stopPause = std::chrono::milliseconds(0);
+    s.detection.programDir = std::filesystem::current_path().string();
+    return s;
+  }
+
+  FakeWorld world;
+};
+
+QString Text(WizardFrame& frame, int id) { return Control<QLabel>(frame, id)->text(); }
+
+TEST_F(DetectionPageTest, ShowsTheRemainingTimeThenTheResultAndOnlyThenNext) {
+  auto frame = StartWizard(Services());
+  ASSERT_TRUE(DriveToPreparation(*frame, kModeDetectOnly));
+  auto* send = Control<QCheckBox>(*frame, 1015);
+  QTest::mouseClick(send, Qt::LeftButton, {}, QPoint(4, send->height() / 2));
+  ASSERT_FALSE(send->isChecked());
+  ASSERT_TRUE(Click(*frame, 1010));
+  ASSERT_TRUE(WaitPage(*frame, WizardPage::DeviceSearch));
+
+  auto* next = Control<QPushButton>(*frame, 1010);
+  auto* bar = Control<DetectionBar>(*frame, 1038);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(Text(*frame, 1042), QString("機器を検出中・・・"));
+  EXPECT_TRUE(Text(*frame, 1057).startsWith("残り時間 00:0")) << Text(*frame, 1057).toStdString();
+  EXPECT_FALSE(next->isVisible());
+  EXPECT_EQ(bar->phase(), DetectionBar::Phase::kDetecting);
+  EXPECT_EQ(bar->EndColour(), QColor(0x22, 0xFF, 0x22));
+  EXPECT_TRUE(WaitFor([&] { return bar->position() > 5; }, 2000)) << "the bar does not move";
+  for (int id : {1024, 1025}) EXPECT_FALSE(Control<QPushButton>(*frame, id)->isVisible());
+
+  ASSERT_TRUE(WaitFor([&] { return next->isVisible(); }, 20000));
+  EXPECT_EQ(Text(*frame, 1042), QString("機器検出を終了しました。"));
+  EXPECT_EQ(Text(*frame, 1057), QString("残り時間 00:00"));
+  EXPECT_EQ(next->text(), QString("次へ(&N)"));
+  EXPECT_TRUE(next->isEnabled());
+  EXPECT_EQ(bar->phase(), DetectionBar::Phase::kFinished);
+  EXPECT_EQ(bar->EndColour(), QColor(0x00, 0x77, 0xFF));
+  EXPECT_EQ(bar->FilledWidth(), bar->width() - 2);
+  EXPECT_TRUE(frame->close_enabled());
+  EXPECT_EQ(frame->state().detection_text.rfind("IPアドレス,MACアドレス,", 0), 0u);
+
+  ASSERT_TRUE(Click(*frame, 1010));
+  EXPECT_TRUE(WaitPage(*frame, WizardPage::Result));
+}
+
+TEST_F(DetectionPageTest, AutoExitMovesOnOneSecondAfterFinishing) {
+  auto frame = StartWizard(Services());
+  ASSERT_TRUE(DriveToPreparation(*frame, kModeDetectOnly));
+  Control<QLineEdit>(*frame, 1044)->setText("LAB0000001");
+  auto* auto_exit = Control<QCheckBox>(*frame, 1016);
+  QTest::mouseClick(auto_exit, Qt::LeftButton, {}, QPoint(4, auto_exit->height() / 2));
+  ASSERT_TRUE(auto_exit->isChecked());
+  ASSERT_TRUE(Click(*frame, 1010));
+  ASSERT_TRUE(WaitPage(*frame, WizardPage::DeviceSearch));
+
+  ASSERT_TRUE(WaitFor([&] { return Text(*frame, 1042) == QString("機器検出を終了しました。"); }, 20000));
+  QElapsedTimer since;
+  since.start();
+  EXPECT_FALSE(Control<QPushButton>(*frame, 1010)->isVisible());
+  ASSERT_TRUE(WaitPage(*frame, WizardPage::Result, 5000));
+  EXPECT_GE(since.elapsed(), 900);
+  EXPECT_TRUE(world.messages.empty());
+}
+
+}  // namespace

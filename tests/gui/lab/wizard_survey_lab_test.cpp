@@ -10,10 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "app/app_messages.h"
+#include "app/qt/device_list_view.h"
 #include "app/qt/pictures.h"
+#include "dis/base/peer_init.h"
 #include "lab/app/lab_survey.h"
 #include "wizard_driver.h"
 
@@ -40,6 +43,10 @@ WizardServices LabServices(Dialogs& d) {
 
 class WizardSurveyLab : public testing::Test {
  protected:
+  // The Discovery platform, as the program's start-up brings it up.
+  static void SetUpTestSuite() { ASSERT_TRUE(kexInitializePeer()); }
+  static void TearDownTestSuite() { kexFinalizePeer(); }
+
   void SetUp() override {
     if (!LabPresent()) GTEST_FAIL() << "no lab inventory: run inside the household lab";
     dirs_.SetEnv();
@@ -131,6 +138,52 @@ TEST_F(WizardSurveyLab, AutoExitSendsAndEndsTheProgramWithoutTheUser) {
   ASSERT_FALSE(eml.empty());
   std::string survey = SurveyTextOfMail(eml);
   EXPECT_EQ(survey.rfind("ライセンスNo.： LAB0054321\r\n\r\n--- 経路確認診断結果 [成功] ---", 0), 0u) << survey;
+}
+
+// Detection only, through the wizard: the list fills while detecting, the
+// device server on the service host classifies, and the mail's archive holds
+// the detection.
+TEST_F(WizardSurveyLab, DetectionListsAndClassifiesTheDevicesAndMailsThem) {
+  ASSERT_FALSE(Service("devserver_url").empty()) << "the lab runs no device server";
+  dirs_.WriteSettings({{"TCP", "tcp_open"}},
+                      "  <okapiServer><url>" + Service("devserver_url") + "</url><type>0</type></okapiServer>\n",
+                      "調査結果\n%R");
+  const auto before = Mails();
+  WizardServices services = LabServices(dialogs_);
+  services.detection_seconds = 60;
+  services.detection.ports = {80, 139, 445, 515, 631, 9100};
+  auto frame = StartWizard(services);
+  ASSERT_TRUE(DriveToPreparation(*frame, kModeDetectOnly));
+  Control<QLineEdit>(*frame, 1045)->setText("ラボ 検出");
+  ASSERT_TRUE(Click(*frame, 1010));
+  ASSERT_TRUE(WaitPage(*frame, WizardPage::DeviceSearch));
+  auto* list = Control<DeviceListView>(*frame, 1000);
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return list->rowCount() > 3; }, 30000)) << "no devices while detecting";
+  auto* next = Control<QPushButton>(*frame, 1010);
+  ASSERT_TRUE(WaitFor([&] { return next->isVisible() && next->text() == QString("次へ(&N)"); }, 120000));
+  EXPECT_EQ(Control<QLabel>(*frame, 1042)->text(), QString("機器検出を終了しました。"));
+
+  auto typeOf = [&](const std::string& node) {
+    for (int row = 0; row < list->rowCount(); ++row)
+      if (list->CellText(row, 2).toStdString() == Fact(node, "ip")) return list->CellText(row, 4).toStdString();
+    return std::string("(not listed)");
+  };
+  EXPECT_EQ(typeOf("router"), "ルーター");
+  EXPECT_NE(typeOf("printer").find("Printer"), std::string::npos) << typeOf("printer");
+  EXPECT_NE(typeOf("tv").find("TV"), std::string::npos) << typeOf("tv");
+  EXPECT_NE(typeOf("nas").find("NAS"), std::string::npos) << typeOf("nas");
+
+  ASSERT_TRUE(Click(*frame, 1010));
+  ASSERT_TRUE(WaitPage(*frame, WizardPage::Result));
+  ASSERT_TRUE(WaitEnabled(*frame, 1010, 60000));
+  EXPECT_EQ(frame->quit_mode(), kQuitNow) << "the mail was not delivered";
+  const std::string eml = NewMail(before);
+  ASSERT_FALSE(eml.empty());
+  const std::string survey = SurveyTextOfMail(eml);
+  EXPECT_NE(survey.find("--- 機器検出結果 [成功] ---"), std::string::npos) << survey;
+  EXPECT_NE(survey.find("," + std::string("ルーター") + ","), std::string::npos) << survey;
+  EXPECT_EQ(survey.find("経路確認"), std::string::npos) << "the body asks for the detection only";
 }
 
 }  // namespace

@@ -284,7 +284,8 @@ TEST_F(DeviceServerTest, ConnectionCapAndOneLogLinePerRequest) {
   config.maxConnections = 1;
   Start(config);
   const int first = ConnectLoopback(server_.httpPort());
-  ASSERT_EQ(send(first, "GET /a%0aforged HTTP/1.1\r\nHost: x\r\n\r\n", 40, 0), 40);
+  const std::string request = "GET /a%0aforged HTTP/1.1\r\nHost: x\r\n\r\n";
+  ASSERT_EQ(send(first, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
   const int second = ConnectLoopback(server_.httpPort());
   EXPECT_TRUE(ClosedWithin(second, 2000));
   EXPECT_FALSE(ClosedWithin(first, 200));  // answered and kept alive
@@ -307,7 +308,8 @@ TEST_F(DeviceServerTest, IdleConnectionIsClosed) {
   config.timeoutSeconds = 1;
   Start(config);
   const int fd = ConnectLoopback(server_.httpPort());
-  ASSERT_EQ(send(fd, "POST /device-data-list/guess HTTP/1.1\r\n", 39, 0), 39);
+  const std::string start = "POST /device-data-list/guess HTTP/1.1\r\n";
+  ASSERT_EQ(send(fd, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
   EXPECT_TRUE(ClosedWithin(fd, 5000));  // well before 5 s
   close(fd);
 }

@@ -9,12 +9,10 @@
 #include <netinet/in.h>
 
 #include <chrono>
-#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <iostream>
+#include <ctime>
 
 namespace vela {
 

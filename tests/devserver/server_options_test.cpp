@@ -1,0 +1,66 @@
+// The command line of vela-device-server: values, "off" ports, and refusals.
+#include "devserver/server_options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+vela::OptionsResult Parse(std::vector<std::string> args, vela::ServerOptions* o, std::string* error) {
+  args.insert(args.begin(), "vela-device-server");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  return vela::ParseServerOptions(static_cast<int>(argv.size()), argv.data(), o, error);
+}
+
+TEST(ServerOptionsTest, ValuesInBothForms) {
+  vela::ServerOptions o;
+  std::string error;
+  ASSERT_EQ(Parse({"--listen=10.77.1.10", "--http-port", "off", "--https-port=8543", "--cert", "c.pem", "--key=k.pem",
+                   "--prefix", "/okapi/", "--server-type=7", "--rules", "r", "--oui", "o", "--max-body=2048",
+                   "--max-devices", "10", "--max-connections=3", "--timeout", "5"},
+                  &o, &error),
+            vela::OptionsResult::kRun)
+      << error;
+  EXPECT_EQ(o.server.listen, "10.77.1.10");
+  EXPECT_EQ(o.server.httpPort, -1);
+  EXPECT_EQ(o.server.httpsPort, 8543);
+  EXPECT_EQ(o.certFile, "c.pem");
+  EXPECT_EQ(o.keyFile, "k.pem");
+  EXPECT_EQ(o.server.service.prefix, "/okapi/");
+  EXPECT_EQ(o.serverType, 7);
+  EXPECT_EQ(o.rulesFile, "r");
+  EXPECT_EQ(o.ouiFile, "o");
+  EXPECT_EQ(o.server.service.maxBodyBytes, 2048u);
+  EXPECT_EQ(o.server.service.maxDevices, 10u);
+  EXPECT_EQ(o.server.maxConnections, 3u);
+  EXPECT_EQ(o.server.timeoutSeconds, 5u);
+}
+
+TEST(ServerOptionsTest, Refusals) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--http-port", "65536"}, "--http-port takes a number from 0 to 65535"},
+      {{"--http-port=80x"}, "--http-port takes a number"},
+      {{"--max-body=100"}, "--max-body takes a number from 1024"},
+      {{"--timeout=0"}, "--timeout takes a number from 1"},
+      {{"--https-port=8543"}, "--https-port needs --cert and --key"},
+      {{"--listen"}, "--listen needs a value"},
+      {{"--colour=red"}, "unknown option '--colour'"},
+      {{"serve"}, "unexpected argument 'serve'"},
+  };
+  for (const auto& c : cases) {
+    vela::ServerOptions o;
+    std::string error;
+    EXPECT_EQ(Parse(c.args, &o, &error), vela::OptionsResult::kError) << c.args[0];
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+  vela::ServerOptions o;
+  std::string error;
+  EXPECT_EQ(Parse({"--max-body=2048", "--help"}, &o, &error), vela::OptionsResult::kHelp);
+}
+
+}  // namespace

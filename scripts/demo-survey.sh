@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The demo: a diagnosis-only survey of the household lab, from the pc node, with
-# the settings downloaded from the lab's service host and the results mailed to
-# the lab's SMTP server. The lab is taken down again at the end.
+# The demo: a full survey of the household lab (communication check and a short
+# device detection), from the pc node, with the settings downloaded from the
+# lab's service host, the devices classified by the lab's device server and the
+# results mailed to the lab's SMTP server. The lab is taken down again at the end.
 set -euo pipefail
 build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,13 +51,19 @@ settings() {  # $1 = downloadUrl
 経路確認:
 %T
 ポートチェック:
-%P</text>
+%P
+機器検出:
+%R</text>
   </mailInfo>
+  <okapiServer><url>$(fact service devserver_url)</url><type>$(fact service devserver_type)</type></okapiServer>
   <downloadUrl>$1</downloadUrl>
   <portList>
     <TCP><Port>$(fact service tcp_open)</Port><Host>$service_ip</Host></TCP>
     <UDP><Port>$(fact service udp_answer)</Port><Host>$service_ip</Host></UDP>
   </portList>
+  <cautionList>
+    <deviceTypes><entry><name>LIFE_WebCamera</name><message>カメラの設置場所を確認</message></entry></deviceTypes>
+  </cautionList>
 </settings>
 XML
 }
@@ -65,12 +72,14 @@ XML
 settings "http://$service_ip/" > "$program_dir/settings.xml"
 settings "http://$service_ip/" > "$www/settings.xml"
 
-echo "== running: vela-survey-cli --mode 1 --send (inside pc)"
+detect=${VELA_DEMO_DETECT_SECONDS:-60}
+echo "== running: vela-survey-cli --mode 0 --send --detect-seconds $detect (inside pc)"
 set +e
 "$household" exec --name "$name" pc -- env -C "$labdir" \
   VELA_PROGRAM_DIR="$program_dir" VELA_CA_FILE="$(fact service ca_cert)" \
-  VELA_LOCK_DIR="$labdir" TMPDIR="$labdir" \
-  "$cli" --mode 1 --send --customer "デモ 太郎" --licence DEMO123456
+  VELA_LOCK_DIR="$labdir" TMPDIR="$labdir" VELA_DEPLOY_CONF="$(fact service devserver_deploy_conf)" \
+  "$cli" --mode 0 --send --customer "デモ 太郎" --licence DEMO123456 \
+  --detect-seconds "$detect" --scan-ports 21,22,23,80,139,445,515,554,631,9100
 status=$?
 set -e
 
@@ -86,6 +95,11 @@ m = email.message_from_binary_file(open(sys.argv[1], "rb"))
 print("-- subject:", str(email.header.make_header(email.header.decode_header(m["Subject"]))))
 for part in m.walk():
     if part.get_filename():
-        print("-- attachment:", part.get_filename(), len(part.get_payload(decode=True)), "bytes")' "$maildir/$latest"
+        print("-- attachment:", part.get_filename(), len(part.get_payload(decode=True)), "bytes")
+        open(sys.argv[2], "wb").write(part.get_payload(decode=True))' "$maildir/$latest" "$program_dir/mail.zip"
+  if [ -s "$program_dir/mail.zip" ] && (cd "$program_dir" && unzip -q -o -P 2468 mail.zip survey.txt); then
+    echo "-- survey.txt of the attachment (opened with the archive password), detection part:"
+    sed -n '/機器検出/,$p' "$program_dir/survey.txt"
+  fi
 fi
 exit $status

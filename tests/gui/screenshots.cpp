@@ -3,6 +3,8 @@
 // driving the real pages on a made-up machine, and the device type pictures
 // with their indexes. Usage: vela_screenshots DIR
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFont>
 #include <QLineEdit>
@@ -19,6 +21,10 @@
 
 #include "app/qt/about_box.h"
 #include "app/qt/device_icons.h"
+#include "app/qt/device_list_view.h"
+#include "diag/adapter_enum.h"
+#include "diag/capture_check.h"
+#include "dis/base/peer_init.h"
 #include "wizard_driver.h"
 
 namespace {
@@ -70,6 +76,50 @@ bool SaveDeviceIcons(const QString& dir) {
   return true;
 }
 
+// The detection page while detecting and when finished, run for real on the
+// adapter named by VELA_SHOTS_ADAPTER (scripts/screenshots.sh runs this tool
+// inside the household lab's pc for it), classified by the device server at
+// VELA_SHOTS_DEVICE_SERVER; a caution entry for printers gives the red row.
+bool SaveDetection(const QString& dir, const std::string& eula) {
+  const char* adapter = std::getenv("VELA_SHOTS_ADAPTER");
+  if (adapter == nullptr || *adapter == '\0') {
+    std::fprintf(stderr, "vela_screenshots: VELA_SHOTS_ADAPTER not set: the detection page is not rendered\n");
+    return true;
+  }
+  if (!HasNetworkCapabilities() || !kexInitializePeer()) return false;
+  FakeWorld world;
+  world.eula_path = eula;
+  AdapterList all;
+  EnumerateAdapters(all);
+  world.adapters.clear();
+  for (const AdapterRecord& a : all)
+    if (a.connection_name == adapter) world.adapters.push_back(a);
+  const char* server = std::getenv("VELA_SHOTS_DEVICE_SERVER");
+  world.settings.deviceServer.url = server != nullptr ? server : "";
+  world.settings.cautionTypes = {{"Printer", "複合機のファームウェアを確認してください"}};
+  WizardServices services = world.Services();
+  services.detection_seconds = 45;
+  services.detection.ports = {22, 23, 80, 139, 445, 515, 631, 9100};
+  services.detection.programDir = QDir::tempPath().toStdString();
+  auto frame = StartWizard(services);
+  bool ok = DriveToPreparation(*frame, kModeDetectOnly);
+  auto* send = ok ? Control<QCheckBox>(*frame, 1015) : nullptr;
+  if (send != nullptr && send->isChecked()) QTest::mouseClick(send, Qt::LeftButton, {}, QPoint(4, send->height() / 2));
+  ok = ok && Click(*frame, 1010) && WaitPage(*frame, WizardPage::DeviceSearch);
+  if (!ok) std::fprintf(stderr, "vela_screenshots: the detection page did not open\n");
+  auto* list = ok ? Control<DeviceListView>(*frame, 1000) : nullptr;
+  ok = ok && list != nullptr && WaitFor([&] { return list->rowCount() > 6; }, 30000) &&
+       Save(*frame, dir, "4b-detection");
+  if (!ok) std::fprintf(stderr, "vela_screenshots: no devices found on %s\n", adapter);
+  ok = ok && WaitFor([&] { return Control<QPushButton>(*frame, 1010)->isVisible(); }, 120000) &&
+       Save(*frame, dir, "4c-detection-finished");
+  frame->set_quit_mode(kQuitNow);
+  frame->CloseNow();
+  frame.reset();
+  kexFinalizePeer();
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +166,7 @@ int main(int argc, char** argv) {
     ok = Save(about, dir, "6-about");
   }
   ok = SaveDeviceIcons(dir) && ok;
+  ok = SaveDetection(dir, eula) && ok;
   frame->set_quit_mode(kQuitNow);
   frame->CloseNow();
   if (fd >= 0) close(fd);

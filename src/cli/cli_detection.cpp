@@ -18,6 +18,24 @@ std::string Cut(const std::string& text, size_t width) {
   return text.substr(0, end) + "~";
 }
 
+// Columns on a terminal: wide (CJK) characters take two cells, so padding
+// counts cells, not bytes.
+size_t Cells(const std::string& text) {
+  size_t cells = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
+    cells += (c >= 0xE1 && len == 3) ? 2 : 1;  // U+1100 and above: mostly wide
+    i += len;
+  }
+  return cells;
+}
+
+std::string Pad(const std::string& text, size_t width) {
+  const size_t cells = Cells(text);
+  return cells >= width ? text + " " : text + std::string(width - cells, ' ');
+}
+
 const vela::DeviceRecord* RecordFor(const vela::DeviceRecordList& records, const std::string& mac) {
   for (const vela::DeviceRecord& r : records) {
     if (!mac.empty() && r.mac == mac) return &r;
@@ -83,24 +101,20 @@ class Progress {
 }  // namespace
 
 std::string CliDeviceTable(const vela::DeviceList& list, const vela::DeviceRecordList& records) {
-  std::string out;
-  char line[1024];
-  snprintf(line, sizeof line, "%-15s  %-17s  %-24s  %-16s  %-20s  %s\n", "IPアドレス", "MACアドレス", "機器名(PC名)",
-           "機器種別", "メーカー/型番", "備考");
-  out += line;
+  auto line = [](const std::string& ip, const std::string& mac, const std::string& name, const std::string& type,
+                 const std::string& product, const std::string& remarks) {
+    return Pad(ip, 16) + Pad(mac, 19) + Pad(name, 28) + Pad(type, 18) + Pad(product, 26) + remarks + "\n";
+  };
+  std::string out = line("IPアドレス", "MACアドレス", "機器名(PC名)", "機器種別", "メーカー/型番", "備考");
   for (const vela::DeviceRow& row : list.Rows()) {
     const vela::DeviceRecord* r = RecordFor(records, row.mac);
     std::string product;
     if (r != nullptr && r->maker != vela::kDeviceUnknown) product = r->maker;
     if (r != nullptr && r->modelName != vela::kDeviceUnknown) product += (product.empty() ? "" : " ") + r->modelName;
-    snprintf(line, sizeof line, "%-15s  %-17s  %-24s  %-16s  %-20s  %s%s\n", row.ip.empty() ? "-" : row.ip.c_str(),
-             row.mac.empty() ? "-" : row.mac.c_str(), Cut(row.name, 40).c_str(), Cut(row.type, 30).c_str(),
-             Cut(product.empty() ? "-" : product, 40).c_str(), row.caution ? "! " : "",
-             Cut(row.remarks, 80).c_str());
-    out += line;
+    out += line(row.ip.empty() ? "-" : row.ip, row.mac.empty() ? "-" : row.mac, Cut(row.name, 40), Cut(row.type, 30),
+                Cut(product.empty() ? "-" : product, 40), row.caution ? "! " + Cut(row.remarks, 80) : "");
   }
-  snprintf(line, sizeof line, "%zu 台\n", list.Rows().size());
-  return out + line;
+  return out + std::to_string(list.Rows().size()) + " 台\n";
 }
 
 CliDetectionResult RunCliDetection(SurveyState& state, const vela::DetectionOptions& options,

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/device_record.h"
-#include "report/text_file_writer.h"
+#include "server/text_file_writer.h"
 
 namespace vela {
 

@@ -12,7 +12,7 @@
 #include "report/mail_subject.h"
 #include "report/report_debug.h"
 #include "report/survey_archive.h"
-#include "report/text_file_writer.h"
+#include "server/text_file_writer.h"
 #include "server/app_constants.h"
 #include "server/deployment_settings.h"
 #include "server/text_cipher.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "report/text_file_writer.h"
+#include "server/text_file_writer.h"
 
 namespace vela {
 namespace {

@@ -1,7 +1,8 @@
 // PostDeviceDataList: render, log, encipher, post, log the answer.
 #include "server/device_server_exchange.h"
 
-#include "server/data_file_writer.h"
+#include "server/app_constants.h"
+#include "server/text_file_writer.h"
 #include "server/deployment_settings.h"
 #include "server/server_trace.h"
 #include "server/text_cipher.h"
@@ -31,10 +32,10 @@ std::string RenderXml(TDisDeviceDataList* list) {
 }  // namespace
 
 std::string DeviceServerUrl(const std::string& baseUrl, const std::string& defaultBase) {
-  if (baseUrl.empty()) return defaultBase + kDeviceServerPath;
+  if (baseUrl.empty()) return defaultBase + kDeviceServerGuessPath;
   std::string url;
-  if (CombineUrl(baseUrl, kDeviceServerPath, &url)) return url;
-  return baseUrl + kDeviceServerPath;
+  if (CombineUrl(baseUrl, kDeviceServerGuessPath, &url)) return url;
+  return baseUrl + kDeviceServerGuessPath;
 }
 
 int PostDeviceDataList(const DeviceServerRequest& request, TDisDeviceDataList* list, std::string* response,
@@ -43,7 +44,7 @@ int PostDeviceDataList(const DeviceServerRequest& request, TDisDeviceDataList* l
   const std::string xml = RenderXml(list);
   if (xml.empty()) return 0;
   if (request.log) {
-    const int rc = WriteDataFile(InDir(request.programDir, "send.dat"), xml);
+    const int rc = WriteTextFile(InDir(request.programDir, "send.dat"), xml);
     if (rc != 0) ServerTrace(kFn, "send.dat not written (%d)", rc);
   }
 
@@ -67,7 +68,7 @@ int PostDeviceDataList(const DeviceServerRequest& request, TDisDeviceDataList* l
   }
   const std::string answer = result.GetText("value");
   if (request.log) {
-    const int rc = WriteDataFile(InDir(request.programDir, "receive.dat"), answer);
+    const int rc = WriteTextFile(InDir(request.programDir, "receive.dat"), answer);
     if (rc != 0) ServerTrace(kFn, "receive.dat not written (%d)", rc);
   }
   if (response != nullptr) *response = answer;

@@ -11,7 +11,6 @@
 
 namespace vela {
 
-inline constexpr char kDeviceServerPath[] = "device-data-list/guess";
 
 struct DeviceServerRequest {
   std::string baseUrl;     // the settings' URL; empty = the deployment default

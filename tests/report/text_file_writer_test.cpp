@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "report/survey_save.h"
-#include "report/text_file_writer.h"
+#include "server/text_file_writer.h"
 
 using namespace vela;
 

@@ -1,6 +1,7 @@
 // "Write text file": writes bytes to a file that is created anew, after
 // creating its missing folders, retrying while another process holds the file.
-// Shared by the result log of detection and the saved survey report.
+// Shared by the result log of detection, the saved survey report and the
+// device server exchange's send.dat and receive.dat.
 #pragma once
 
 #include <string>

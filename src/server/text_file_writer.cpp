@@ -1,5 +1,5 @@
 // Write text file: folders, exclusive open with retries, one write.
-#include "report/text_file_writer.h"
+#include "server/text_file_writer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -83,12 +83,14 @@ void ResultPage::Start() {
   std::shared_ptr<WorkerDone> done = worker_;
   vela::SurveyReportInputs inputs = state().ReportInputs();
   vela::CompletionWorkerOptions options = frame()->services().completion;
-  std::thread([inputs, cb, options, done] {
+  // The frame owns the worker: a mail still going when the page is left ends
+  // on its own time-outs, and the frame joins it before the program ends.
+  frame()->KeepWorker(std::jthread([inputs, cb, options, done] {
     vela::RunCompletionWorker(inputs, cb, options);
     std::lock_guard<std::mutex> guard(done->m);
     done->done = true;
     done->cv.notify_all();
-  }).detach();
+  }));
 }
 
 void ResultPage::WaitForWorker() {

@@ -7,6 +7,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "app/qt/wizard_services.h"
 #include "app/survey_state.h"
@@ -47,6 +49,11 @@ class WizardFrame : public QDialog {
 
   void ShowAbout();
 
+  // Takes over a page's worker that may outlive its page (the completion
+  // worker's mail): the frame joins it when it goes, before the program
+  // shuts the libraries down.
+  void KeepWorker(std::jthread worker) { workers_.push_back(std::move(worker)); }
+
  protected:
   void reject() override;
   void closeEvent(QCloseEvent* event) override;
@@ -64,6 +71,7 @@ class WizardFrame : public QDialog {
   QPointer<WizardPageWidget> page_;
   QWidget* page_area_ = nullptr;
   QLabel* steps_[4] = {};
+  std::vector<std::jthread> workers_;  // last member: joined first, while the rest still exists
 };
 
 // The title: display name, " Ver." and version.

@@ -13,6 +13,14 @@ bool IsAsciiAlnum(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// CR, LF, ESC, NUL and the rest below 0x20, and DEL: a name goes into the
+// report, the mail and its headers, where such bytes end lines or fields.
+bool HasControlCharacter(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 }  // namespace
 
 size_t Utf8CharacterCount(const std::string& text) {
@@ -26,7 +34,8 @@ size_t Utf8CharacterCount(const std::string& text) {
 int ValidateCustomer(const std::string& name_in, const std::string& licence_in) {
   std::string name = name_in.substr(0, kMaxFieldLength);
   std::string licence = licence_in.substr(0, kMaxFieldLength);
-  if (!name.empty() && Utf8CharacterCount(name) > kMaxNameCharacters) return kMsgBadCustomerName;
+  if (!name.empty() && (Utf8CharacterCount(name) > kMaxNameCharacters || HasControlCharacter(name)))
+    return kMsgBadCustomerName;
   if (!licence.empty()) {
     bool valid = licence.size() == kLicenceLength;
     for (unsigned char c : licence) valid = valid && IsAsciiAlnum(c);

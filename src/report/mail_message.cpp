@@ -74,6 +74,18 @@ std::string EncodeMailSubject(const std::string& subjectUtf8) {
   return EncodedWord(lo == 0 ? std::string() : subjectUtf8.substr(0, ends[lo - 1]));
 }
 
+std::string DotStuff(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  bool lineStart = true;
+  for (char c : text) {
+    if (lineStart && c == '.') out += '.';
+    out += c;
+    lineStart = c == '\n';
+  }
+  return out;
+}
+
 std::string ComposeMailMessage(const MailMessageInputs& in) {
   std::string m;
   m.reserve(in.attachment.size() * 4 / 3 + in.body.size() * 2 + 1024);
@@ -95,7 +107,9 @@ std::string ComposeMailMessage(const MailMessageInputs& in) {
   line("--" + in.boundary);
   line("Content-Type: text/plain; charset=\"ISO-2022-JP\"");
   line("");
-  line(Utf8ToIso2022jp(in.body));
+  // The body carries device names from the network: a line of its own "."
+  // would end the message early, so every line starting with "." gets one more.
+  line(DotStuff(Utf8ToIso2022jp(in.body)));
   if (!in.attachment.empty()) {
     line("--" + in.boundary);
     line("Content-Type: application/octet-stream; name=\"survey.zip\"");

@@ -45,4 +45,7 @@ inline constexpr size_t kMailBase64LineLength = 76;
 
 std::string ComposeMailMessage(const MailMessageInputs& in);
 
+// SMTP transparency: every line of TEXT that starts with "." gets one more.
+std::string DotStuff(const std::string& text);
+
 }  // namespace vela

@@ -56,6 +56,13 @@ TEST(CustomerRules, Table) {
       {"", "１２３４５６７８９０", kMsgBadLicence},  // full-width digits are not ASCII
       {"山田", "bad", kMsgBadLicence},
       {kanji30 + "a", "bad", kMsgBadCustomerName},  // the name is checked first
+      // Control characters would end a line of the report or a header of the mail.
+      {"山田\r\nBcc: x", "", kMsgBadCustomerName},
+      {"山田\x1b$B", "", kMsgBadCustomerName},
+      {std::string("山田\0x", 8), "", kMsgBadCustomerName},
+      {"tab\there", "", kMsgBadCustomerName},
+      {"del\x7f", "", kMsgBadCustomerName},
+      {"", "AB12\ncd34E", kMsgBadLicence},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ValidateCustomer(c.name, c.licence), c.expected) << c.name << " / " << c.licence;

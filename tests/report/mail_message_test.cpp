@@ -75,6 +75,18 @@ TEST(MailMessage, NoRecipientHasNoToLine) {
   EXPECT_EQ(m.rfind("From: survey@example.test\r\nSubject: ", 0), 0u);
 }
 
+// A report line of its own "." (a device named ".") would end the message at
+// the server; the body's lines starting with "." are doubled, nothing else.
+TEST(MailMessage, BodyLinesStartingWithADotAreStuffed) {
+  EXPECT_EQ(DotStuff(".\r\n..x\r\na.b\r\n.\n"), "..\r\n...x\r\na.b\r\n..\n");
+  EXPECT_EQ(DotStuff(""), "");
+  MailMessageInputs in = Inputs();
+  in.body = "機器名\r\n.\r\n.hidden,NAS\r\n";
+  const std::string m = ComposeMailMessage(in);
+  EXPECT_NE(m.find("\r\n..\r\n..hidden,NAS\r\n"), std::string::npos) << m;
+  EXPECT_EQ(m.find("\r\n.\r\n"), m.size() - 5) << "only the end of the message is a lone dot";
+}
+
 TEST(MailMessage, IdentifierForms) {
   MailRandom r = Counting();
   EXPECT_EQ(MakeMessageId("mx.test", r), "<0001000200030004.0005000600070008@mx.test>");

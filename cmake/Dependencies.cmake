@@ -18,6 +18,9 @@ vela_pkg(tinyxml2 tinyxml2)
 vela_pkg(proxy libproxy-1.0)
 vela_pkg(zip libzip)
 vela_pkg(microhttpd libmicrohttpd)
+# The capture helper: dropping capabilities and its syscall filter.
+vela_pkg(cap libcap)
+vela_pkg(seccomp libseccomp)
 
 # Net-SNMP ships no pkg-config file; net-snmp-config gives its flags.
 find_program(NETSNMP_CONFIG net-snmp-config REQUIRED)

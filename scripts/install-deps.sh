@@ -11,6 +11,8 @@ PACKAGES=(
   libpcap-dev libsnmp-dev libcurl4-openssl-dev libxml2-dev libtelnet-dev
   libicu-dev libssl-dev libcrypto++-dev libtinyxml2-dev qt6-base-dev
   libproxy-dev libzip-dev libnl-3-dev libnl-route-3-dev
+  # the capture helper: capabilities and syscall filter
+  libcap-dev libseccomp-dev
   # the device server (HTTP/HTTPS) and its MAC vendor registry
   libmicrohttpd-dev ieee-data
   # tests and benchmarks

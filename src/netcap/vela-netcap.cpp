@@ -16,6 +16,7 @@
 #include <seccomp.h>
 #include <signal.h>
 #include <sys/capability.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -199,9 +200,12 @@ bool ConfineSyscalls(int parentFd, int captureFd) {
       AllowOnFd(ctx, "recvfrom", parentFd) &&
       // The main loop waits on both; libpcap polls its socket before reading the ring.
       Allow(ctx, "poll") && Allow(ctx, "ppoll") &&
-      // When the interface goes down or away, libpcap reads the socket's error and
-      // its bound address to tell which, and reports it instead of being killed.
+      // When the interface goes down or away, libpcap reads the socket's error, its
+      // bound address and the interface's flags to tell which, and reports it.
       AllowOnFd(ctx, "getsockopt", captureFd) && AllowOnFd(ctx, "getsockname", captureFd) &&
+      seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 2,
+                       SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(captureFd)),
+                       SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(SIOCGIFFLAGS))) == 0 &&
       // The refusal log's rate limit (normally the vDSO, without a system call).
       Allow(ctx, "clock_gettime") &&
       // The end.

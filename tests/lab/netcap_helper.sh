@@ -198,6 +198,32 @@ os.kill(middle, signal.SIGKILL)
 os.waitpid(middle, 0)
 result(gone_within(pid, 1.0), "the helper ends within a second when its parent is killed")
 keep.close()
+
+# --- an interface of pc's own (a veth pair) that goes down, comes back, then goes away:
+# down and up the helper goes on; gone, it ends with status 1, not killed by its filter
+run = lambda cmd: subprocess.run(cmd, shell=True, check=True)
+try:
+    run("ip link add ncap0 type veth peer name ncap1 && ip link set ncap0 up && ip link set ncap1 up")
+    sock, helper = start("ncap0")
+    next(messages(sock, 5), None)
+    run("ip link set ncap0 down")
+    time.sleep(0.3)
+    run("ip link set ncap0 up")
+    time.sleep(0.3)
+    peer = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
+    peer.bind(("ncap1", 0))
+    peer.send(b"\xff" * 6 + b"\x02\0\0\0\0\x01" + b"\x88\xb5" + b"NCPVETH".ljust(46, b"\0"))
+    result(helper.poll() is None and wait_for(sock, 2, lambda m: m[0] == FRAME and b"NCPVETH" in m),
+           "after its interface went down and up the helper relays again")
+    run("ip link del ncap0")
+    try:
+        rc = helper.wait(timeout=2)
+    except subprocess.TimeoutExpired:
+        rc = "still running"
+    err = helper.stderr.read().decode(errors="replace")
+    result(rc == 1 and "disappeared" in err, f"when its interface goes away the helper ends with status 1 (got {rc})")
+finally:
+    subprocess.run("ip link del ncap0 2>/dev/null", shell=True)
 print("parent script finished", flush=True)
 PY
 grep -v '^ok \|^FAIL \|^parent script finished' "$work/parent.out" | head -20

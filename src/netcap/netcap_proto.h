@@ -18,6 +18,12 @@
 // receive queue is full). Captured frames are dropped, never queued, while the
 // parent does not read. The parent ends the helper by closing its end (an empty
 // record ends it too: on a SEQPACKET socket the two look the same).
+//
+// Starting it: vela-netcap --interface NAME --fd N, N the helper's end of the
+// pair (inherited, not close-on-exec); the parent keeps the other end and waits
+// for HELLO before it sends. The helper also ends when its parent dies: the
+// kernel's parent-death signal follows the *thread* that forked it, so fork it
+// from a thread that lives as long as the helper is wanted.
 #pragma once
 
 #include <cstddef>

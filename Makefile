@@ -17,7 +17,7 @@ FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CTEST_LABEL := $(if $(LABEL),-L '$(LABEL)',)
 
-.PHONY: all deps configure build test demo bench screenshots clean fuzz
+.PHONY: all deps configure build test demo bench screenshots clean fuzz package
 
 all: build
 
@@ -36,6 +36,10 @@ build: configure
 # Unit and gui tests run in parallel; lab tests share one lab and run one at a time.
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_LABEL)
+
+# The .deb (vela-survey_VERSION_ARCH.deb) in the build directory.
+package: deps build
+	cd $(BUILD) && cpack -G DEB
 
 demo: deps build
 	./scripts/demo.sh $(BUILD)

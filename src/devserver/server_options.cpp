@@ -2,6 +2,7 @@
 // numbers; the usage text.
 #include "devserver/server_options.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,7 +39,7 @@ const char* ServerUsage() {
          "  --prefix=PATH          path before device-data-list/guess (default /)\n"
          "  --server-type=N        which deployment CBC key and IV to use (default 0)\n"
          "  --rules=FILE           classification rules (default: classify.rules\n"
-         "                         next to the program)\n"
+         "                         next to the program, else ../share/vela/ from it)\n"
          "  --oui=FILE             IEEE OUI registry (default /usr/share/ieee-data/oui.txt)\n"
          "  --max-body=BYTES       largest request body (default 4194304)\n"
          "  --max-devices=N        most devices in one document (default 4096)\n"
@@ -62,6 +63,13 @@ std::string ExecutableDirectory() {
   std::string p(path, static_cast<size_t>(n));
   const size_t slash = p.rfind('/');
   return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+std::string DefaultRulesFile(const std::string& programDir) {
+  const std::string beside = programDir + "classify.rules";
+  struct stat st {};
+  if (stat(beside.c_str(), &st) == 0) return beside;
+  return programDir + "../share/vela/classify.rules";
 }
 
 OptionsResult ParseServerOptions(int argc, char** argv, ServerOptions* o, std::string* error) {

@@ -12,7 +12,7 @@ struct ServerOptions {
   std::string certFile;
   std::string keyFile;
   int serverType = 0;
-  std::string rulesFile;  // empty: classify.rules next to the program
+  std::string rulesFile;  // empty: DefaultRulesFile(ExecutableDirectory())
   std::string ouiFile;    // empty: kDefaultOuiFile
   bool checkRules = false;
 };
@@ -26,5 +26,10 @@ const char* ServerUsage();
 
 // Directory of the running executable, ending in "/"; empty when unknown.
 std::string ExecutableDirectory();
+
+// The rules file used without --rules: classify.rules next to the program (a
+// build tree) when it exists there, else PROGRAM_DIR/../share/vela/classify.rules
+// (an installed copy: bin/ beside share/vela/).
+std::string DefaultRulesFile(const std::string& programDir);
 
 }  // namespace vela

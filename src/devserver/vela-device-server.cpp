@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   }
 
   const std::string rulesFile =
-      options.rulesFile.empty() ? vela::ExecutableDirectory() + "classify.rules" : options.rulesFile;
+      options.rulesFile.empty() ? vela::DefaultRulesFile(vela::ExecutableDirectory()) : options.rulesFile;
   vela::ClassifyRules rules;
   std::vector<std::string> errors;
   if (!rules.Load(rulesFile, &errors)) {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -61,6 +65,19 @@ TEST(ServerOptionsTest, Refusals) {
   vela::ServerOptions o;
   std::string error;
   EXPECT_EQ(Parse({"--max-body=2048", "--help"}, &o, &error), vela::OptionsResult::kHelp);
+}
+
+// A build tree has the rules beside the program; an installed copy has them
+// in share/vela/ beside bin/.
+TEST(ServerOptionsTest, DefaultRulesFileBesideTheProgramElseInShare) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("vela-rules-" + std::to_string(::getpid()));
+  fs::create_directories(root / "bin");
+  const std::string bin = (root / "bin").string() + "/";
+  EXPECT_EQ(vela::DefaultRulesFile(bin), bin + "../share/vela/classify.rules");
+  std::ofstream(root / "bin" / "classify.rules") << "\n";
+  EXPECT_EQ(vela::DefaultRulesFile(bin), bin + "classify.rules");
+  fs::remove_all(root);
 }
 
 }  // namespace

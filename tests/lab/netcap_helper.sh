@@ -6,7 +6,9 @@
 # parent, while forbidden frames are refused, answered with their reason and never
 # reach the LAN (captured on the switch's bridge); a flood of them is logged
 # within limits and the helper goes on; it ends when the parent closes its end
-# and when the parent dies.
+# and when the parent dies, survives its interface going down and ends when the
+# interface goes away; run by an unprivileged user it works with file
+# capabilities and says why without them.
 set -uo pipefail
 source "$(dirname "$0")/../../tools/lab/testlib.bash"
 lab_init
@@ -231,6 +233,53 @@ while IFS= read -r line; do
   case $line in "ok   "*) pass "${line#ok   }" ;; "FAIL "*) fail "${line#FAIL }" ;; esac
 done < <(grep '^ok \|^FAIL ' "$work/parent.out")
 grep -q '^parent script finished' "$work/parent.out" || fail "the parent script did not finish"
+
+# As installed: an unprivileged user runs a copy with file capabilities, and it
+# works; without them it says why and ends with status 4.
+if command -v setcap >/dev/null && command -v setpriv >/dev/null; then
+  mkdir "$work/bin" && install -m 0755 "$tool" "$work/bin/vela-netcap" && chmod 0755 "$work"
+  user_run() {
+    in_pc setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 - "$work/bin/vela-netcap" \
+      "$(inv lab pc_if)" "$(inv pc ip)" "$(inv quiet ip)" 2>&1 <<'PY'
+import socket, struct, subprocess, sys, time
+tool, ifname, pc_ip, quiet_ip = sys.argv[1:5]
+parent, child = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+p = subprocess.Popen([tool, "--interface", ifname, "--fd", str(child.fileno())], pass_fds=(child.fileno(),))
+child.close()
+parent.settimeout(3)
+try:
+    hello = parent.recv(64)
+except (socket.timeout, ConnectionResetError):
+    hello = b""
+if hello[:1] == b"\x01":
+    caps = [l.split()[1] for l in open(f"/proc/{p.pid}/status") if l.startswith(("CapEff", "CapPrm"))]
+    mac = hello[12:18]
+    arp = b"\xff" * 6 + mac + b"\x08\x06" + struct.pack(">HHBBH", 1, 0x0800, 6, 4, 1) + mac
+    parent.send(b"\x04\0\0\0" + arp + socket.inet_aton(pc_ip) + bytes(6) + socket.inet_aton(quiet_ip))
+    replied, deadline = False, time.time() + 3
+    while not replied and time.time() < deadline:
+        try:
+            m = parent.recv(4096)
+        except socket.timeout:
+            break
+        replied = m[:1] == b"\x02" and m[40:42] == b"\0\2" and m[48:52] == socket.inet_aton(quiet_ip)
+    print("started caps", *caps, "replied" if replied else "no reply")
+parent.close()
+print("status", p.wait(timeout=3))
+PY
+  }
+  setcap cap_net_raw,cap_net_admin+ep "$work/bin/vela-netcap"
+  out=$(user_run)
+  expect_has "as user nobody with file capabilities: started, dropped, sent" "$out" \
+    "started caps 0000000000000000 0000000000000000 replied"
+  expect_has "... and ended with status 0" "$out" "status 0"
+  setcap -r "$work/bin/vela-netcap"
+  out=$(user_run)
+  expect_has "as user nobody without file capabilities: refused" "$out" "status 4"
+  expect_has "... and it says why" "$out" "permission"
+else
+  echo "skip the file-capability run: setcap or setpriv missing"
+fi
 
 sleep 0.5
 kill "$sniffer"; wait "$sniffer" 2>/dev/null; sniffer=

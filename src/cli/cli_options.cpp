@@ -22,6 +22,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
     std::string value;
     if (a == "--help" || a == "-h") {
       options->help = true;
+    } else if (a == "--version") {
+      options->version = true;
     } else if (a == "--mode") {
       if (!NeedValue(args, i, &value, error)) return false;
       if (value != "0" && value != "1" && value != "2") {
@@ -92,6 +94,7 @@ std::string CliUsage() {
          "                     (default: the library's list of 66 ports)\n"
          "  --no-ping-sweep    do not ping every address of the subnet while detecting\n"
          "  --help             this text\n"
+         "  --version          the program's version\n"
          "\n"
          "Needs CAP_NET_RAW and CAP_NET_ADMIN (or root). The settings file settings.xml is\n"
          "read from the program folder (or $VELA_PROGRAM_DIR).\n";

@@ -17,6 +17,7 @@ struct CliOptions {
   std::vector<int> scan_ports;  // ports scanned on every device; empty = the library's 66
   bool ping_sweep = true;    // sweep the subnet with ping while detecting
   bool help = false;
+  bool version = false;      // --version: print "vela-survey-cli VERSION" and end
 };
 
 // Parses ARGS (without the program name). False with ERROR set on a bad option.

@@ -105,6 +105,10 @@ int main(int argc, char** argv) {
     std::cout << CliUsage();
     return 0;
   }
+  if (options.version) {
+    std::cout << "vela-survey-cli " << VELA_VERSION << "\n";
+    return 0;
+  }
 
   struct sigaction action {};
   action.sa_handler = OnSignal;

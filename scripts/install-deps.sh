@@ -29,6 +29,8 @@ PACKAGES=(
   smbclient
   # the wizard
   fonts-noto-cjk
+  # the .deb: shared-library dependencies, setcap/getcap, its menu entry check
+  dpkg-dev libcap2-bin desktop-file-utils
 )
 
 missing=()

@@ -183,7 +183,7 @@ bool AllowOnFd(scmp_filter_ctx ctx, const char* name, int fd) {
   int nr = seccomp_syscall_resolve_name(name);
   return nr != __NR_SCMP_ERROR &&
          seccomp_rule_add(ctx, SCMP_ACT_ALLOW, nr, 1,
-                                 SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd))) == 0;
+                          SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd))) == 0;
 }
 
 // Every other system call kills the process. The list was found by running the

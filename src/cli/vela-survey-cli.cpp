@@ -110,11 +110,6 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-
   // The Discovery library's lines go to its log file only: on the terminal
   // they would bury the progress of the survey.
   KexLog_SetDebuggerChannel(false);
@@ -174,7 +169,15 @@ int main(int argc, char** argv) {
       detection.ports = options.scan_ports;
       detection.pingSweep = options.ping_sweep;
       std::cout << std::flush;
+      // Ctrl-C and SIGTERM end the detection cleanly (the library stopped, the
+      // workers joined); elsewhere they still end the program at once.
+      struct sigaction action {}, previous_int{}, previous_term{};
+      action.sa_handler = OnSignal;
+      sigaction(SIGINT, &action, &previous_int);
+      sigaction(SIGTERM, &action, &previous_term);
       const CliDetectionResult found = RunCliDetection(state, detection, g_interrupted);
+      sigaction(SIGINT, &previous_int, nullptr);
+      sigaction(SIGTERM, &previous_term, nullptr);
       if (!found.started) {
         std::cerr << "vela-survey-cli: device detection could not start on " << adapter->connection_name
                   << " (see the Discovery library's log)\n";

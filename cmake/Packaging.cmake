@@ -26,10 +26,10 @@ if(TARGET vela-netcap)
     elseif(_uid STREQUAL "0")
       execute_process(COMMAND getent group vela RESULT_VARIABLE _no_group OUTPUT_QUIET)
       if(_no_group)
-        execute_process(COMMAND addgroup --quiet --system vela)
+        execute_process(COMMAND addgroup --quiet --system vela COMMAND_ERROR_IS_FATAL ANY)
       endif()
-      execute_process(COMMAND chown root:vela "${_vela_helper}")
-      execute_process(COMMAND chmod 0750 "${_vela_helper}")
+      execute_process(COMMAND chown root:vela "${_vela_helper}" COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND chmod 0750 "${_vela_helper}" COMMAND_ERROR_IS_FATAL ANY)
       # Last: a chown clears file capabilities.
       execute_process(COMMAND setcap cap_net_raw,cap_net_admin+ep "${_vela_helper}" RESULT_VARIABLE _rc)
       if(NOT _rc EQUAL 0)
@@ -66,8 +66,14 @@ set(CPACK_PACKAGE_NAME vela-survey)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Vela project <vela@vela.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "home-network survey tool for the Vela service")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "home-network survey tool for the Vela service\n Checks that a household network can reach the Vela service and finds the\n devices that live on it: a Qt wizard (vela-survey), the same survey on the\n command line (vela-survey-cli), the Discovery library's own front-end\n (vela-discover) and the provider's device server (vela-device-server).\n .\n Only the small capture helper holds CAP_NET_RAW and CAP_NET_ADMIN; members of\n the system group vela may run it.")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Checks that a household network can reach the Vela service and finds the
+devices that live on it: a Qt wizard (vela-survey), the same survey on the
+command line (vela-survey-cli), the Discovery library's own front-end
+(vela-discover) and the provider's device server (vela-device-server).
+
+Only the small capture helper holds CAP_NET_RAW and CAP_NET_ADMIN; members of
+the system group vela may run it.")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # Stripped as Debian ships programs; the build tree keeps the debug information.
 set(CPACK_STRIP_FILES ON)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dis/base/kex_log.h"
+#include "dis/base/peer_capture.h"
 #include "dis/base/peer_pcap_util.h"
 #include "dis/proto/arp_engine.h"
 #include "dis/proto/http_engine.h"
@@ -221,6 +222,15 @@ int OpenDescriptorCount() {
   return n - 1;  // the directory's own descriptor
 }
 
+// With argument 1 a run holds the passive capture reader open on the interface,
+// as a Discovery run does for its whole length; with 0 the engine runs alone.
+struct PassiveReader {
+  PassiveReader(const benchmark::State& state, const std::string& nic)
+      : handle(state.range(0) != 0 ? kexPacketReaderOpenPeer(nic.c_str()) : KEX_INVALID_HANDLE) {}
+  ~PassiveReader() { kexPacketReaderClosePeer(handle); }
+  KEX_HANDLE handle;
+};
+
 // What a lab run costs in the peer layer: live captures opened (each one a
 // socket and a kernel ring) and the most descriptors held above the start.
 struct CaptureCost {
@@ -250,6 +260,7 @@ void BM_LabSynScan66Ports(benchmark::State& state) {
   }
   const std::string nic = LabFact("lab", "pc_if");
   int open = 0;
+  PassiveReader reader(state, nic);
   CaptureCost cost;
   for (auto _ : state) {
     TDisPortScanner* engine = DisPortScanner_New();
@@ -272,7 +283,7 @@ void BM_LabSynScan66Ports(benchmark::State& state) {
   state.counters["open"] = open;
   cost.Report(state);
 }
-BENCHMARK(BM_LabSynScan66Ports)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LabSynScan66Ports)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Inside the lab only: one ARP request to every host address of the LAN's /24,
 // five at a time as the engine runs them, driven every millisecond. The silent
@@ -290,6 +301,7 @@ void BM_LabArpSweep24(benchmark::State& state) {
   const uint8_t broadcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
   TString* nicId = String_NewCS(nic.c_str());
   int replies = 0;
+  PassiveReader reader(state, nic);
   CaptureCost cost;
   for (auto _ : state) {
     TDisArp* arp = DisArp_New();
@@ -320,6 +332,6 @@ void BM_LabArpSweep24(benchmark::State& state) {
   state.counters["replies"] = replies;
   cost.Report(state);
 }
-BENCHMARK(BM_LabArpSweep24)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LabArpSweep24)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

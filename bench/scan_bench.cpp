@@ -1,10 +1,13 @@
 // Discovery engines: SYN frame building, NBNS and SSDP answer parsing, the HTML
 // reader over a large page, 100 concurrent page fetches from a loopback server
 // (wall and CPU time), and, inside the household lab only, a SYN scan of the
-// 66 default ports of one host (scripts/lab-bench.sh runs that part).
+// 66 default ports of one host and an ARP sweep of the LAN's /24, each with the
+// live captures it opened and the most descriptors it held at once
+// (scripts/lab-bench.sh runs that part).
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -20,6 +23,9 @@
 #include <vector>
 
 #include "dis/base/kex_log.h"
+#include "dis/base/peer_capture.h"
+#include "dis/base/peer_pcap_util.h"
+#include "dis/proto/arp_engine.h"
 #include "dis/proto/http_engine.h"
 #include "dis/proto/markup_reader.h"
 #include "dis/proto/nbns_datagram.h"
@@ -206,6 +212,42 @@ const int kDefaultPorts[66] = {20,    21,    22,    23,    25,    53,    80,    
                                8771,  8772,  8866,  9100,  9900,  10000, 15000, 20000, 22939, 30000, 30001,
                                34567, 40001, 49500, 49999, 50000, 51312, 54000, 54023, 54660, 62078, 65020};
 
+// Descriptors this process holds open now.
+int OpenDescriptorCount() {
+  DIR* d = opendir("/proc/self/fd");
+  if (d == nullptr) return -1;
+  int n = 0;
+  while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+  closedir(d);
+  return n - 1;  // the directory's own descriptor
+}
+
+// With argument 1 a run holds the passive capture reader open on the interface,
+// as a Discovery run does for its whole length; with 0 the engine runs alone.
+struct PassiveReader {
+  PassiveReader(const benchmark::State& state, const std::string& nic)
+      : handle(state.range(0) != 0 ? kexPacketReaderOpenPeer(nic.c_str()) : KEX_INVALID_HANDLE) {}
+  ~PassiveReader() { kexPacketReaderClosePeer(handle); }
+  KEX_HANDLE handle;
+};
+
+// What a lab run costs in the peer layer: live captures opened (each one a
+// socket and a kernel ring) and the most descriptors held above the start.
+struct CaptureCost {
+  int opensAtStart = kexPcapOpenCountPeer();
+  int fdsAtStart = OpenDescriptorCount();
+  int peakFds = 0;
+  void Sample() {
+    const int extra = OpenDescriptorCount() - fdsAtStart;
+    if (extra > peakFds) peakFds = extra;
+  }
+  void Report(benchmark::State& state) const {
+    const double runs = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1.0;
+    state.counters["pcap_opens"] = (kexPcapOpenCountPeer() - opensAtStart) / runs;
+    state.counters["peak_fds"] = peakFds;
+  }
+};
+
 void BM_LabSynScan66Ports(benchmark::State& state) {
   TNetAddr target{}, local{};
   uint8_t targetMac[6], localMac[6];
@@ -216,24 +258,80 @@ void BM_LabSynScan66Ports(benchmark::State& state) {
     state.SkipWithError("needs the household lab (scripts/lab-bench.sh)");
     return;
   }
+  const std::string nic = LabFact("lab", "pc_if");
   int open = 0;
+  PassiveReader reader(state, nic);
+  CaptureCost cost;
   for (auto _ : state) {
     TDisPortScanner* engine = DisPortScanner_New();
     open = 0;
     for (int port : kDefaultPorts)
       TDisPortScanner_StartScan(
           engine,
-          &SynPortScanner_New(targetMac, &target, static_cast<uint16_t>(port), localMac, &local, "eth0")->base,
+          &SynPortScanner_New(targetMac, &target, static_cast<uint16_t>(port), localMac, &local, nic.c_str())->base,
           [](int32_t kind, TPortScanner* s, ListNode*, void* d) {
             if (kind == PORT_SCAN_OPEN) ++*static_cast<int*>(d);
             TPortScanner_Release(s);
           },
           &open);
-    while (TDisPortScanner_Progress(engine) == KEX_E_WOULDBLOCK) usleep(1000);
+    while (TDisPortScanner_Progress(engine) == KEX_E_WOULDBLOCK) {
+      cost.Sample();
+      usleep(1000);
+    }
     TDisPortScanner_Delete(engine);
   }
   state.counters["open"] = open;
+  cost.Report(state);
 }
-BENCHMARK(BM_LabSynScan66Ports)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LabSynScan66Ports)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Inside the lab only: one ARP request to every host address of the LAN's /24,
+// five at a time as the engine runs them, driven every millisecond. The silent
+// addresses wait 200 ms instead of the engine's 1000 ms so that a run stays
+// short; the captures opened do not depend on it.
+void BM_LabArpSweep24(benchmark::State& state) {
+  TNetAddr local{};
+  uint8_t localMac[6];
+  const std::string pcIp = LabFact("pc", "ip"), nic = LabFact("lab", "pc_if");
+  if (pcIp.empty() || !kex_net_parse_ipaddr(pcIp.c_str(), static_cast<int32_t>(pcIp.size()), &local) ||
+      !ParseMac(LabFact("pc", "mac"), localMac)) {
+    state.SkipWithError("needs the household lab (scripts/lab-bench.sh)");
+    return;
+  }
+  const uint8_t broadcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  TString* nicId = String_NewCS(nic.c_str());
+  int replies = 0;
+  PassiveReader reader(state, nic);
+  CaptureCost cost;
+  for (auto _ : state) {
+    TDisArp* arp = DisArp_New();
+    arp->cb->timeLimitMs = 200;
+    replies = 0;
+    for (int host = 1; host < 255; ++host) {
+      TARPMessage request{};
+      request.operation = ARP_OP_REQUEST;
+      request.srcIp = local;
+      request.dstIp = local;
+      request.dstIp.address[3] = static_cast<uint8_t>(host);
+      TAPRMessage_SetSrcMacAddr(&request, localMac);
+      TARPMessage_SetDstMacAddr(&request, broadcast);
+      TDisArp_SendMessage(
+          arp, &request, nicId,
+          [](int32_t kind, const TARPMessage*, const TARPMessage*, ListNode*, void* d) {
+            if (kind == DIS_ARP_RESULT_REPLY) ++*static_cast<int*>(d);
+          },
+          &replies);
+    }
+    while (TDisArp_Progress(arp) == KEX_E_WOULDBLOCK) {
+      cost.Sample();
+      usleep(1000);
+    }
+    TDisArp_Delete(arp);
+  }
+  TString_Delete(nicId);
+  state.counters["replies"] = replies;
+  cost.Report(state);
+}
+BENCHMARK(BM_LabArpSweep24)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,9 +1,14 @@
 // Opening a live capture by NIC ID or device name.
 #include "dis/base/peer_pcap_util.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "dis/base/peer_adapter_map.h"
+
+namespace {
+std::atomic<int> g_opens{0};
+}  // namespace
 
 pcap_t* kexPcapOpenLive(const char* deviceName, int snaplen, char* errbuf,
                         char* devOut, int devSize) {
@@ -19,5 +24,22 @@ pcap_t* kexPcapOpenLive(const char* deviceName, int snaplen, char* errbuf,
     pcap_close(p);
     return nullptr;
   }
+  if (p != nullptr) g_opens.fetch_add(1, std::memory_order_relaxed);
   return p;
+}
+
+int kexPcapOpenCountPeer() { return g_opens.load(std::memory_order_relaxed); }
+
+bool kexPcapCompilePeer(int linkType, int snaplen, const char* filter, int optimize, uint32_t netmask,
+                        struct bpf_program* out, char* errbuf) {
+  if (filter == nullptr || out == nullptr || errbuf == nullptr) return false;
+  pcap_t* dead = pcap_open_dead(linkType, snaplen);
+  if (dead == nullptr) {
+    std::snprintf(errbuf, PCAP_ERRBUF_SIZE, "pcap_open_dead failed");
+    return false;
+  }
+  const bool ok = pcap_compile(dead, out, filter, optimize, netmask) == 0;
+  if (!ok) std::snprintf(errbuf, PCAP_ERRBUF_SIZE, "%s", pcap_geterr(dead));
+  pcap_close(dead);
+  return ok;
 }

@@ -1,29 +1,39 @@
-// Raw link layer: frame injection over libpcap with a per-handle capture of the
-// answers, and the process-wide registry of raw handles.
+// Raw link layer: frame injection and the capture of its answers as
+// subscriptions on the interface's capture channel, and the process-wide
+// registry of raw handles.
 #include "dis/base/peer_rawlink.h"
 
 #include <pcap/pcap.h>
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "dis/base/byte_reader.h"
+#include "dis/base/capture_channel.h"
 #include "dis/base/kex_log.h"
 #include "dis/base/kex_result.h"
 #include "dis/base/peer_pcap_util.h"
 
 namespace {
 
-std::map<KEX_HANDLE, TKexRawEntry>& Registry() {
-  static std::map<KEX_HANDLE, TKexRawEntry> registry;
-  return registry;
+struct RawRegistry {
+  std::mutex lock;
+  std::map<KEX_HANDLE, TKexRawEntry> entries;
+};
+
+RawRegistry& Registry() {
+  static RawRegistry* registry = new RawRegistry;  // outlives engines closing at exit
+  return *registry;
 }
 
-pcap_t* Pcap(KEX_HANDLE handle) { return reinterpret_cast<pcap_t*>(handle); }
-
-TKexRawEntry* Find(KEX_HANDLE handle) {
-  auto it = Registry().find(handle);
-  return it == Registry().end() ? nullptr : &it->second;
+bool FindEntry(KEX_HANDLE handle, TKexRawEntry* out) {
+  RawRegistry& r = Registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  auto it = r.entries.find(handle);
+  if (it == r.entries.end()) return false;
+  *out = it->second;
+  return true;
 }
 
 // Does a captured frame suit the kind of handle that captured it?
@@ -42,20 +52,20 @@ bool FrameSuitsKind(int kind, const KexByteReader& frame) {
 
 KEX_HANDLE kexRawOpenPeer(const char* deviceName, int kind) {
   char errbuf[PCAP_ERRBUF_SIZE] = "";
-  char dev[256];
-  pcap_t* p = kexPcapOpenLive(deviceName, 512, errbuf, dev, sizeof dev);
-  if (p == nullptr) {
+  KEX_HANDLE handle = kexChannelSubscribePeer(deviceName, KEX_RAW_SNAPLEN, KEX_RAW_QUEUE_LIMIT, errbuf);
+  if (handle == KEX_INVALID_HANDLE) {
     KEX_LOG(KEX_LOG_ERROR, "kexRawOpenPeer", "pcap_open_live : %s", errbuf);
     return KEX_INVALID_HANDLE;
   }
-  bpf_u_int32 net = 0, mask = 0;
-  if (pcap_lookupnet(dev, &net, &mask, errbuf) != 0) {
+  uint32_t mask = 0;
+  if (!kexChannelNetmaskPeer(handle, &mask, errbuf)) {
     KEX_LOG(KEX_LOG_ERROR, "kexRawOpenPeer", "pcap_lookupnet");
-    pcap_close(p);
+    kexChannelUnsubscribePeer(handle);
     return KEX_INVALID_HANDLE;
   }
-  KEX_HANDLE handle = reinterpret_cast<KEX_HANDLE>(p);
-  Registry()[handle] = TKexRawEntry{kind, 0, mask};
+  RawRegistry& r = Registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.entries[handle] = TKexRawEntry{kind, 0, mask};
   return handle;
 }
 
@@ -82,27 +92,35 @@ bool kexSetFilterPeer(KEX_HANDLE handle, const uint8_t* frame, int length, TKexR
   } else {
     return false;
   }
+  // Raw kinds speak Ethernet; a handle that is not registered is refused below.
+  int linkType = kexChannelLinkTypePeer(handle);
+  if (linkType < 0) linkType = DLT_EN10MB;
   struct bpf_program prog;
-  if (pcap_compile(Pcap(handle), &prog, filter, 0, entry->netmask) != 0) {
+  char errbuf[PCAP_ERRBUF_SIZE] = "";
+  if (!kexPcapCompilePeer(linkType, KEX_RAW_SNAPLEN, filter, 0, entry->netmask, &prog, errbuf)) {
     KEX_LOG(KEX_LOG_ERROR, "kexSetFilterPeer", "pcap_compile");
     return false;
   }
-  bool ok = pcap_setfilter(Pcap(handle), &prog) == 0;
+  bool ok = kexChannelSetFilterPeer(handle, &prog);
   pcap_freecode(&prog);
   if (!ok) KEX_LOG(KEX_LOG_ERROR, "kexSetFilterPeer", "error pcap_setfilter");
   return ok;
 }
 
 int kexRawSendPeer(KEX_HANDLE handle, const uint8_t* frame, int length) {
-  TKexRawEntry* entry = Find(handle);
-  if (entry == nullptr || frame == nullptr || length <= 0) return -1;
-  if (entry->filterInstalled == 0) {
-    if (!kexSetFilterPeer(handle, frame, length, entry)) return -1;
-    entry->filterInstalled = 1;
+  TKexRawEntry entry;
+  if (!FindEntry(handle, &entry) || frame == nullptr || length <= 0) return -1;
+  if (entry.filterInstalled == 0) {
+    if (!kexSetFilterPeer(handle, frame, length, &entry)) return -1;
+    RawRegistry& r = Registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto it = r.entries.find(handle);
+    if (it != r.entries.end()) it->second.filterInstalled = 1;
   }
-  int rc = pcap_sendpacket(Pcap(handle), frame, length);
+  char errbuf[PCAP_ERRBUF_SIZE] = "";
+  int rc = kexChannelSendPeer(handle, frame, length, errbuf);
   if (rc != 0) {
-    KEX_LOG(KEX_LOG_ERROR, "kexRawSendPeer", "pcap_sendpacket : %s", pcap_geterr(Pcap(handle)));
+    KEX_LOG(KEX_LOG_ERROR, "kexRawSendPeer", "pcap_inject : %s", errbuf);
     return rc;
   }
   return length;
@@ -113,27 +131,34 @@ int kexArpSendToPeer(KEX_HANDLE handle, const uint8_t* frame, int length) {
 }
 
 int kexRawRecvPeer(KEX_HANDLE handle, uint8_t* buf, int size) {
-  TKexRawEntry* entry = Find(handle);
-  if (entry == nullptr || buf == nullptr || size < 0) return -1;
-  struct pcap_pkthdr* header = nullptr;
-  const u_char* data = nullptr;
-  int rc = pcap_next_ex(Pcap(handle), &header, &data);
-  if (rc == 0) return KEX_E_WOULDBLOCK;
-  if (rc != 1) {
+  TKexRawEntry entry;
+  if (!FindEntry(handle, &entry) || buf == nullptr || size < 0) return -1;
+  uint8_t captured[KEX_RAW_SNAPLEN];
+  int n = kexChannelReadPeer(handle, captured, sizeof captured);
+  if (n == KEX_E_WOULDBLOCK) return KEX_E_WOULDBLOCK;
+  if (n < 0) {
     KEX_LOG(KEX_LOG_ERROR, "kexRawRecvPeer", "pcap_next_ex");
     return -1;
   }
-  KexByteReader frame(data, header->caplen);
-  if (!FrameSuitsKind(entry->kind, frame)) return -1;
-  size_t n = frame.Size() < static_cast<size_t>(size) ? frame.Size() : static_cast<size_t>(size);
-  frame.BytesAt(0, buf, n);
-  return static_cast<int>(n);
+  KexByteReader frame(captured, static_cast<size_t>(n));
+  if (!FrameSuitsKind(entry.kind, frame)) return -1;
+  size_t copy = frame.Size() < static_cast<size_t>(size) ? frame.Size() : static_cast<size_t>(size);
+  frame.BytesAt(0, buf, copy);
+  return static_cast<int>(copy);
 }
 
 void kexRawClosePeer(KEX_HANDLE handle) {
   if (handle == KEX_INVALID_HANDLE) return;
-  Registry().erase(handle);
-  pcap_close(Pcap(handle));
+  {
+    RawRegistry& r = Registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.entries.erase(handle);
+  }
+  kexChannelUnsubscribePeer(handle);
 }
 
-int kexRawRegistryCountPeer() { return static_cast<int>(Registry().size()); }
+int kexRawRegistryCountPeer() {
+  RawRegistry& r = Registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  return static_cast<int>(r.entries.size());
+}

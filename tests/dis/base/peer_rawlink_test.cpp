@@ -1,10 +1,9 @@
 // The capture side of the peer layer without touching a real interface: devices
-// that do not exist, unregistered handles, filters compiled on a dead handle, the
+// that do not exist, unregistered handles, filters compiled without a capture, the
 // adapter map read from this machine's interface list, and the NIC ID form.
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
-#include <pcap/pcap.h>
 
 #include <cstring>
 #include <string>
@@ -44,9 +43,7 @@ TEST(PeerRawLink, UnregisteredHandlesAreRefused) {
 }
 
 TEST(PeerRawLink, FiltersAreBuiltFromTheFirstFrame) {
-  pcap_t* dead = pcap_open_dead(DLT_EN10MB, 512);
-  ASSERT_NE(nullptr, dead);
-  KEX_HANDLE h = reinterpret_cast<KEX_HANDLE>(dead);
+  const KEX_HANDLE h = 0x1000;  // not a subscription
   const uint8_t sip[4] = {192, 168, 77, 10}, tip[4] = {192, 168, 77, 20};
   packet_frames::Frame arp = packet_frames::Arp(1, packet_frames::kPhoneMac, sip, tip);
   TKexRawEntry arpEntry{KEX_RAW_KIND_ARP, 0, 0xffffff00};
@@ -56,8 +53,8 @@ TEST(PeerRawLink, FiltersAreBuiltFromTheFirstFrame) {
   EXPECT_FALSE(kexSetFilterPeer(h, arp.data(), static_cast<int>(arp.size()), &other));
   TKexRawEntry synEntry{KEX_RAW_KIND_TCP_SYN, 0, 0};
   EXPECT_FALSE(kexSetFilterPeer(h, arp.data(), 53, &synEntry));
-  // The filter text compiles; a dead handle then refuses to install it, which
-  // is the installation failure path.
+  // The filter text compiles; a handle that is not registered then refuses to
+  // install it, which is the installation failure path.
   {
     LogCapture log;
     EXPECT_FALSE(kexSetFilterPeer(h, arp.data(), static_cast<int>(arp.size()), &arpEntry));
@@ -68,7 +65,6 @@ TEST(PeerRawLink, FiltersAreBuiltFromTheFirstFrame) {
     EXPECT_FALSE(kexSetFilterPeer(h, arp.data(), 60, &synEntry));
     EXPECT_TRUE(log.Has("ERROR", "kexSetFilterPeer", "error pcap_setfilter"));
   }
-  pcap_close(dead);
 }
 
 TEST(PeerCapture, ReaderRefusesNullAndMissingDevices) {

@@ -1,0 +1,127 @@
+// The capture channel on the lab's pc interface: the passive reader and two ARP
+// probes share one live capture; each probe hears only its own answers, and the
+// reader still hears the requests the probes send, as it did when each had a
+// capture of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dis/base/byte_reader.h"
+#include "dis/base/byte_writer.h"
+#include "dis/base/capture_channel.h"
+#include "dis/base/kex_clock.h"
+#include "dis/base/peer.h"
+#include "dis/base/peer_pcap_util.h"
+#include "dis_lab_util.h"
+
+namespace {
+
+std::string Nic() { return "\\Device\\NPF_{" + dislab::Fact("pc", "if") + "}"; }
+
+// A LAN address no lab node uses and DHCP does not give out.
+TNetAddr UnusedAddress() {
+  const LabInventory& lab = LabInventory::Get();
+  TNetAddr addr = dislab::Addr("pc");
+  int dhcpLow = 0, dhcpHigh = 0;
+  sscanf(lab.Value("router", "dhcp_range").c_str(), "%*d.%*d.%*d.%d %*d.%*d.%*d.%d", &dhcpLow, &dhcpHigh);
+  for (int host = 250; host > 1; --host) {
+    if (host >= dhcpLow && host <= dhcpHigh) continue;
+    addr.address[3] = static_cast<uint8_t>(host);
+    char ip[16];
+    snprintf(ip, sizeof ip, "%d.%d.%d.%d", addr.address[0], addr.address[1], addr.address[2], host);
+    bool used = false;
+    for (const std::string& node : lab.Nodes()) used = used || lab.Value(node, "ip") == ip;
+    if (!used) return addr;
+  }
+  ADD_FAILURE() << "no unused LAN address";
+  return addr;
+}
+
+int ArpRequest(uint8_t* buf, size_t size, const uint8_t mac[6], const TNetAddr& from, const TNetAddr& target) {
+  KexByteWriter w(buf, size);
+  const uint8_t bcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  w.Bytes(bcast, 6);
+  w.Bytes(mac, 6);
+  w.U16Be(0x0806);
+  w.U16Be(1);
+  w.U16Be(0x0800);
+  w.U8(6);
+  w.U8(4);
+  w.U16Be(1);
+  w.Bytes(mac, 6);
+  w.Bytes(from.address, 4);
+  w.Zeros(6);
+  w.Bytes(target.address, 4);
+  return w.Ok() ? static_cast<int>(w.Size()) : -1;
+}
+
+struct ArpSeen {
+  int requestsFor = 0;  // requests from pc for the unused address
+  int repliesFrom = 0;  // replies from the router to pc
+  int other = 0;
+};
+
+void Classify(const uint8_t* frame, int n, const TNetAddr& pc, const TNetAddr& router, const TNetAddr& unused,
+              ArpSeen* seen) {
+  KexByteReader r(frame, static_cast<size_t>(n));
+  uint16_t type = 0, op = 0;
+  const uint8_t *spa = nullptr, *tpa = nullptr;
+  if (!r.U16BeAt(12, &type) || type != 0x0806 || !r.U16BeAt(20, &op) || !r.ViewAt(28, 4, &spa) ||
+      !r.ViewAt(38, 4, &tpa)) {
+    ++seen->other;
+    return;
+  }
+  if (op == 1 && memcmp(spa, pc.address, 4) == 0 && memcmp(tpa, unused.address, 4) == 0) ++seen->requestsFor;
+  else if (op == 2 && memcmp(spa, router.address, 4) == 0 && memcmp(tpa, pc.address, 4) == 0) ++seen->repliesFrom;
+  else ++seen->other;
+}
+
+TEST(CaptureChannelLab, ReaderAndProbesShareOneCapture) {
+  REQUIRE_LAB();
+  ASSERT_TRUE(kexDeviceMakeAdapterMapPeer());
+  uint8_t pcMac[8];
+  ASSERT_EQ(0, kexDeviceGetMacAddrPeer(Nic().c_str(), pcMac));
+  const TNetAddr pc = dislab::Addr("pc"), router = dislab::Addr("router"), unused = UnusedAddress();
+  const int opensBefore = kexPcapOpenCountPeer(), channelsBefore = kexChannelCountPeer();
+
+  KEX_HANDLE reader = kexPacketReaderOpenPeer(Nic().c_str());
+  KEX_HANDLE toRouter = kexArpOpenPeer(Nic().c_str());
+  KEX_HANDLE toUnused = kexArpOpenPeer(Nic().c_str());
+  ASSERT_NE(KEX_INVALID_HANDLE, reader);
+  ASSERT_NE(KEX_INVALID_HANDLE, toRouter);
+  ASSERT_NE(KEX_INVALID_HANDLE, toUnused);
+  EXPECT_EQ(kexPcapOpenCountPeer() - opensBefore, 1) << "one live capture for the reader and both probes";
+
+  uint8_t frame[64];
+  int len = ArpRequest(frame, sizeof frame, pcMac, pc, unused);
+  ASSERT_EQ(len, kexArpSendToPeer(toUnused, frame, len));
+  len = ArpRequest(frame, sizeof frame, pcMac, pc, router);
+  ASSERT_EQ(len, kexArpSendToPeer(toRouter, frame, len));
+
+  ArpSeen byReader, byRouterProbe, byUnusedProbe;
+  const uint32_t start = kexGetTickCountPeer();
+  while (kexGetTickCountPeer() - start < 1200) {
+    uint8_t buf[KEX_PACKET_READER_BUFSIZE];
+    int n = kexPacketReaderReadPeer(reader, buf);
+    if (n > 0) Classify(buf, n, pc, router, unused, &byReader);
+    n = kexRawRecvPeer(toRouter, buf, sizeof buf);
+    if (n > 0) Classify(buf, n, pc, router, unused, &byRouterProbe);
+    n = kexRawRecvPeer(toUnused, buf, sizeof buf);
+    if (n > 0) Classify(buf, n, pc, router, unused, &byUnusedProbe);
+    usleep(2000);
+  }
+  EXPECT_EQ(byReader.requestsFor, 1) << "the reader hears a probe's request once";
+  EXPECT_GE(byReader.repliesFrom, 1);
+  EXPECT_GE(byRouterProbe.repliesFrom, 1);
+  EXPECT_EQ(byRouterProbe.requestsFor + byRouterProbe.other, 0) << "a probe hears only its answers";
+  EXPECT_EQ(byUnusedProbe.repliesFrom + byUnusedProbe.requestsFor + byUnusedProbe.other, 0);
+
+  kexRawClosePeer(toRouter);
+  kexRawClosePeer(toUnused);
+  EXPECT_EQ(kexChannelCountPeer(), channelsBefore + 1) << "the reader keeps the channel open";
+  kexPacketReaderClosePeer(reader);
+  EXPECT_EQ(kexChannelCountPeer(), channelsBefore);
+  kexDeviceClearAdapterMapPeer();
+}
+
+}  // namespace

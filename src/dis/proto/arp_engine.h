@@ -1,6 +1,7 @@
 // TDisArp, the ARP engine: one ARP request per task on the selected adapter, each
-// through its own capture handle, reporting the reply, a time-out (1000 ms from
-// opening the capture) or a failure. Driven by the host through TDisArp_Progress.
+// through its own subscription on the adapter's capture channel, reporting the
+// reply, a time-out (1000 ms from subscribing) or a failure. Driven by the host
+// through TDisArp_Progress.
 #pragma once
 
 #include <cstdint>

@@ -104,14 +104,9 @@ def main():
         put("address_text", text)
     put("address_text", bytes([0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e]))
 
-    # The helper's parent: the interface's MAC, then a SEND of the survey's ARP
-    # request and of its SYN probe.
-    mac = bytes.fromhex("021122334455")
-    arp = b"\xff" * 6 + mac + b"\x08\x06\x00\x01\x08\x00\x06\x04\x00\x01" + mac + bytes([192, 168, 77, 10]) + bytes(6) + bytes([192, 168, 77, 21])
-    syn = (bytes.fromhex("001132770014") + mac + b"\x08\x00" + bytes.fromhex("45000028123400003806") + bytes(2)
-           + bytes([192, 168, 77, 10, 192, 168, 77, 20]) + bytes.fromhex("9c4001bddeadbeef0000000050020400") + bytes(4))
-    put("netcap_message", mac + b"\x04\x00\x00\x00" + arp)
-    put("netcap_message", mac + b"\x04\x00\x00\x00" + syn)
+    # The helper's messages are binary frames behind a binary header: no seed
+    # is kept in the tree for them; libFuzzer finds the SEND, ARP and SYN paths
+    # from the text seed within seconds (fuzz/corpus/netcap_message).
 
     fixtures = os.path.join(ROOT, "tests/server/fixtures")
     for name in sorted(os.listdir(fixtures)):

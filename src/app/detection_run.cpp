@@ -53,6 +53,7 @@ DetectionRun::DetectionRun(SurveyState& state, TDisHost& host, DetectionView vie
       options_(std::move(options)),
       list_(state.selected_adapter.default_gateway),
       alive_(std::make_shared<DetectionRun*>(this)) {
+  if (options_.programDir.empty()) options_.programDir = ProgramDirectory();
   list_.onRowChanged = [this](size_t row, bool added) {
     if (view_.rowChanged) view_.rowChanged(row, added);
   };
@@ -95,11 +96,20 @@ bool DetectionRun::StartLibrary() {
   if (!TDisLib_Initialize(lib_.get())) return false;
   lib_initialized_ = true;
   TDisPsvService* service = nullptr;
-  if (TDisLib_GetService(lib_.get(), &service) != KEX_E_OK ||
-      TDisPsvService_SetEventCallback(service, &DetectionRun::OnPsvEvent, this) != KEX_E_OK) {
+  // One way back for every failure below: what was made is undone in reverse.
+  auto fail = [&] {
+    if (drive_ != nullptr) TDisBaseDrive_Delete(drive_);
+    drive_ = nullptr;
+    if (data_list_ != nullptr) TDisDeviceDataList_Delete(data_list_);
+    data_list_ = nullptr;
+    if (service != nullptr) TDisPsvService_SetEventCallback(service, nullptr, nullptr);
     TDisLib_Finalize(lib_.get());
     lib_initialized_ = false;
     return false;
+  };
+  if (TDisLib_GetService(lib_.get(), &service) != KEX_E_OK ||
+      TDisPsvService_SetEventCallback(service, &DetectionRun::OnPsvEvent, this) != KEX_E_OK) {
+    return fail();
   }
   drive_ = DisBaseDrive_New(lib_->base, &host_);
   data_list_ = DisDeviceDataList_New();
@@ -108,13 +118,7 @@ bool DetectionRun::StartLibrary() {
   const bool addressed = ParseAddr(adapter.ip_address, &local) && ParseAddr(adapter.subnet_mask, &mask);
   if (drive_ == nullptr || data_list_ == nullptr || !addressed) {
     KEX_LOG(KEX_LOG_ERROR, "DetectionRun::Start", "%s", addressed ? "out of memory." : "no IPv4 address.");
-    StopLibrary();
-    TDisPsvService_SetEventCallback(service, nullptr, nullptr);
-    if (data_list_ != nullptr) TDisDeviceDataList_Delete(data_list_);
-    data_list_ = nullptr;
-    TDisLib_Finalize(lib_.get());
-    lib_initialized_ = false;
-    return false;
+    return fail();
   }
   const std::string nicId = "\\Device\\NPF_" + adapter.guid;
   TString* nic = String_NewCS(nicId.c_str());
@@ -130,16 +134,7 @@ bool DetectionRun::StartLibrary() {
     TDisPref_SetPortList(lib_->pref, ports);
     TIntList_Delete(ports);
   }
-  if (TDisLib_Start(lib_.get()) != KEX_E_OK) {
-    TDisDeviceDataList_Delete(data_list_);
-    data_list_ = nullptr;
-    TDisPsvService_SetEventCallback(service, nullptr, nullptr);
-    TDisBaseDrive_Delete(drive_);
-    drive_ = nullptr;
-    TDisLib_Finalize(lib_.get());
-    lib_initialized_ = false;
-    return false;
-  }
+  if (TDisLib_Start(lib_.get()) != KEX_E_OK) return fail();
   TDisBaseDrive_StartPacketRead(drive_);
   lib_running_ = true;
   return true;
@@ -234,7 +229,7 @@ void DetectionRun::StopDetection() {
   request.baseUrl = state_.settings.deviceServer.url;
   request.serverType = state_.settings.deviceServer.type;
   request.log = state_.settings.log;
-  request.programDir = options_.programDir.empty() ? ProgramDirectory() : options_.programDir;
+  request.programDir = options_.programDir;
   TDisDeviceDataList* list = data_list_;
   const std::chrono::milliseconds pause = options_.stopPause;
   std::weak_ptr<DetectionRun*> alive = alive_;
@@ -258,8 +253,7 @@ void DetectionRun::OnExchangeDone(int error, const std::string& response) {
   if (classified_) list_.RefreshFromRecords(state_.devices, Cautions());
   error_code_ = error;
   const std::tm now = LocalTimeNow();
-  const std::string programDir = options_.programDir.empty() ? ProgramDirectory() : options_.programDir;
-  WriteResultLog(classified_, error_code_, state_.devices, state_.settings.version, now, programDir);
+  WriteResultLog(classified_, error_code_, state_.devices, state_.settings.version, now, options_.programDir);
   state_.detection_text = BuildDetectionText(state_.devices, state_.settings.version, now);
   if (view_.status) view_.status(AppMessageText(kMsgDetectionFinished));
   phase_ = DetectionPhase::kFinished;

@@ -2,18 +2,13 @@
 // (Net-SNMP breaks long values into lines of 16 bytes), up to 512 bytes.
 #include "app/hex_string_name.h"
 
+#include "dis/base/tstring.h"
+
 namespace vela {
 namespace {
 
 constexpr char kMarker[] = "Hex-STRING:";
 constexpr size_t kMaxBytes = 512;
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -25,7 +20,7 @@ bool DecodeHexStringName(const std::string& value, std::string* name) {
   while (bytes.size() < kMaxBytes) {
     while (i < value.size() && (value[i] == ' ' || value[i] == '\n' || value[i] == '\r' || value[i] == '\t')) ++i;
     if (i + 1 >= value.size()) break;
-    const int hi = HexDigit(value[i]), lo = HexDigit(value[i + 1]);
+    const int hi = String_HexDigitValue(value[i]), lo = String_HexDigitValue(value[i + 1]);
     if (hi < 0 || lo < 0) break;  // the octets end where the pairs do
     bytes += static_cast<char>(hi * 16 + lo);
     i += 2;

@@ -5,18 +5,13 @@
 #include <cctype>
 #include <fstream>
 
+#include "dis/base/tstring.h"
+
 namespace vela {
 
 namespace {
 
 constexpr std::streamoff kMaxFileBytes = 64 << 20;  // today's file is about 6 MiB
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Three hex byte pairs separated by SEP (or by ':' / '-' when SEP is 0) at the
 // start of TEXT; false when they are not there.
@@ -24,8 +19,8 @@ bool ParsePrefix(const std::string& text, char sep, uint32_t* prefix) {
   if (text.size() < 8) return false;
   uint32_t v = 0;
   for (int i = 0; i < 3; ++i) {
-    const int hi = HexDigit(text[i * 3]);
-    const int lo = HexDigit(text[i * 3 + 1]);
+    const int hi = String_HexDigitValue(text[i * 3]);
+    const int lo = String_HexDigitValue(text[i * 3 + 1]);
     if (hi < 0 || lo < 0) return false;
     if (i < 2) {
       const char s = text[i * 3 + 2];

@@ -232,3 +232,10 @@ int32_t String_ToIntSS(const char* bytes, int32_t length) {
 int32_t String_ToHexIntSS(const char* bytes, int32_t length) {
   return ConvertSS("String_ToHexIntSS", bytes, length, 16);
 }
+
+int String_HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}

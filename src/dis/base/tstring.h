@@ -55,3 +55,5 @@ void String_TrimSS(const char** bytes, int32_t* length);
 // 2147483647 when the temporary copy cannot be made.
 int32_t String_ToIntSS(const char* bytes, int32_t length);
 int32_t String_ToHexIntSS(const char* bytes, int32_t length);
+// The value of one hexadecimal digit (0-9, a-f, A-F), or -1 for any other byte.
+int String_HexDigitValue(char c);

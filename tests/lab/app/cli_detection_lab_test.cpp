@@ -5,8 +5,6 @@
 // names and types found locally and says so in the result log.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cctype>
 #include <regex>
 
@@ -15,28 +13,6 @@
 using namespace lab_survey;
 
 namespace {
-
-std::string CliPath() {
-  const char* env = std::getenv("VELA_SURVEY_CLI");
-  if (env != nullptr && *env != '\0') return env;
-  fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path();
-  return (build / "src" / "cli" / "vela-survey-cli").string();
-}
-
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
-
-CliRun RunCli(const SurveyDirs& dirs, const std::string& args, const std::string& name) {
-  CliRun r;
-  std::string cmd = "env " + dirs.Env() + " '" + CliPath() + "' " + args + " > " + name + ".out 2> " + name + ".err";
-  int raw = std::system(cmd.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = ReadFile(name + ".out");
-  r.err = ReadFile(name + ".err");
-  return r;
-}
 
 // The LAN devices with an IPv4 address, besides the pc itself and the phone
 // (a DHCP client that renews its lease every few seconds, so it may be away
@@ -87,14 +63,7 @@ std::string ResultLog(const SurveyDirs& dirs) {
 // Short detections: the ports the lab's devices answer on.
 const char kDetect[] = "--detect-seconds 75 --scan-ports 21,22,23,80,139,445,515,554,631,9100";
 
-class CliDetectionLab : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!LabPresent()) GTEST_FAIL() << "no lab inventory: run inside the household lab";
-    if (!fs::exists(CliPath())) GTEST_FAIL() << "vela-survey-cli not built: " << CliPath();
-  }
-  SurveyDirs dirs_;
-};
+class CliDetectionLab : public CliLab {};
 
 TEST_F(CliDetectionLab, AFullSurveyListsClassifiesReportsAndMailsEveryDevice) {
   ASSERT_FALSE(Service("devserver_url").empty()) << "the lab runs no device server";

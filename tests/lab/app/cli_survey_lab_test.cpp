@@ -4,8 +4,6 @@
 // the refusal of a second running copy.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <chrono>
 #include <thread>
 
@@ -17,39 +15,7 @@ using namespace lab_survey;
 
 namespace {
 
-// vela-survey-cli of the same build: $VELA_SURVEY_CLI, else next to this test
-// in the build tree (tests/lab/lab_app → src/cli/vela-survey-cli).
-std::string CliPath() {
-  const char* env = std::getenv("VELA_SURVEY_CLI");
-  if (env != nullptr && *env != '\0') return env;
-  fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path();
-  return (build / "src" / "cli" / "vela-survey-cli").string();
-}
-
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs the CLI to its end; NAME tells apart the output files of runs that overlap.
-CliRun RunCli(const SurveyDirs& dirs, const std::string& args, const std::string& name = "cli") {
-  CliRun r;
-  std::string cmd = "env " + dirs.Env() + " '" + CliPath() + "' " + args + " > " + name + ".out 2> " + name + ".err";
-  int raw = std::system(cmd.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = ReadFile(name + ".out");
-  r.err = ReadFile(name + ".err");
-  return r;
-}
-
-class CliSurveyLab : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!LabPresent()) GTEST_FAIL() << "no lab inventory: run inside the household lab";
-    if (!fs::exists(CliPath())) GTEST_FAIL() << "vela-survey-cli not built: " << CliPath();
-  }
-  SurveyDirs dirs_;
-};
+class CliSurveyLab : public CliLab {};
 
 TEST_F(CliSurveyLab, ReachablePortsGiveTheUsableVerdictAndTheMailCarriesTheReport) {
   dirs_.WriteSettings({{"TCP", "tcp_open"}, {"UDP", "udp_answer"}});

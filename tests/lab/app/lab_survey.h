@@ -4,6 +4,9 @@
 // mail that reaches the lab's SMTP server with its archive opened again.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +108,42 @@ struct SurveyDirs {
     setenv("VELA_CA_FILE", Service("ca_cert").c_str(), 1);
     setenv("VELA_DEPLOY_CONF", Service("devserver_deploy_conf").c_str(), 1);
   }
+};
+
+// vela-survey-cli of the same build: $VELA_SURVEY_CLI, else next to the test
+// in the build tree (tests/lab/lab_app → src/cli/vela-survey-cli).
+inline std::string CliPath() {
+  const char* env = std::getenv("VELA_SURVEY_CLI");
+  if (env != nullptr && *env != '\0') return env;
+  fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path();
+  return (build / "src" / "cli" / "vela-survey-cli").string();
+}
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the CLI with ARGS in the environment of DIRS to its end; NAME tells
+// apart the output files of runs that overlap.
+inline CliRun RunCli(const SurveyDirs& dirs, const std::string& args, const std::string& name = "cli") {
+  CliRun r;
+  std::string cmd = "env " + dirs.Env() + " '" + CliPath() + "' " + args + " > " + name + ".out 2> " + name + ".err";
+  int raw = std::system(cmd.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = ReadFile(name + ".out");
+  r.err = ReadFile(name + ".err");
+  return r;
+}
+
+// A test of the CLI in the lab: the lab and the program present, fresh folders.
+class CliLab : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!LabPresent()) GTEST_FAIL() << "no lab inventory: run inside the household lab";
+    if (!fs::exists(CliPath())) GTEST_FAIL() << "vela-survey-cli not built: " << CliPath();
+  }
+  SurveyDirs dirs_;
 };
 
 inline std::set<std::string> Mails() {

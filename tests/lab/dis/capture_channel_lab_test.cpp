@@ -7,11 +7,11 @@
 #include <string>
 
 #include "dis/base/byte_reader.h"
-#include "dis/base/byte_writer.h"
 #include "dis/base/capture_channel.h"
 #include "dis/base/kex_clock.h"
 #include "dis/base/peer.h"
 #include "dis/base/peer_pcap_util.h"
+#include "dis/proto/arp_message.h"
 #include "dis_lab_util.h"
 
 namespace {
@@ -37,22 +37,16 @@ TNetAddr UnusedAddress() {
   return addr;
 }
 
+// The ARP engine's own request frame, from MAC/FROM asking for TARGET.
 int ArpRequest(uint8_t* buf, size_t size, const uint8_t mac[6], const TNetAddr& from, const TNetAddr& target) {
-  KexByteWriter w(buf, size);
-  const uint8_t bcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-  w.Bytes(bcast, 6);
-  w.Bytes(mac, 6);
-  w.U16Be(0x0806);
-  w.U16Be(1);
-  w.U16Be(0x0800);
-  w.U8(6);
-  w.U8(4);
-  w.U16Be(1);
-  w.Bytes(mac, 6);
-  w.Bytes(from.address, 4);
-  w.Zeros(6);
-  w.Bytes(target.address, 4);
-  return w.Ok() ? static_cast<int>(w.Size()) : -1;
+  static const uint8_t kBroadcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  TARPMessage msg{};
+  msg.operation = ARP_OP_REQUEST;
+  TARPMessage_SetSrcIpAddr(&msg, &from);
+  TARPMessage_SetDstIpAddr(&msg, &target);
+  TAPRMessage_SetSrcMacAddr(&msg, mac);
+  TARPMessage_SetDstMacAddr(&msg, kBroadcast);
+  return TARPMessage_MakeDatagram(&msg, buf, static_cast<int>(size));
 }
 
 struct ArpSeen {

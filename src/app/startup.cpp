@@ -4,13 +4,15 @@
 #include "app/app_messages.h"
 #include "app/system_check.h"
 #include "dis/base/peer_init.h"
+#include "dis/base/peer_netcap.h"
 #include "diag/capture_check.h"
 
 StartupResult RunStartup(InstanceLock& lock) {
   StartupResult result;
   if (!IsSupportedSystem()) {
     result.message = kMsgUnsupportedOs;
-  } else if (!HasNetworkCapabilities()) {
+  } else if (!HasNetworkCapabilities() && !kexNetcapUsablePeer(&result.detail)) {
+    // Without the privileges itself, the program captures through the helper.
     result.message = kMsgNoPrivilege;
   } else if (!lock.Acquire()) {
     // A lock file that cannot be opened is treated like a second copy: the

@@ -15,6 +15,7 @@
 #include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
 #include "dis/base/peer_init.h"
+#include "dis/base/peer_netcap.h"
 #include "dis/base/poll_host.h"
 #include "dis/core/dis_lib.h"
 #include "dis/proto/dis_base_drive.h"
@@ -164,10 +165,12 @@ int main(int argc, char** argv) {
     ListAdapters(adapters);
     return kDiscoverNoAdapter;
   }
-  if (!HasNetworkCapabilities()) {
+  std::string helperProblem;
+  if (!HasNetworkCapabilities() && !kexNetcapUsablePeer(&helperProblem)) {
     fprintf(stderr,
-            "vela-discover: missing privileges: capturing and sending frames needs CAP_NET_RAW and "
-            "CAP_NET_ADMIN (run as root, or give the program these capabilities)\n");
+            "vela-discover: missing privileges: capturing and sending frames needs the capture helper "
+            "vela-netcap with CAP_NET_RAW and CAP_NET_ADMIN, or running as root (%s)\n",
+            helperProblem.c_str());
     return kDiscoverNoPrivilege;
   }
   KexLog_SetDebuggerChannel(options.verbose);

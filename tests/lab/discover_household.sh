@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# vela-discover inside pc: one run of 100 s finds every LAN device of the
-# inventory and every fact it lists, and reports the leaver LOST after it left
-# (short audit settings); a second run's --xml document has one entry per device
-# and parses; nothing of either run is left running or open afterwards.
+# vela-discover inside pc: one run of 100 s, by an unprivileged user whose
+# captures go through the capture helper (file capabilities on the helper only),
+# finds every LAN device of the inventory and every fact it lists, holds no
+# capability itself, and reports the leaver LOST after it left (short audit
+# settings); a second run, as root with its own capture, writes a --xml document
+# with one entry per device that parses; nothing of either run is left running or
+# open afterwards.
 set -uo pipefail
 source "$(dirname "$0")/../../tools/lab/testlib.bash"
 lab_init
@@ -26,11 +29,24 @@ expect_has "the usable adapters are listed" "$out" "$(inv lab pc_if)"
 
 # --- a whole household in one run, with the leaver leaving on the way. The sweep
 # of the /24 keeps the ARP engine busy for about a minute (five requests at a
-# time, a second for each silent address); the audit's probes follow it.
-(cd "$work" && in_pc "$tool" -i "$(inv lab pc_if)" -t 100 --json --ports "$ports" --audit-ttl 4000 --audit-period 3000 \
-  >"$work/run.json" 2>"$work/run.events") &
+# time, a second for each silent address); the audit's probes follow it. The
+# run is user nobody's; only the helper's copy has capabilities, as installed.
+# Both programs are copied out of the build tree, which nobody may not reach.
+chmod 0755 "$work"
+mkdir "$work/bin" "$work/user" && chown 65534:65534 "$work/user"
+install -m 0755 "$VELA_BUILD_DIR/src/netcap/vela-netcap" "$tool" "$work/bin/"
+setcap cap_net_raw,cap_net_admin+ep "$work/bin/vela-netcap"
+(cd "$work/user" && in_pc setpriv --reuid=65534 --regid=65534 --clear-groups \
+  env VELA_NETCAP="$work/bin/vela-netcap" "$work/bin/vela-discover" -i "$(inv lab pc_if)" -t 100 --json --ports "$ports" \
+  --audit-ttl 4000 --audit-period 3000 >"$work/run.json" 2>"$work/run.events") &
 runner=$!
 sleep 30
+# The survey holds no capability; the helper gave up all of its own after opening.
+caps=$(in_pc sh -c 'for p in $(pgrep -x vela-discover) $(pgrep -x vela-netcap); do
+  echo "$(cat /proc/$p/comm) $(grep -E "^Cap(Eff|Prm)" /proc/$p/status | awk "{printf \" %s\", \$2}")"; done')
+echo "$caps"
+expect "vela-discover and its helper run" "$(awk '{print $1}' <<<"$caps" | sort | tr '\n' ' ')" "vela-discover vela-netcap "
+expect "neither holds a capability" "$(grep -vc ' 0000000000000000 0000000000000000$' <<<"$caps")" 0
 "$HOUSEHOLD" leave --name "$VELA_LAB_NAME" leaver
 wait "$runner"; rc=$?
 "$HOUSEHOLD" join --name "$VELA_LAB_NAME" leaver
@@ -69,7 +85,7 @@ expect_has "the document's root and network" "$out" "root device-data-list nwinf
 expect_has "one entry per LAN device" "$out" "missing [] duplicates 0"
 
 # --- nothing left behind in pc
-left=$(in_pc sh -c 'pgrep -x vela-discover; ss -anp 2>/dev/null | grep -c "vela-discover"' | tr -d '\n')
-expect "no process or socket of vela-discover remains" "$left" "0"
+left=$(in_pc sh -c 'pgrep -x vela-discover; pgrep -x vela-netcap; ss -anp 2>/dev/null | grep -c "vela-discover"' | tr -d '\n')
+expect "no process or socket of vela-discover or its helper remains" "$left" "0"
 
 lab_finish

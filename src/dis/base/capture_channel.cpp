@@ -1,6 +1,8 @@
 // TKexCaptureChannel: the registry of per-interface live captures and their
 // subscriptions, the pump that hands captured frames to every subscription whose
-// filter admits them, and sending through the shared capture.
+// filter admits them, and sending through the shared capture. A process that
+// holds the capture privileges opens the capture itself; any other runs the
+// capture helper, vela-netcap, and the channel's frames come and go through it.
 #include "dis/base/capture_channel.h"
 
 #include <net/if.h>
@@ -20,7 +22,9 @@
 #include "dis/base/kex_log.h"
 #include "dis/base/kex_result.h"
 #include "dis/base/peer_adapter_map.h"
+#include "dis/base/peer_netcap.h"
 #include "dis/base/peer_pcap_util.h"
+#include "dis/base/peer_privilege.h"
 
 struct TKexCaptureChannel;
 
@@ -42,7 +46,9 @@ struct Subscription {
 
 struct TKexCaptureChannel {
   std::string device;  // libpcap's name of the interface
-  pcap_t* pcap = nullptr;
+  pcap_t* pcap = nullptr;    // the capture, when this process opened it
+  TKexNetcap helper;         // else the helper that holds it
+  std::vector<uint8_t> inbox;  // the helper's message being handed out
   int linkType = -1;
   bool netmaskKnown = false;
   uint32_t netmask = 0;
@@ -82,16 +88,30 @@ bool IsLoopback(pcap_t* p, const std::string& device) {
   return ioctl(pcap_fileno(p), SIOCGIFFLAGS, &ifr) == 0 && (ifr.ifr_flags & IFF_LOOPBACK) != 0;
 }
 
-// Opens (or reopens, after a failure) the channel's live capture.
-bool OpenCapture(TKexCaptureChannel* channel, const char* deviceName, char* errbuf) {
-  char dev[256];
-  pcap_t* p = kexPcapOpenLive(deviceName, KEX_CHANNEL_SNAPLEN, errbuf, dev, sizeof dev);
-  if (p == nullptr) return false;
+void CloseCapture(TKexCaptureChannel* channel) {
   if (channel->pcap != nullptr) pcap_close(channel->pcap);
-  channel->pcap = p;
+  channel->pcap = nullptr;
+  kexNetcapStopPeer(&channel->helper);
+}
+
+// Opens (or reopens, after a failure) the channel's live capture: directly when
+// this process may, else through the capture helper.
+bool OpenCapture(TKexCaptureChannel* channel, const char* dev, char* errbuf) {
+  CloseCapture(channel);
   channel->device = dev;
-  channel->linkType = pcap_datalink(p);
-  channel->kernelEchoesSends = IsLoopback(p, channel->device);
+  if (kexHasCapturePrivilegePeer()) {
+    char opened[256];
+    pcap_t* p = kexPcapOpenLive(dev, KEX_CHANNEL_SNAPLEN, errbuf, opened, sizeof opened);
+    if (p == nullptr) return false;
+    channel->pcap = p;
+    channel->linkType = pcap_datalink(p);
+    channel->kernelEchoesSends = IsLoopback(p, channel->device);
+  } else {
+    if (!kexNetcapStartPeer(dev, &channel->helper, errbuf)) return false;
+    channel->inbox.resize(NETCAP_MAX_MESSAGE);
+    channel->linkType = static_cast<int>(channel->helper.linkType);
+    channel->kernelEchoesSends = false;  // the helper captures Ethernet interfaces only
+  }
   channel->state = kLive;
   return true;
 }
@@ -122,9 +142,41 @@ void Deliver(TKexCaptureChannel* channel, const struct pcap_pkthdr* header, cons
   }
 }
 
+// Takes one frame from the helper into the subscriptions: 1 when one was taken
+// (or a notice handled), 0 when nothing waits; the channel's state says the rest.
+int PumpHelperOnce(TKexCaptureChannel* channel) {
+  char errbuf[PCAP_ERRBUF_SIZE] = "";
+  NetcapMessage message;
+  const int rc = kexNetcapReceivePeer(&channel->helper, channel->inbox.data(), channel->inbox.size(),
+                                      &message, errbuf);
+  if (rc == 0) return 0;
+  if (rc < 0) {
+    KEX_LOG(KEX_LOG_ERROR, "TKexCaptureChannel_Pump", "vela-netcap : %s; device=[%s]",
+            rc == KEX_E_EOF ? "ended" : errbuf, channel->device.c_str());
+    channel->state = kFailed;
+    return 0;
+  }
+  if (message.type == NETCAP_MSG_FRAME) {
+    struct pcap_pkthdr header;
+    header.ts.tv_sec = static_cast<time_t>(message.seconds);
+    header.ts.tv_usec = static_cast<suseconds_t>(message.microseconds);
+    header.caplen = static_cast<bpf_u_int32>(message.frameLength);
+    header.len = message.wireLength;
+    Deliver(channel, &header, message.frame, nullptr);
+  } else if (message.type == NETCAP_MSG_REFUSED) {
+    KEX_LOG(KEX_LOG_WARN, "TKexCaptureChannel_Pump", "vela-netcap refused a frame; verdict=[%s] length=[%u]",
+            NetcapVerdictName(message.verdict), static_cast<unsigned>(message.refusedLength));
+  }
+  return 1;
+}
+
 // Moves what the capture holds now (a bounded batch) into the subscriptions.
 void Pump(TKexCaptureChannel* channel) {
   for (int i = 0; i < KEX_CHANNEL_PUMP_BATCH && channel->state == kLive; ++i) {
+    if (channel->pcap == nullptr) {
+      if (PumpHelperOnce(channel) == 0) return;
+      continue;
+    }
     struct pcap_pkthdr* header = nullptr;
     const u_char* data = nullptr;
     const int rc = pcap_next_ex(channel->pcap, &header, &data);
@@ -139,6 +191,24 @@ void Pump(TKexCaptureChannel* channel) {
       channel->state = kFailed;
     }
   }
+}
+
+// Puts one frame on the wire through the capture or the helper: 0 when sent,
+// a negative code with errbuf filled when not.
+int Inject(TKexCaptureChannel* channel, const uint8_t* frame, int length, char* errbuf) {
+  if (channel->pcap == nullptr) {
+    if (channel->state != kLive || kexNetcapSendPeer(&channel->helper, frame, length, errbuf) != 0) {
+      if (errbuf[0] == '\0') std::snprintf(errbuf, PCAP_ERRBUF_SIZE, "the capture has failed");
+      return PCAP_ERROR;
+    }
+    return 0;
+  }
+  const int sent = pcap_inject(channel->pcap, frame, static_cast<size_t>(length));
+  if (sent != length) {
+    std::snprintf(errbuf, PCAP_ERRBUF_SIZE, "%s", sent < 0 ? pcap_geterr(channel->pcap) : "short write");
+    return sent < 0 ? sent : PCAP_ERROR;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -188,7 +258,7 @@ void kexChannelUnsubscribePeer(KEX_HANDLE handle) {
   subs.erase(std::remove(subs.begin(), subs.end(), sub), subs.end());
   r.subscriptions.erase(handle);
   if (subs.empty()) {
-    pcap_close(channel->pcap);
+    CloseCapture(channel);
     r.channels.erase(channel->device);
   }
 }
@@ -268,11 +338,8 @@ int kexChannelSendPeer(KEX_HANDLE handle, const uint8_t* frame, int length, char
   TKexCaptureChannel* channel = sub->channel;
   // Frames that arrived before this one go first into every queue.
   Pump(channel);
-  const int sent = pcap_inject(channel->pcap, frame, static_cast<size_t>(length));
-  if (sent != length) {
-    std::snprintf(errbuf, PCAP_ERRBUF_SIZE, "%s", sent < 0 ? pcap_geterr(channel->pcap) : "short write");
-    return sent < 0 ? sent : PCAP_ERROR;
-  }
+  const int rc = Inject(channel, frame, length, errbuf);
+  if (rc != 0) return rc;
   if (!channel->kernelEchoesSends) {
     struct pcap_pkthdr header;
     gettimeofday(&header.ts, nullptr);

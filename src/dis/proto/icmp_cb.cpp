@@ -65,6 +65,7 @@ TICMPCommDesc* TICMPCB_NewCommDesc(TICMPCB* cb, const TNetAddr* peer) {
   desc->inUse = 1;
   desc->id = ICMP_CB_DESC_FIRST_ID + static_cast<int32_t>(desc - cb->descs);
   desc->sock = -1;
+  desc->datagramIdent = -1;
   desc->peer = *peer;
   desc->state = ICMP_COMMDESC_STAT_INIT;
   desc->sendBuf = sendBuf;

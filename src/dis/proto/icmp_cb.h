@@ -31,7 +31,8 @@ struct TICMPCB;
 struct TICMPCommDesc {
   uint8_t inUse;
   int32_t id;          // 10 + slot; also the echo identifier
-  int sock;            // raw socket, -1 when closed
+  int sock;            // raw or datagram socket, -1 when closed
+  int32_t datagramIdent;  // the kernel's echo identifier of a datagram socket, -1 for a raw one
   TNetAddr peer;
   int32_t state;       // TICMPCommDescState
   uint8_t* sendBuf;    // ICMP_CB_BUF_SIZE bytes

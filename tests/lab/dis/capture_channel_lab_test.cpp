@@ -1,9 +1,15 @@
 // The capture channel on the lab's pc interface: the passive reader and two ARP
 // probes share one live capture; each probe hears only its own answers, and the
 // reader still hears the requests the probes send, as it did when each had a
-// capture of its own.
+// capture of its own. The same through the capture helper, as a process without
+// the capture privileges runs it: one helper for all, ended with the last close.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/capability.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 
 #include "dis/base/byte_reader.h"
@@ -70,8 +76,47 @@ void Classify(const uint8_t* frame, int n, const TNetAddr& pc, const TNetAddr& r
   else ++seen->other;
 }
 
-TEST(CaptureChannelLab, ReaderAndProbesShareOneCapture) {
+// Helpers of this process (children named vela-netcap).
+int HelperCount() {
+  int count = 0;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return -1;
+  while (dirent* entry = readdir(proc)) {
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string pid, comm, state;
+    int ppid = 0;
+    if (stat >> pid >> comm >> state >> ppid && comm == "(vela-netcap)" && ppid == getpid()) ++count;
+  }
+  closedir(proc);
+  return count;
+}
+
+// Sets CAP_NET_RAW and CAP_NET_ADMIN in this thread's effective set (they stay
+// permitted), which decides whether the channel opens the capture or runs the helper.
+void SetCaptureCapabilities(cap_flag_value_t value) {
+  cap_t caps = cap_get_proc();
+  const cap_value_t net[] = {CAP_NET_RAW, CAP_NET_ADMIN};
+  cap_set_flag(caps, CAP_EFFECTIVE, 2, net, value);
+  EXPECT_EQ(cap_set_proc(caps), 0);
+  cap_free(caps);
+}
+
+class CaptureChannelLab : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) SetCaptureCapabilities(CAP_CLEAR);
+  }
+  void TearDown() override {
+    if (GetParam()) SetCaptureCapabilities(CAP_SET);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Capture, CaptureChannelLab, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ThroughTheHelper" : "Direct"; });
+
+TEST_P(CaptureChannelLab, ReaderAndProbesShareOneCapture) {
   REQUIRE_LAB();
+  const bool throughHelper = GetParam();
   ASSERT_TRUE(kexDeviceMakeAdapterMapPeer());
   uint8_t pcMac[8];
   ASSERT_EQ(0, kexDeviceGetMacAddrPeer(Nic().c_str(), pcMac));
@@ -84,7 +129,9 @@ TEST(CaptureChannelLab, ReaderAndProbesShareOneCapture) {
   ASSERT_NE(KEX_INVALID_HANDLE, reader);
   ASSERT_NE(KEX_INVALID_HANDLE, toRouter);
   ASSERT_NE(KEX_INVALID_HANDLE, toUnused);
-  EXPECT_EQ(kexPcapOpenCountPeer() - opensBefore, 1) << "one live capture for the reader and both probes";
+  EXPECT_EQ(kexPcapOpenCountPeer() - opensBefore, throughHelper ? 0 : 1)
+      << "one live capture for the reader and both probes";
+  EXPECT_EQ(HelperCount(), throughHelper ? 1 : 0) << "one helper for the reader and both probes";
 
   uint8_t frame[64];
   int len = ArpRequest(frame, sizeof frame, pcMac, pc, unused);
@@ -115,6 +162,7 @@ TEST(CaptureChannelLab, ReaderAndProbesShareOneCapture) {
   EXPECT_EQ(kexChannelCountPeer(), channelsBefore + 1) << "the reader keeps the channel open";
   kexPacketReaderClosePeer(reader);
   EXPECT_EQ(kexChannelCountPeer(), channelsBefore);
+  EXPECT_EQ(HelperCount(), 0) << "the last close ends the helper";
   kexDeviceClearAdapterMapPeer();
 }
 

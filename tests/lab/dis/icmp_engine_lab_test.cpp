@@ -1,9 +1,14 @@
 // The ICMP echo engine inside the lab's pc: the router answers an echo request;
-// an address nobody uses times out after the 500 ms limit.
+// an address nobody uses times out after the 500 ms limit. Both with raw sockets
+// and, for a process without CAP_NET_RAW, with datagram ("ping") sockets.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <sys/capability.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <map>
 #include <string>
@@ -36,9 +41,33 @@ TNetAddr Parse(const std::string& text) {
   return addr;
 }
 
-}  // namespace
+// Clears CAP_NET_RAW from this thread's effective set (it stays permitted) and
+// lets group 0 open ping sockets in pc's network namespace, for the life of the
+// object.
+class WithoutRawSockets {
+ public:
+  WithoutRawSockets() {
+    std::ifstream("/proc/sys/net/ipv4/ping_group_range") >> low_ >> high_;
+    std::ofstream("/proc/sys/net/ipv4/ping_group_range") << "0 0";
+    SetRaw(CAP_CLEAR);
+  }
+  ~WithoutRawSockets() {
+    SetRaw(CAP_SET);
+    std::ofstream("/proc/sys/net/ipv4/ping_group_range") << low_ << " " << high_;
+  }
 
-TEST(IcmpEngineLab, RouterAnswersAndAnUnusedAddressTimesOut) {
+ private:
+  static void SetRaw(cap_flag_value_t value) {
+    cap_t caps = cap_get_proc();
+    const cap_value_t raw[] = {CAP_NET_RAW};
+    cap_set_flag(caps, CAP_EFFECTIVE, 1, raw, value);
+    EXPECT_EQ(cap_set_proc(caps), 0);
+    cap_free(caps);
+  }
+  std::string low_ = "1", high_ = "0";
+};
+
+void PingRouterAndUnusedAddress() {
   const LabInventory& lab = LabInventory::Get();
   ASSERT_TRUE(lab.Loaded()) << "run inside the lab's pc node";
   const std::string routerIp = lab.Value("router", "ip");
@@ -75,4 +104,15 @@ TEST(IcmpEngineLab, RouterAnswersAndAnUnusedAddressTimesOut) {
   EXPECT_EQ(icmp->cb->descsInUse, 0);
   TICMPMessage_Delete(echo);
   TDisIcmp_Delete(icmp);
+}
+
+}  // namespace
+
+TEST(IcmpEngineLab, RouterAnswersAndAnUnusedAddressTimesOut) { PingRouterAndUnusedAddress(); }
+
+TEST(IcmpEngineLab, WithoutCapNetRawThePingSocketsServe) {
+  WithoutRawSockets unprivileged;
+  const int raw = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  ASSERT_LT(raw, 0) << "the raw socket must be out of reach for this test";
+  PingRouterAndUnusedAddress();
 }

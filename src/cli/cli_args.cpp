@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace vela {
+
 bool ParseIntArg(const std::string& text, int low, int high, int* out) {
   if (text.empty()) return false;
   errno = 0;
@@ -29,3 +31,5 @@ bool ParsePortListArg(const std::string& text, std::vector<int>* out) {
   *out = std::move(ports);
   return true;
 }
+
+}  // namespace vela

@@ -8,6 +8,8 @@
 #include "app/app_messages.h"
 #include "dis/base/poll_host.h"
 
+namespace vela {
+
 namespace {
 
 // Device texts may be long; the table cuts them to a column.
@@ -153,3 +155,5 @@ CliDetectionResult RunCliDetection(SurveyState& state, const vela::DetectionOpti
   }
   return result;
 }
+
+}  // namespace vela

@@ -10,6 +10,8 @@
 #include "app/detection_run.h"
 #include "app/survey_state.h"
 
+namespace vela {
+
 struct CliDetectionResult {
   bool started = false;     // false: the library could not start on the adapter
   bool interrupted = false;
@@ -25,3 +27,5 @@ CliDetectionResult RunCliDetection(SurveyState& state, const vela::DetectionOpti
 // The device table: one line per row of the list, with maker and model from
 // the device records.
 std::string CliDeviceTable(const vela::DeviceList& list, const vela::DeviceRecordList& records);
+
+}  // namespace vela

@@ -7,6 +7,8 @@
 #include "dis/base/net_addr.h"
 #include "dis/mgr/dis_data_all.h"
 
+namespace vela {
+
 namespace {
 
 std::string Text(const TString* s) { return s == nullptr ? std::string() : SafeDeviceText(s->data, s->length); }
@@ -136,3 +138,5 @@ std::vector<DiscoverFact> DiscoverFacts(const TDisData* data) {
   }
   return facts;
 }
+
+}  // namespace vela

@@ -10,6 +10,8 @@
 #include "app/device_text.h"
 #include "dis/mgr/dis_data.h"
 
+namespace vela {
+
 using DiscoverFact = std::pair<std::string, std::string>;
 
 // The facts of one record, in the record's order; keys look like "dhcp.hostname",
@@ -18,3 +20,5 @@ std::vector<DiscoverFact> DiscoverFacts(const TDisData* data);
 
 // Device texts are printed through the application's terminal-safe form.
 using vela::SafeDeviceText;
+
+}  // namespace vela

@@ -4,6 +4,8 @@
 
 #include "cli/cli_args.h"
 
+namespace vela {
+
 bool ParseDiscoverOptions(const std::vector<std::string>& args, DiscoverOptions* options, std::string* error) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
@@ -112,3 +114,5 @@ std::string DiscoverUsage() {
          "Exit status: 0 discovery ran, 1 the library failed, 2 bad command line,\n"
          "3 no such or no usable adapter, 4 missing privileges.\n";
 }
+
+}  // namespace vela

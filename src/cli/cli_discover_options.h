@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace vela {
+
 struct DiscoverOptions {
   std::string interface_name;  // empty: the first connected adapter
   int seconds = 60;            // how long to discover
@@ -31,3 +33,5 @@ enum DiscoverExit {
 // Parses ARGS (without the program name). False with ERROR set on a bad option.
 bool ParseDiscoverOptions(const std::vector<std::string>& args, DiscoverOptions* options, std::string* error);
 std::string DiscoverUsage();
+
+}  // namespace vela

@@ -6,6 +6,8 @@
 #include "dis/base/kex_clock.h"
 #include "dis/base/mac_addr.h"
 
+namespace vela {
+
 namespace {
 
 std::string IpText(const TNetAddr* ip) {
@@ -177,3 +179,5 @@ std::string DiscoverSession::Json() const {
   }
   return out + "\n]}\n";
 }
+
+}  // namespace vela

@@ -14,6 +14,8 @@
 #include "dis/core/device_data_list.h"
 #include "dis/mgr/dis_data.h"
 
+namespace vela {
+
 struct DiscoveredDevice {
   std::string ip;
   std::string mac;
@@ -50,3 +52,5 @@ class DiscoverSession {
   std::vector<DiscoveredDevice> devices_;  // discovery order
   TDisDeviceDataList* list_;               // the same facts as records, for the XML
 };
+
+}  // namespace vela

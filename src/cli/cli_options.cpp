@@ -3,6 +3,8 @@
 
 #include "cli/cli_args.h"
 
+namespace vela {
+
 namespace {
 
 bool NeedValue(const std::vector<std::string>& args, size_t& i, std::string* value, std::string* error) {
@@ -99,3 +101,5 @@ std::string CliUsage() {
          "Needs CAP_NET_RAW and CAP_NET_ADMIN (or root). The settings file settings.xml is\n"
          "read from the program folder (or $VELA_PROGRAM_DIR).\n";
 }
+
+}  // namespace vela

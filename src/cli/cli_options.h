@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace vela {
+
 struct CliOptions {
   int mode = 0;              // 0 check and detection, 1 check only, 2 detection only
   std::string adapter;       // interface name; empty = the first connected adapter
@@ -25,3 +27,5 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
 
 // The text of --help.
 std::string CliUsage();
+
+}  // namespace vela

@@ -20,6 +20,7 @@
 #include "dis/core/dis_lib.h"
 #include "dis/proto/dis_base_drive.h"
 
+namespace vela {
 namespace {
 
 volatile sig_atomic_t g_interrupted = 0;
@@ -136,8 +137,10 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
 }
 
 }  // namespace
+}  // namespace vela
 
 int main(int argc, char** argv) {
+  using namespace vela;
   DiscoverOptions options;
   std::string error;
   if (!ParseDiscoverOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {

@@ -23,6 +23,7 @@
 #include "report/survey_save.h"
 #include "server/settings_loader.h"
 
+namespace vela {
 namespace {
 
 std::atomic<bool> g_interrupted{false};
@@ -93,8 +94,10 @@ void PrintPortResults(const SurveyState& state, const CheckVerdict& verdict) {
 }
 
 }  // namespace
+}  // namespace vela
 
 int main(int argc, char** argv) {
+  using namespace vela;
   CliOptions options;
   std::string error;
   if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {

@@ -4,6 +4,7 @@
 
 #include "cli/cli_options.h"
 
+namespace vela {
 namespace {
 
 TEST(CliOptions, DefaultsAgreeToSendingLikeTheWizard) {
@@ -69,3 +70,4 @@ TEST(CliOptions, BadOrMissingValuesAreRefusedWithAReason) {
 }
 
 }  // namespace
+}  // namespace vela

@@ -9,6 +9,7 @@
 #include "dis/mgr/dis_data_all.h"
 #include "dis/proto/snmp_mib_info.h"
 
+namespace vela {
 namespace {
 
 TEST(DiscoverFactsTest, DeviceTextsAreSafeOnATerminal) {
@@ -87,3 +88,4 @@ TEST(DiscoverOptionsTest, Cases) {
 }
 
 }  // namespace
+}  // namespace vela

@@ -23,6 +23,7 @@ struct LogSink {
   std::mutex lock;
   FILE* file = nullptr;
   std::string file_name;
+  std::string folder;  // empty: the working directory
 };
 
 LogSink& Sink() {
@@ -95,9 +96,14 @@ bool KexLog_Open() {
   char name[32];
   // The clock is unsigned: after 24.8 days of uptime it passes INT32_MAX.
   snprintf(name, sizeof name, "libdis_%010u.log", static_cast<unsigned>(kexGetTickCountPeer()));
+  std::string path;
+  {
+    std::lock_guard<std::mutex> guard(sink.lock);
+    path = sink.folder.empty() ? std::string(name) : sink.folder + "/" + name;
+  }
   // Created or emptied as "w+" would, but never through a planted link and
   // never inherited by the commands the survey runs.
-  int fd = open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return false;
   FILE* file = fdopen(fd, "w+");
   if (file == nullptr) {
@@ -107,7 +113,7 @@ bool KexLog_Open() {
   std::lock_guard<std::mutex> guard(sink.lock);
   if (sink.file != nullptr) fclose(sink.file);
   sink.file = file;
-  sink.file_name = name;
+  sink.file_name = path;
   return true;
 }
 
@@ -122,6 +128,13 @@ void KexLog_Close() {
 const char* KexLog_FileName() {
   LogSink& sink = Sink();
   return sink.file != nullptr ? sink.file_name.c_str() : nullptr;
+}
+
+void kexLogSetFolder(const char* folder) {
+  LogSink& sink = Sink();
+  std::lock_guard<std::mutex> guard(sink.lock);
+  sink.folder = folder != nullptr ? folder : "";
+  while (sink.folder.size() > 1 && sink.folder.back() == '/') sink.folder.pop_back();
 }
 
 void KexLog_BeginLine(uint32_t level) {

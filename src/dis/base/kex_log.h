@@ -25,6 +25,10 @@ void KexLog_Close();
 // Name of the open log file, or null while closed.
 const char* KexLog_FileName();
 
+// The folder of the log file (the working directory when null or empty); takes
+// effect at the next KexLog_Open.
+void kexLogSetFolder(const char* folder);
+
 // Whether each line is also written to the debugger channel (standard error);
 // on by default. Tools with their own terminal output turn it off.
 void KexLog_SetDebuggerChannel(bool enabled);

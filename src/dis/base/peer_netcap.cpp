@@ -19,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int kHelperSocketFd = 3;  // where the helper expects its end of the pair
 constexpr int kSkippedMessagesPerCall = 64;
+std::atomic<int> g_started{0};
 
 int64_t NowMs() {
   struct timespec ts;
@@ -177,6 +179,7 @@ bool AwaitHello(TKexNetcap* helper, const char* device, char* errbuf) {
     }
     helper->linkType = hello.linkType;
     std::memcpy(helper->mac, hello.mac, sizeof helper->mac);
+    ++g_started;
     return true;
   }
 }
@@ -219,8 +222,8 @@ bool kexNetcapUsablePeer(std::string* reason) {
     why = "this process may not gain privileges (no_new_privs), so " + path + " cannot capture";
   } else if (statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_NOSUID) != 0) {
     why = path + " is on a file system mounted nosuid, which ignores its capabilities";
-  } else if (st.st_uid == 0 && (st.st_mode & S_ISUID) != 0) {
-    return true;
+  } else if (geteuid() == 0 || (st.st_uid == 0 && (st.st_mode & S_ISUID) != 0)) {
+    return true;  // root, or becoming root, gets every capability on running it
   } else {
     cap_t caps = cap_get_file(path.c_str());
     cap_flag_value_t raw = CAP_CLEAR;
@@ -311,6 +314,8 @@ int kexNetcapSendPeer(TKexNetcap* helper, const uint8_t* frame, int length, char
     return -1;
   }
 }
+
+int kexNetcapStartCountPeer() { return g_started.load(); }
 
 void kexNetcapStopPeer(TKexNetcap* helper) {
   if (helper == nullptr) return;

@@ -54,6 +54,9 @@ int kexNetcapReceivePeer(TKexNetcap* helper, uint8_t* buf, size_t size, NetcapMe
 // a refusal); -1 with errbuf filled when it could not be.
 int kexNetcapSendPeer(TKexNetcap* helper, const uint8_t* frame, int length, char* errbuf);
 
+// Helpers started successfully so far in this process (for tests).
+int kexNetcapStartCountPeer();
+
 // Closes our end, which ends the helper, logs its last lines and reaps it (killed
 // when it has not ended within KEX_NETCAP_STOP_MS). No-op for a helper not started.
 void kexNetcapStopPeer(TKexNetcap* helper);

@@ -5,6 +5,7 @@
 
 #include <pcap/pcap.h>
 #include <stdlib.h>
+#include <grp.h>
 #include <sys/capability.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,29 +35,49 @@ bool NoChildLeft() { return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD
 
 }  // namespace
 
+// Whether user nobody finds the chosen helper usable (run in a child that has
+// become nobody): 1 usable, 0 not usable with the reason expected, 2 otherwise.
+int UsableForNobody(const char* expectedReason) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    std::string reason;
+    if (kexNetcapUsablePeer(&reason)) _exit(1);
+    _exit(reason.find(expectedReason) != std::string::npos ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(PeerNetcap, UsableOnlyWithCapabilitiesAndSaysWhatIsMissing) {
   const std::string built = BuiltHelper();
   ASSERT_FALSE(built.empty());
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("netcap-test-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string copy = (dir / "vela-netcap").string();
-  std::filesystem::copy_file(built, copy, std::filesystem::copy_options::overwrite_existing);
   std::string reason;
   {
-    ChosenHelper chosen(copy + ".missing");
+    ChosenHelper chosen(built + ".missing");
     EXPECT_FALSE(kexNetcapUsablePeer(&reason));
     EXPECT_NE(reason.find("No such file"), std::string::npos) << reason;
   }
-  {
-    ChosenHelper chosen(copy);
-    EXPECT_FALSE(kexNetcapUsablePeer(&reason)) << "a copy without file capabilities";
-    EXPECT_NE(reason.find("has not been given CAP_NET_RAW"), std::string::npos) << reason;
-    cap_t caps = cap_from_text("cap_net_raw,cap_net_admin+ep");
-    if (geteuid() == 0 && caps != nullptr && cap_set_file(copy.c_str(), caps) == 0) {
-      EXPECT_TRUE(kexNetcapUsablePeer(&reason)) << reason;
-    }
-    if (caps != nullptr) cap_free(caps);
+  if (geteuid() != 0) GTEST_SKIP() << "giving a copy file capabilities needs root";
+  // Root gets every capability back when it runs the helper; nobody needs the
+  // helper's file capabilities.
+  ChosenHelper chosen(built);
+  EXPECT_TRUE(kexNetcapUsablePeer(&reason)) << reason;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("netcap-test-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                        std::filesystem::perms::others_exec);
+  const std::string copy = (dir / "vela-netcap").string();
+  std::filesystem::copy_file(built, copy, std::filesystem::copy_options::overwrite_existing);
+  ChosenHelper chosenCopy(copy);
+  EXPECT_EQ(UsableForNobody("has not been given CAP_NET_RAW"), 0) << "a copy without file capabilities";
+  cap_t caps = cap_from_text("cap_net_raw,cap_net_admin+ep");
+  ASSERT_NE(caps, nullptr);
+  if (cap_set_file(copy.c_str(), caps) == 0) {
+    EXPECT_EQ(UsableForNobody(""), 1) << "the copy with file capabilities";
   }
+  cap_free(caps);
   std::filesystem::remove_all(dir);
 }
 

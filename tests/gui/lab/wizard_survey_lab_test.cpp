@@ -5,6 +5,9 @@
 // server. Only the dialogs are stand-ins (message boxes record, Save As
 // answers a file).
 #include <gtest/gtest.h>
+#include <sys/capability.h>
+
+#include <fstream>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,6 +20,7 @@
 #include "app/qt/device_list_view.h"
 #include "app/qt/pictures.h"
 #include "dis/base/peer_init.h"
+#include "dis/base/peer_netcap.h"
 #include "lab/app/lab_survey.h"
 #include "wizard_driver.h"
 
@@ -140,11 +144,37 @@ TEST_F(WizardSurveyLab, AutoExitSendsAndEndsTheProgramWithoutTheUser) {
   EXPECT_EQ(survey.rfind("ライセンスNo.： LAB0054321\r\n\r\n--- 経路確認診断結果 [成功] ---", 0), 0u) << survey;
 }
 
+// Clears this thread's effective capabilities for the life of the object (they
+// stay permitted, so they come back): threads started meanwhile, the
+// Discovery run's among them, start with none.
+class NoEffectiveCapabilities {
+ public:
+  NoEffectiveCapabilities() { saved_ = cap_get_proc(); Set(cap_init()); }
+  ~NoEffectiveCapabilities() { Set(saved_); }
+
+ private:
+  static void Set(cap_t caps) {
+    EXPECT_EQ(cap_set_proc(caps), 0);
+    cap_free(caps);
+  }
+  cap_t saved_ = nullptr;
+};
+
+std::string EffectiveCapabilities() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("CapEff:", 0) == 0) return line.substr(line.find_first_not_of(" \t", 7));
+  }
+  return "(unknown)";
+}
+
 // Detection only, through the wizard: the list fills while detecting, the
 // device server on the service host classifies, and the mail's archive holds
-// the detection.
+// the detection. The wizard holds no capability: its captures go through the
+// capture helper, as when a user runs the installed program.
 TEST_F(WizardSurveyLab, DetectionListsAndClassifiesTheDevicesAndMailsThem) {
   ASSERT_FALSE(Service("devserver_url").empty()) << "the lab runs no device server";
+  NoEffectiveCapabilities unprivileged;
   dirs_.WriteSettings({{"TCP", "tcp_open"}},
                       "  <okapiServer><url>" + Service("devserver_url") + "</url><type>0</type></okapiServer>\n",
                       "調査結果\n%R");
@@ -153,6 +183,7 @@ TEST_F(WizardSurveyLab, DetectionListsAndClassifiesTheDevicesAndMailsThem) {
   services.detection_seconds = 60;
   services.detection.ports = {80, 139, 445, 515, 631, 9100};
   auto frame = StartWizard(services);
+  EXPECT_EQ(EffectiveCapabilities(), "0000000000000000");
   ASSERT_TRUE(DriveToPreparation(*frame, kModeDetectOnly));
   Control<QLineEdit>(*frame, 1045)->setText("ラボ 検出");
   ASSERT_TRUE(Click(*frame, 1010));
@@ -163,6 +194,7 @@ TEST_F(WizardSurveyLab, DetectionListsAndClassifiesTheDevicesAndMailsThem) {
   auto* next = Control<QPushButton>(*frame, 1010);
   ASSERT_TRUE(WaitFor([&] { return next->isVisible() && next->text() == QString("次へ(&N)"); }, 120000));
   EXPECT_EQ(Control<QLabel>(*frame, 1042)->text(), QString("機器検出を終了しました。"));
+  EXPECT_GT(kexNetcapStartCountPeer(), 0) << "the captures did not go through the helper";
 
   auto typeOf = [&](const std::string& node) {
     for (int row = 0; row < list->rowCount(); ++row)

@@ -2,14 +2,17 @@
 // reader over a large page, 100 concurrent page fetches from a loopback server
 // (wall and CPU time), and, inside the household lab only, a SYN scan of the
 // 66 default ports of one host and an ARP sweep of the LAN's /24, each with the
-// live captures it opened and the most descriptors it held at once
-// (scripts/lab-bench.sh runs that part).
+// live captures it opened, the most descriptors it held at once, peak memory and
+// the capture helper's share (scripts/lab-bench.sh and scripts/capture-bench.sh
+// run that part).
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/capability.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@
 
 #include "dis/base/kex_log.h"
 #include "dis/base/peer_capture.h"
+#include "dis/base/peer_netcap.h"
 #include "dis/base/peer_pcap_util.h"
 #include "dis/proto/arp_engine.h"
 #include "dis/proto/http_engine.h"
@@ -222,19 +226,101 @@ int OpenDescriptorCount() {
   return n - 1;  // the directory's own descriptor
 }
 
-// With argument 1 a run holds the passive capture reader open on the interface,
-// as a Discovery run does for its whole length; with 0 the engine runs alone.
+// How a lab run captures (the benchmark's argument):
+//   0  the capture channel, the engine alone
+//   1  the channel with the passive reader held open, as a Discovery run does
+//   2  as 1, but without the capture privileges: through the capture helper, as
+//      the installed program runs for a user
+//   3  one live capture per probe, as the engines had before the channel: each
+//      probe's own capture opened with its filter and closed again beside the
+//      engine alone (the open and close cost of the former design; emulated)
+enum CaptureMode { kChannelAlone = 0, kChannelWithReader = 1, kThroughHelper = 2, kCapturePerProbe = 3 };
+
+CaptureMode ModeOf(const benchmark::State& state) { return static_cast<CaptureMode>(state.range(0)); }
+
+// Clears CAP_NET_RAW and CAP_NET_ADMIN from this thread's effective set for
+// kThroughHelper (they stay permitted and come back afterwards).
+struct CapturePrivileges {
+  explicit CapturePrivileges(CaptureMode mode) : cleared(mode == kThroughHelper) {
+    if (cleared) Set(CAP_CLEAR);
+  }
+  ~CapturePrivileges() {
+    if (cleared) Set(CAP_SET);
+  }
+  static void Set(cap_flag_value_t value) {
+    cap_t caps = cap_get_proc();
+    const cap_value_t net[] = {CAP_NET_RAW, CAP_NET_ADMIN};
+    cap_set_flag(caps, CAP_EFFECTIVE, 2, net, value);
+    cap_set_proc(caps);
+    cap_free(caps);
+  }
+  bool cleared;
+};
+
+// The passive capture reader, held open for modes 1 and 2.
 struct PassiveReader {
   PassiveReader(const benchmark::State& state, const std::string& nic)
-      : handle(state.range(0) != 0 ? kexPacketReaderOpenPeer(nic.c_str()) : KEX_INVALID_HANDLE) {}
+      : handle(ModeOf(state) == kChannelWithReader || ModeOf(state) == kThroughHelper
+                   ? kexPacketReaderOpenPeer(nic.c_str())
+                   : KEX_INVALID_HANDLE) {}
   ~PassiveReader() { kexPacketReaderClosePeer(handle); }
   KEX_HANDLE handle;
 };
 
+// The former design's per-probe capture: opened promiscuous with the probe's
+// filter compiled and set, then closed. Counts the opens.
+int g_perProbeOpens = 0;
+void OpenAndCloseProbeCapture(const std::string& nic, const std::string& filter) {
+  char errbuf[PCAP_ERRBUF_SIZE];
+  pcap_t* p = pcap_open_live(nic.c_str(), 512, 1, 1, errbuf);
+  if (p == nullptr) return;
+  ++g_perProbeOpens;
+  struct bpf_program program;
+  if (pcap_compile(p, &program, filter.c_str(), 1, PCAP_NETMASK_UNKNOWN) == 0) {
+    pcap_setfilter(p, &program);
+    pcap_freecode(&program);
+  }
+  pcap_setnonblock(p, 1, errbuf);
+  pcap_close(p);
+}
+
+// What the capture helpers running for this process cost so far: their count,
+// their peak RSS (KB, summed) and their CPU time (ms), read from /proc.
+struct HelperUse {
+  int count = 0;
+  double peakRssKb = 0;
+  double cpuMs = 0;
+};
+HelperUse RunningHelpers() {
+  HelperUse use;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return use;
+  const long ticks = sysconf(_SC_CLK_TCK);
+  while (dirent* entry = readdir(proc)) {
+    const std::string dir = std::string("/proc/") + entry->d_name;
+    std::ifstream stat(dir + "/stat");
+    std::string pid, comm, state;
+    long ppid = 0;
+    if (!(stat >> pid >> comm >> state >> ppid) || comm != "(vela-netcap)" || ppid != getpid()) continue;
+    std::string field;
+    unsigned long utime = 0, stime = 0;
+    for (int i = 5; i <= 13 && stat >> field; ++i) {}
+    stat >> utime >> stime;
+    ++use.count;
+    use.cpuMs += 1000.0 * static_cast<double>(utime + stime) / static_cast<double>(ticks);
+    std::ifstream status(dir + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmHWM:", 0) == 0) use.peakRssKb += std::atof(line.c_str() + 6);
+    }
+  }
+  closedir(proc);
+  return use;
+}
+
 // What a lab run costs in the peer layer: live captures opened (each one a
 // socket and a kernel ring) and the most descriptors held above the start.
 struct CaptureCost {
-  int opensAtStart = kexPcapOpenCountPeer();
+  int opensAtStart = kexPcapOpenCountPeer() + g_perProbeOpens;
   int fdsAtStart = OpenDescriptorCount();
   int peakFds = 0;
   void Sample() {
@@ -243,8 +329,18 @@ struct CaptureCost {
   }
   void Report(benchmark::State& state) const {
     const double runs = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1.0;
-    state.counters["pcap_opens"] = (kexPcapOpenCountPeer() - opensAtStart) / runs;
+    state.counters["pcap_opens"] = (kexPcapOpenCountPeer() + g_perProbeOpens - opensAtStart) / runs;
     state.counters["peak_fds"] = peakFds;
+    // Peak memory of this process's whole life (run one benchmark per process to
+    // compare them) and what its helpers, still running, have cost (their CPU
+    // since they started, the reader's share included).
+    struct rusage self;
+    getrusage(RUSAGE_SELF, &self);
+    state.counters["peak_rss_kb"] = static_cast<double>(self.ru_maxrss);
+    const HelperUse helpers = RunningHelpers();
+    state.counters["helpers"] = helpers.count;
+    state.counters["helper_rss_kb"] = helpers.peakRssKb;
+    state.counters["helper_cpu_ms"] = helpers.cpuMs / runs;
   }
 };
 
@@ -260,12 +356,16 @@ void BM_LabSynScan66Ports(benchmark::State& state) {
   }
   const std::string nic = LabFact("lab", "pc_if");
   int open = 0;
+  CapturePrivileges privileges(ModeOf(state));
   PassiveReader reader(state, nic);
   CaptureCost cost;
   for (auto _ : state) {
     TDisPortScanner* engine = DisPortScanner_New();
     open = 0;
-    for (int port : kDefaultPorts)
+    for (int port : kDefaultPorts) {
+      if (ModeOf(state) == kCapturePerProbe) {
+        OpenAndCloseProbeCapture(nic, "tcp and src host " + ip + " and src port " + std::to_string(port));
+      }
       TDisPortScanner_StartScan(
           engine,
           &SynPortScanner_New(targetMac, &target, static_cast<uint16_t>(port), localMac, &local, nic.c_str())->base,
@@ -274,6 +374,7 @@ void BM_LabSynScan66Ports(benchmark::State& state) {
             TPortScanner_Release(s);
           },
           &open);
+    }
     while (TDisPortScanner_Progress(engine) == KEX_E_WOULDBLOCK) {
       cost.Sample();
       usleep(1000);
@@ -283,7 +384,7 @@ void BM_LabSynScan66Ports(benchmark::State& state) {
   state.counters["open"] = open;
   cost.Report(state);
 }
-BENCHMARK(BM_LabSynScan66Ports)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LabSynScan66Ports)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Inside the lab only: one ARP request to every host address of the LAN's /24,
 // five at a time as the engine runs them, driven every millisecond. The silent
@@ -301,6 +402,7 @@ void BM_LabArpSweep24(benchmark::State& state) {
   const uint8_t broadcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
   TString* nicId = String_NewCS(nic.c_str());
   int replies = 0;
+  CapturePrivileges privileges(ModeOf(state));
   PassiveReader reader(state, nic);
   CaptureCost cost;
   for (auto _ : state) {
@@ -315,6 +417,7 @@ void BM_LabArpSweep24(benchmark::State& state) {
       request.dstIp.address[3] = static_cast<uint8_t>(host);
       TAPRMessage_SetSrcMacAddr(&request, localMac);
       TARPMessage_SetDstMacAddr(&request, broadcast);
+      if (ModeOf(state) == kCapturePerProbe) OpenAndCloseProbeCapture(nic, "arp");
       TDisArp_SendMessage(
           arp, &request, nicId,
           [](int32_t kind, const TARPMessage*, const TARPMessage*, ListNode*, void* d) {
@@ -332,6 +435,6 @@ void BM_LabArpSweep24(benchmark::State& state) {
   state.counters["replies"] = replies;
   cost.Report(state);
 }
-BENCHMARK(BM_LabArpSweep24)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LabArpSweep24)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -149,7 +149,12 @@ TEST_F(WizardSurveyLab, AutoExitSendsAndEndsTheProgramWithoutTheUser) {
 // Discovery run's among them, start with none.
 class NoEffectiveCapabilities {
  public:
-  NoEffectiveCapabilities() { saved_ = cap_get_proc(); Set(cap_init()); }
+  NoEffectiveCapabilities() {
+    saved_ = cap_get_proc();
+    cap_t none = cap_dup(saved_);
+    cap_clear_flag(none, CAP_EFFECTIVE);
+    Set(none);
+  }
   ~NoEffectiveCapabilities() { Set(saved_); }
 
  private:

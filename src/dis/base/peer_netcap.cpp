@@ -217,8 +217,9 @@ bool kexNetcapUsablePeer(std::string* reason) {
   if (!kexNetcapPathPeer(&path)) {
     why = "the capture helper vela-netcap is not installed";
   } else if (access(path.c_str(), X_OK) != 0 || stat(path.c_str(), &st) != 0) {
-    why = path + ": " + std::strerror(errno);
-    if (errno == EACCES) why += " (members of the group vela may run it)";
+    const int error = errno;
+    why = path + ": " + std::strerror(error);
+    if (error == EACCES) why += " (members of the group vela may run it)";
   } else if (prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1) {
     why = "this process may not gain privileges (no_new_privs), so " + path + " cannot capture";
   } else if (statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_NOSUID) != 0) {

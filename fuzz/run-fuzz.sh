@@ -3,23 +3,27 @@
 # the executions and the coverage (edges) reached. New inputs go to a scratch
 # corpus, never into the tree; a crash leaves its input in the artifacts
 # directory and makes the run fail.
-#   run-fuzz.sh [--seconds N] [--corpus DIR] [--artifacts DIR] TARGET...
+#   run-fuzz.sh [--seconds N] [--timeout S] [--corpus DIR] [--artifacts DIR] TARGET...
+# --timeout: the most one input may take (wall clock, default 10 s); raise it for
+# runs that share a busy machine, where a starved process misses it.
 # Without --corpus each target uses fuzz/corpus/<name> (name without "_fuzz").
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 seconds=60
+timeout=10
 corpus=""
 artifacts="${TMPDIR:-/tmp}/vela-fuzz-artifacts"
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds="$2"; shift 2 ;;
+    --timeout) timeout="$2"; shift 2 ;;
     --corpus) corpus="$2"; shift 2 ;;
     --artifacts) artifacts="$2"; shift 2 ;;
     *) break ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: $0 [--seconds N] [--corpus DIR] [--artifacts DIR] TARGET..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 [--seconds N] [--timeout S] [--corpus DIR] [--artifacts DIR] TARGET..." >&2; exit 2; }
 mkdir -p "$artifacts"
 
 failed=0
@@ -30,8 +34,8 @@ for target in "$@"; do
   seeds="${corpus:-$here/corpus/$name}"
   scratch="$(mktemp -d)"
   log="$artifacts/$name.log"
-  # -timeout: one input may take 10 s at most; -rss_limit_mb bounds memory.
-  "$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
+  # -timeout: the most one input may take; -rss_limit_mb bounds memory.
+  "$target" -max_total_time="$seconds" -print_final_stats=1 -timeout="$timeout" -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts/$name-" "$scratch" "$seeds" >"$log" 2>&1
   rc=$?
   execs="$(LC_ALL=C sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"

@@ -29,7 +29,8 @@ struct TextOf {
 
 // The text of the first element named `element` in the document.
 std::string ReadText(const std::string& body, const std::string& element, bool html) {
-  TextOf t{element};
+  TextOf t;
+  t.wanted = element;
   TMarkupLangHandlers h{};
   h.startElement = [](void* d, const char* name, const char**, int32_t) {
     auto* t = static_cast<TextOf*>(d);

@@ -59,7 +59,9 @@ class PassiveMgrLab : public ::testing::Test {
     if (!LabInventory::Get().Loaded()) GTEST_SKIP() << "not inside the lab";
     nic = "\\Device\\NPF_{" + dislab::Fact("pc", "if") + "}";
     uint8_t mac8[8];
-    if (kexDeviceGetMacAddrPeer(nic.c_str(), mac8) != 0) ASSERT_TRUE(kexDeviceMakeAdapterMapPeer());
+    if (kexDeviceGetMacAddrPeer(nic.c_str(), mac8) != 0) {
+      ASSERT_TRUE(kexDeviceMakeAdapterMapPeer());
+    }
     nicId = String_NewCS(nic.c_str());
     local = dislab::Addr("pc");
     const std::string cidr = dislab::Fact("lab", "lan_cidr");

@@ -210,6 +210,10 @@ bool ConfineSyscalls(int parentFd, int captureFd) {
       Allow(ctx, "clock_gettime") &&
       // The end.
       Allow(ctx, "exit_group") && Allow(ctx, "exit");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer build's runtime takes its alternate signal stack down on _exit.
+  ok = ok && Allow(ctx, "sigaltstack");
+#endif
   ok = ok && seccomp_load(ctx) == 0;
   seccomp_release(ctx);
   return ok;

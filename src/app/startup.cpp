@@ -6,6 +6,8 @@
 #include "dis/base/peer_init.h"
 #include "diag/capture_check.h"
 
+namespace vela {
+
 StartupResult RunStartup(InstanceLock& lock) {
   StartupResult result;
   if (!IsSupportedSystem()) {
@@ -29,3 +31,5 @@ void RunShutdown(StartupResult& started) {
   if (started.platform_started) kexFinalizePeer();
   started.platform_started = false;
 }
+
+}  // namespace vela

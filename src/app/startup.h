@@ -5,6 +5,8 @@
 
 #include "app/instance_lock.h"
 
+namespace vela {
+
 struct StartupResult {
   int message = 0;          // 0 when the program may run, else the message to show
   bool platform_started = false;
@@ -17,3 +19,5 @@ StartupResult RunStartup(InstanceLock& lock);
 
 // Shuts the Discovery platform down when RunStartup started it.
 void RunShutdown(StartupResult& started);
+
+}  // namespace vela

@@ -93,6 +93,10 @@ TEST(CliOutputFile, FoldersLinksAndMissingFoldersAreRefusedWithTheSystemsReason)
     EXPECT_NE(reason.find(c.reason), std::string::npos) << c.path << ": " << reason;
   }
   std::string reason;
+  // sysfs takes no new file even from root, while access() says it would:
+  // only making a file shows it.
+  EXPECT_FALSE(CheckOutputFile("/sys/report.txt", &reason));
+  EXPECT_TRUE(reason == "Permission denied" || reason == "Read-only file system") << reason;
   EXPECT_TRUE(CheckOutputFile("new.txt", &reason)) << reason;
   EXPECT_TRUE(CheckOutputFile("target.txt", &reason)) << reason;
   EXPECT_FALSE(fs::exists("new.txt")) << "the check leaves no file";

@@ -121,6 +121,7 @@ TEST_F(CliExitLab, BadOutputsCustomersAndAdaptersAreRefusedBeforeAnyNetworkWork)
       {"--no-send --save link.txt", kExitOutputFailed, "link.txt: Is a symbolic link"},
       {"--no-send --save no-such-folder/report", kExitOutputFailed, "no-such-folder/report.txt: No such file or directory"},
       {"--no-send --json /proc/version/x", kExitOutputFailed, "Not a directory"},
+      {"--no-send --save /sys/report", kExitOutputFailed, "/sys/report.txt: "},
       {"--no-send --log-dir target.txt", kExitOutputFailed, "Not a directory"},
       {"--send --licence LAB0012345 --customer \"$(printf 'a\\rb')\"", kExitUsage, AppMessageText(kMsgBadCustomerName)},
       {"--send --customer ok --licence \"$(printf 'LAB\\033[2J12')\"", kExitUsage, AppMessageText(kMsgBadLicence)},

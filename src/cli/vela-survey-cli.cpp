@@ -41,7 +41,11 @@ namespace vela {
 namespace {
 
 std::atomic<bool> g_interrupted{false};
-void OnSignal(int) { g_interrupted = true; }
+// The first Ctrl-C or SIGTERM asks for a clean end; a second one, while that
+// end is still under way, ends the program at once.
+void OnSignal(int) {
+  if (g_interrupted.exchange(true)) _exit(kExitInterrupted);
+}
 
 void Error(const std::string& text) {
   fflush(stdout);
@@ -58,7 +62,10 @@ std::string OneLine(const char* text) {
 }
 
 int Refuse(int message) {
-  Error(OneLine(AppMessageText(message)));
+  std::string text = AppMessageText(message);
+  // "Press OK to end" belongs to the dialog box.
+  if (message == kMsgNoAdapter) text = text.substr(0, text.find('\n'));
+  Error(OneLine(text.c_str()));
   return CliExitForMessage(message);
 }
 
@@ -279,9 +286,8 @@ int Survey(const CliOptions& options) {
   state.send_on_completion = options.send;
   state.auto_exit = options.send && options.auto_exit;
   EnumerateAdapters(state.adapters);
-  if (state.adapters.empty()) return Refuse(kMsgNoAdapter);
   const AdapterRecord* adapter = ChooseAdapter(state.adapters, options.adapter);
-  if (adapter == nullptr) return kExitNoAdapter;
+  if (adapter == nullptr) return state.adapters.empty() ? Refuse(kMsgNoAdapter) : kExitNoAdapter;
   state.selected_adapter = *adapter;
   result.adapter = *adapter;
 

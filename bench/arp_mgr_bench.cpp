@@ -8,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "dis/base/kex_log.h"
 #include "dis/base/peer_adapter_map.h"
 #include "dis/mgr/arp_mgr.h"
 #include "dis/mgr/packet_listener.h"
@@ -39,11 +38,11 @@ size_t BytesInUse() { return mallinfo2().uordblks; }
 int64_t g_events = 0;
 void CountEvent(int32_t, const TNetAddr*, const uint8_t*, void*) { ++g_events; }
 
-// A holder, its listener and a listening ARP manager; the log stays closed and
-// off the debugger channel so that only the manager's own work is measured.
+// A holder, its listener and a listening ARP manager; the log stays closed (and
+// the benchmarks' main keeps it off the debugger channel) so that only the
+// manager's own work is measured.
 struct Rig {
   Rig() {
-    KexLog_SetDebuggerChannel(false);
     base = DisBase_New();
     listener = DisPacketListener_New(base);
     mgr = DisArpMgr_New(base, listener);
@@ -62,7 +61,6 @@ struct Rig {
     TDisArpMgr_Delete(mgr);
     TDisPacketListener_Delete(listener);
     TDisBase_Delete(base);
-    KexLog_SetDebuggerChannel(true);
   }
   void Feed(const Frame& f) {
     TPacketParser_ParsePacket(base->packetParser->parser, f.data(), static_cast<int32_t>(f.size()));

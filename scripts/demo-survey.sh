@@ -78,7 +78,7 @@ set +e
 "$household" exec --name "$name" pc -- env -C "$labdir" \
   VELA_PROGRAM_DIR="$program_dir" VELA_CA_FILE="$(fact service ca_cert)" \
   VELA_LOCK_DIR="$labdir" TMPDIR="$labdir" VELA_DEPLOY_CONF="$(fact service devserver_deploy_conf)" \
-  "$cli" --mode 0 --send --customer "デモ 太郎" --licence DEMO123456 \
+  "$cli" --mode 0 --send --print-report --customer "デモ 太郎" --licence DEMO123456 \
   --detect-seconds "$detect" --scan-ports 21,22,23,80,139,445,515,554,631,9100
 status=$?
 set -e

@@ -1,6 +1,8 @@
 // Adapter selection rules of the preparation page.
 #include "app/adapter_choice.h"
 
+namespace vela {
+
 int InitialAdapterRow(const AdapterList& adapters, int remembered) {
   if (remembered >= 0 && remembered < static_cast<int>(adapters.size())) return remembered;
   for (size_t i = 0; i < adapters.size(); ++i) {
@@ -15,3 +17,5 @@ const AdapterRecord* AdapterForDeviceName(const AdapterList& adapters, const std
   }
   return nullptr;
 }
+
+}  // namespace vela

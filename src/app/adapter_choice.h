@@ -6,6 +6,8 @@
 
 #include "diag/adapter_record.h"
 
+namespace vela {
+
 // The row to select when the page opens: the remembered one when it is a
 // valid row, else the first connected adapter, else -1 (no row).
 int InitialAdapterRow(const AdapterList& adapters, int remembered);
@@ -13,3 +15,5 @@ int InitialAdapterRow(const AdapterList& adapters, int remembered);
 // The record for a row chosen in the list, found by its device name (the first
 // record with that name). Null when no record has that name.
 const AdapterRecord* AdapterForDeviceName(const AdapterList& adapters, const std::string& device_name);
+
+}  // namespace vela

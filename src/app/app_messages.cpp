@@ -1,6 +1,8 @@
 // The string table of the application.
 #include "app/app_messages.h"
 
+namespace vela {
+
 const char* AppMessageText(int id) {
   switch (id) {
     case kMsgAbout: return "バージョン情報 Vela導入サポートツール(&A)...";
@@ -31,3 +33,5 @@ const char* AppMessageText(int id) {
     default: return "";
   }
 }
+
+}  // namespace vela

@@ -1,6 +1,8 @@
 // The user-facing message texts of the wizard and the CLI, by their numbers.
 #pragma once
 
+namespace vela {
+
 // Message numbers used by the application.
 enum AppMessageId : int {
   kMsgAbout = 101,
@@ -31,3 +33,5 @@ const char* AppMessageText(int id);
 
 // The caption of every message box.
 inline constexpr const char* kMessageBoxCaption = "確認";
+
+}  // namespace vela

@@ -4,6 +4,8 @@
 #include "app/app_messages.h"
 #include "diag/port_check.h"
 
+namespace vela {
+
 CommunicationCheck::CommunicationCheck(const SurveyState& state, Callbacks callbacks,
                                        RouteCheckCommands commands)
     : callbacks_(std::move(callbacks)), commands_(std::move(commands)),
@@ -87,3 +89,5 @@ void CommunicationCheck::MarkDone(unsigned bit) {
   verdict.route_check_text = route_text_;
   if (callbacks_.verdict) callbacks_.verdict(verdict);
 }
+
+}  // namespace vela

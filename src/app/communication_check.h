@@ -17,6 +17,8 @@
 #include "app/survey_state.h"
 #include "diag/route_check.h"
 
+namespace vela {
+
 struct CheckVerdict {
   bool usable = true;           // every configured port was reachable
   int message = 0;              // 107 or 108
@@ -78,3 +80,5 @@ class CommunicationCheck {
   std::jthread port_worker_;
   std::jthread route_worker_;
 };
+
+}  // namespace vela

@@ -3,6 +3,8 @@
 
 #include "app/app_messages.h"
 
+namespace vela {
+
 namespace {
 
 constexpr size_t kMaxFieldLength = 511;  // what the edit boxes hand over
@@ -49,3 +51,5 @@ int64_t DetectionDurationMs(int choice) {
   if (choice < 0 || choice > 2) choice = kDefaultDurationChoice;
   return static_cast<int64_t>(kDetectionMinutes[choice]) * 60000;
 }
+
+}  // namespace vela

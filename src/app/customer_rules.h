@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vela {
+
 // 0 when the customer fields are acceptable, else the message to show
 // (129 name too long, 135 bad licence number, 126 both empty). Texts are UTF-8;
 // a name is counted in characters.
@@ -20,3 +22,5 @@ inline constexpr int kDefaultDurationChoice = 2;
 // Detection duration in milliseconds for a choice index; the default (15 min)
 // for an index out of range.
 int64_t DetectionDurationMs(int choice);
+
+}  // namespace vela

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+namespace vela {
+
 std::string ReadEulaText(const std::string& path) {
   constexpr int kAttempts = 10;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -22,3 +24,5 @@ std::string ReadEulaText(const std::string& path) {
   }
   return "";
 }
+
+}  // namespace vela

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace vela {
+
 namespace {
 
 // "Global\QRZ_VELA_SURVEY_TOOL" → "Global_QRZ_VELA_SURVEY_TOOL.lock": the
@@ -58,3 +60,5 @@ void InstanceLock::Release() {
     fd_ = -1;
   }
 }
+
+}  // namespace vela

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace vela {
+
 class InstanceLock {
  public:
   // Directory of the lock file: $VELA_LOCK_DIR when set (tests run side by
@@ -31,3 +33,5 @@ class InstanceLock {
 };
 
 inline constexpr const char* kInstanceMutexName = "Global\\QRZ_VELA_SURVEY_TOOL";
+
+}  // namespace vela

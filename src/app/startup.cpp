@@ -7,6 +7,8 @@
 #include "dis/base/peer_netcap.h"
 #include "diag/capture_check.h"
 
+namespace vela {
+
 StartupResult RunStartup(InstanceLock& lock) {
   StartupResult result;
   if (!IsSupportedSystem()) {
@@ -31,3 +33,5 @@ void RunShutdown(StartupResult& started) {
   if (started.platform_started) kexFinalizePeer();
   started.platform_started = false;
 }
+
+}  // namespace vela

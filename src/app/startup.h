@@ -8,6 +8,8 @@
 
 #include "app/instance_lock.h"
 
+namespace vela {
+
 struct StartupResult {
   int message = 0;          // 0 when the program may run, else the message to show
   bool platform_started = false;
@@ -21,3 +23,5 @@ StartupResult RunStartup(InstanceLock& lock);
 
 // Shuts the Discovery platform down when RunStartup started it.
 void RunShutdown(StartupResult& started);
+
+}  // namespace vela

@@ -1,6 +1,8 @@
 // The survey state's transitions.
 #include "app/survey_state.h"
 
+namespace vela {
+
 void SurveyState::ApplySettings(const vela::SurveySettings& loaded) {
   settings = loaded;
   port_list.clear();
@@ -36,3 +38,5 @@ vela::SurveyReportInputs SurveyState::ReportInputs() const {
   in.mail = settings.mail;
   return in;
 }
+
+}  // namespace vela

@@ -15,6 +15,8 @@
 #include "report/survey_report.h"
 #include "server/survey_settings.h"
 
+namespace vela {
+
 struct SurveyState {
   // From the settings file.
   vela::SurveySettings settings;
@@ -50,3 +52,5 @@ struct SurveyState {
   // The inputs of the report and the mail.
   vela::SurveyReportInputs ReportInputs() const;
 };
+
+}  // namespace vela

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sys/utsname.h>
 
+namespace vela {
+
 bool IsSupportedSystem(const std::string& sysname, const std::string& release) {
   if (sysname != "Linux") return false;
   char* end = nullptr;
@@ -17,3 +19,5 @@ bool IsSupportedSystem() {
   if (uname(&name) != 0) return false;
   return IsSupportedSystem(name.sysname, name.release);
 }
+
+}  // namespace vela

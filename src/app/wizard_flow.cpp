@@ -3,6 +3,8 @@
 
 #include "app/app_messages.h"
 
+namespace vela {
+
 WizardPage NextPage(WizardPage page, int mode) {
   switch (page) {
     case WizardPage::Eula: return WizardPage::Optional;
@@ -49,3 +51,5 @@ const char* WizardPageName(WizardPage page) {
   }
   return "closed";
 }
+
+}  // namespace vela

@@ -2,6 +2,8 @@
 // when the user quits, by quit mode.
 #pragma once
 
+namespace vela {
+
 enum class WizardPage { Eula, Optional, Prepare, Check, DeviceSearch, Result, Closed };
 
 // Survey modes: check and detection, check only, detection only.
@@ -21,3 +23,5 @@ int QuitQuestion(int quit_mode);
 int PageStep(WizardPage page);
 
 const char* WizardPageName(WizardPage page);
+
+}  // namespace vela

@@ -7,7 +7,8 @@
 namespace vela {
 
 bool ParseIntArg(const std::string& text, int low, int high, int* out) {
-  if (text.empty()) return false;
+  // Digits with an optional minus: strtol alone would also take blanks and "+".
+  if (text.empty() || text.size() > 16 || (text[0] != '-' && (text[0] < '0' || text[0] > '9'))) return false;
   errno = 0;
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
@@ -30,6 +31,14 @@ bool ParsePortListArg(const std::string& text, std::vector<int>* out) {
   }
   *out = std::move(ports);
   return true;
+}
+
+bool HasControlCharacter(const std::string& text) {
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
 }
 
 }  // namespace vela

@@ -53,43 +53,42 @@ std::string RowLine(const vela::DeviceRow& row) {
   return line;
 }
 
-// What the terminal shows while detecting.
+// What the terminal shows while detecting: a live line with the remaining
+// time and the count, and a line per new device. Not a terminal: nothing
+// (the table follows at the end).
 class Progress {
  public:
-  Progress() : live_(isatty(STDERR_FILENO) == 1) {}
+  Progress() : live_(isatty(STDOUT_FILENO) == 1) {}
 
   void Remaining(const std::string& text) {
     remaining_ = text;
     Redraw();
   }
   void Status(const std::string& text) {
+    if (!live_) return;
     Clear();
-    fprintf(stderr, "%s\n", text.c_str());
+    fprintf(stdout, "%s\n", text.c_str());
     Redraw();
   }
   void Row(const vela::DeviceList& list, size_t index, bool added) {
-    const vela::DeviceRow& row = list.Rows()[index];
-    const std::string line = RowLine(row);
-    if (index >= shown_.size()) shown_.resize(index + 1);
-    if (!added && (live_ || shown_[index] == line)) return;  // a terminal shows new devices only
-    shown_[index] = line;
-    Clear();
-    fprintf(stderr, "%s %s\n", added ? "+" : "*", line.c_str());
     devices_ = list.Rows().size();
+    if (!live_ || !added) return;
+    Clear();
+    fprintf(stdout, "+ %s\n", RowLine(list.Rows()[index]).c_str());
     Redraw();
   }
   void End() { Clear(); }
 
  private:
   void Clear() {
-    if (live_ && drawn_) fputs("\r\033[K", stderr);
+    if (live_ && drawn_) fputs("\r\033[K", stdout);
     drawn_ = false;
   }
   void Redraw() {
     if (!live_ || remaining_.empty()) return;
     Clear();
-    fprintf(stderr, "%s  検出された機器 %zu", remaining_.c_str(), devices_);
-    fflush(stderr);
+    fprintf(stdout, "%s  検出された機器 %zu", remaining_.c_str(), devices_);
+    fflush(stdout);
     drawn_ = true;
   }
 
@@ -97,7 +96,6 @@ class Progress {
   bool drawn_ = false;
   size_t devices_ = 0;
   std::string remaining_;
-  std::vector<std::string> shown_;
 };
 
 }  // namespace
@@ -135,7 +133,6 @@ CliDetectionResult RunCliDetection(SurveyState& state, const vela::DetectionOpti
   run_ptr = &run;
   if (!run.Start()) return result;
   result.started = true;
-  fprintf(stderr, "機器を検出中・・・ (%s)\n", vela::DetectionRun::RemainingText(state.detection_duration_ms).c_str());
   // Detection, a pause, the device server's 20 s and some slack.
   const int64_t limit = state.detection_duration_ms + 120000;
   host.RunUntil([&] { return finished || interrupted.load(); },
@@ -144,6 +141,7 @@ CliDetectionResult RunCliDetection(SurveyState& state, const vela::DetectionOpti
   result.interrupted = !finished;
   result.classified = run.Classified();
   result.error_code = run.ErrorCode();
+  result.devices = run.List().Rows().size();
   if (finished) {
     fputs(CliDeviceTable(run.List(), state.devices).c_str(), stdout);
     if (result.classified) {

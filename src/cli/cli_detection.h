@@ -1,7 +1,6 @@
 // The device detection of vela-survey-cli: the detection run on the poll-loop
-// host, its progress on standard error (a live line on a terminal, a plain line
-// per event otherwise), then the device table and the classification outcome
-// on standard output.
+// host, its progress on standard output when that is a terminal, then the
+// device table and the classification outcome on standard output.
 #pragma once
 
 #include <atomic>
@@ -17,6 +16,7 @@ struct CliDetectionResult {
   bool interrupted = false;
   bool classified = false;
   int error_code = 0;
+  size_t devices = 0;       // rows of the device list at the end
 };
 
 // Runs one detection for the state's duration; returns when its results are

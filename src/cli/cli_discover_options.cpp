@@ -54,6 +54,13 @@ bool ParseDiscoverOptions(const std::vector<std::string>& args, DiscoverOptions*
         *error = "--ports takes TCP ports from 1 to 65535 separated by commas, not '" + value + "'";
         return false;
       }
+    } else if (arg == "--log-dir") {
+      if (!takeValue("--log-dir")) return false;
+      if (value.empty()) {
+        *error = "--log-dir needs a folder";
+        return false;
+      }
+      options->log_dir = value;
     } else if (arg == "--xml") {
       options->xml = true;
     } else if (arg == "--json") {
@@ -96,6 +103,8 @@ std::string DiscoverUsage() {
          "  -q, --quiet            no line per event; only the result at the end\n"
          "  -v, --verbose          also show the library's log on standard error\n"
          "      --stats            at the end, how long the engines' steps took (stderr)\n"
+         "      --log-dir=DIR      folder of the library log file (default: the working\n"
+         "                         directory; created only when a line is written)\n"
          "      --audit-ttl=MS     probe addresses silent for this long (default 60000)\n"
          "      --audit-period=MS  pause between audit passes (default 60000)\n"
          "  -h, --help             show this help and exit\n"
@@ -106,7 +115,7 @@ std::string DiscoverUsage() {
          "With --xml or --json, standard output holds only the document and the event\n"
          "lines go to standard error. Standard error: errors, and the library log\n"
          "with --verbose. The library log file libdis_<ticks>.log is written in the\n"
-         "working directory.\n"
+         "working directory or the folder of --log-dir.\n"
          "\n"
          "Needs CAP_NET_RAW and CAP_NET_ADMIN (or root): it captures frames and sends\n"
          "ARP requests and SYN probes. Run it only on a network you are allowed to survey.\n"

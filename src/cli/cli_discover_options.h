@@ -14,6 +14,7 @@ struct DiscoverOptions {
   bool quiet = false;          // no event lines, only the result
   bool verbose = false;        // echo the library log on stderr
   bool stats = false;          // engine step durations on stderr at the end
+  std::string log_dir;         // folder of the library log file; empty: the working directory
   std::vector<int> ports;      // empty: the library's default list of 66 ports
   int audit_ttl_ms = 0;        // 0: the library's default
   int audit_period_ms = 0;     // 0: the library's default

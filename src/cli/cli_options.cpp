@@ -1,105 +1,260 @@
-// Parsing of the CLI's options.
+// Parsing of vela-survey-cli's options with getopt_long, and its --help.
 #include "cli/cli_options.h"
 
+#include <getopt.h>
+
+#include <climits>
+
 #include "cli/cli_args.h"
+#include "cli/cli_exit.h"
 
 namespace vela {
 
 namespace {
 
-bool NeedValue(const std::vector<std::string>& args, size_t& i, std::string* value, std::string* error) {
-  if (i + 1 >= args.size()) {
-    *error = "option " + args[i] + " needs a value";
-    return false;
+// Values of the long-only options (above every character).
+enum : int {
+  kOptMode = 256,
+  kOptAdapter,
+  kOptMinutes,
+  kOptCustomer,
+  kOptLicence,
+  kOptSend,
+  kOptNoSend,
+  kOptAutoExit,
+  kOptSave,
+  kOptJson,
+  kOptPrintReport,
+  kOptLogDir,
+  kOptDetectSeconds,
+  kOptScanPorts,
+  kOptNoPingSweep,
+  kOptVersion,
+};
+
+const option kLongOptions[] = {
+    {"mode", required_argument, nullptr, kOptMode},
+    {"adapter", required_argument, nullptr, kOptAdapter},
+    {"minutes", required_argument, nullptr, kOptMinutes},
+    {"customer", required_argument, nullptr, kOptCustomer},
+    {"licence", required_argument, nullptr, kOptLicence},
+    {"send", no_argument, nullptr, kOptSend},
+    {"no-send", no_argument, nullptr, kOptNoSend},
+    {"auto-exit", no_argument, nullptr, kOptAutoExit},
+    {"save", required_argument, nullptr, kOptSave},
+    {"json", required_argument, nullptr, kOptJson},
+    {"print-report", no_argument, nullptr, kOptPrintReport},
+    {"log-dir", required_argument, nullptr, kOptLogDir},
+    {"detect-seconds", required_argument, nullptr, kOptDetectSeconds},
+    {"scan-ports", required_argument, nullptr, kOptScanPorts},
+    {"no-ping-sweep", no_argument, nullptr, kOptNoPingSweep},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kOptVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+const char* OptionName(int value) {
+  if (value == 'v') return "--verbose";
+  if (value == 'h') return "--help";
+  for (const option* o = kLongOptions; o->name != nullptr; ++o)
+    if (o->val == value) return o->name;
+  return nullptr;
+}
+
+// Interface names are at most IFNAMSIZ - 1 bytes.
+constexpr size_t kMaxAdapterName = 15;
+// Customer fields are checked by the rules later; this only keeps a huge
+// value from being copied around.
+constexpr size_t kMaxTextValue = 4096;
+
+// A path option's value: not empty, no control character, not longer than a path.
+bool CheckPath(const char* name, const std::string& value, std::string* error) {
+  if (value.empty()) {
+    *error = std::string("--") + name + " needs a file name";
+  } else if (value.size() >= PATH_MAX) {
+    *error = std::string("--") + name + " takes a path of at most " + std::to_string(PATH_MAX - 1) + " bytes";
+  } else if (HasControlCharacter(value)) {
+    *error = std::string("--") + name + " takes no control characters in its path: '" + Shown(value) + "'";
+  } else {
+    return true;
   }
-  *value = args[++i];
-  return true;
+  return false;
+}
+
+bool TakeValue(int value, const std::string& arg, CliOptions* o, std::string* error) {
+  switch (value) {
+    case kOptMode:
+      if (arg != "0" && arg != "1" && arg != "2") {
+        *error = "--mode takes 0, 1 or 2, not '" + Shown(arg) + "'";
+        return false;
+      }
+      o->mode = arg[0] - '0';
+      return true;
+    case kOptMinutes:
+      if (arg != "5" && arg != "10" && arg != "15") {
+        *error = "--minutes takes 5, 10 or 15, not '" + Shown(arg) + "'";
+        return false;
+      }
+      o->minutes = arg == "5" ? 5 : arg == "10" ? 10 : 15;
+      return true;
+    case kOptAdapter:
+      if (arg.empty() || arg.size() > kMaxAdapterName || HasControlCharacter(arg) || arg.find('/') != std::string::npos) {
+        *error = "--adapter takes an interface name of 1 to 15 bytes without '/' or control characters, not '" +
+                 Shown(arg) + "'";
+        return false;
+      }
+      o->adapter = arg;
+      return true;
+    case kOptCustomer:
+    case kOptLicence:
+      if (arg.size() > kMaxTextValue) {
+        *error = std::string("--") + OptionName(value) + " is too long";
+        return false;
+      }
+      (value == kOptCustomer ? o->customer : o->licence) = arg;
+      return true;
+    case kOptSave:
+      if (!CheckPath("save", arg, error)) return false;
+      o->save_path = arg;
+      return true;
+    case kOptJson:
+      if (!CheckPath("json", arg, error)) return false;
+      o->json_path = arg;
+      return true;
+    case kOptLogDir:
+      if (!CheckPath("log-dir", arg, error)) return false;
+      o->log_dir = arg;
+      return true;
+    case kOptDetectSeconds:
+      if (!ParseIntArg(arg, 1, 900, &o->detect_seconds)) {
+        *error = "--detect-seconds takes seconds from 1 to 900, not '" + Shown(arg) + "'";
+        return false;
+      }
+      return true;
+    case kOptScanPorts:
+      if (!ParsePortListArg(arg, &o->scan_ports)) {
+        *error = "--scan-ports takes TCP ports from 1 to 65535 separated by commas, not '" + Shown(arg) + "'";
+        return false;
+      }
+      return true;
+    case kOptSend: o->send = true; return true;
+    case kOptNoSend: o->send = false; return true;
+    case kOptAutoExit: o->auto_exit = true; return true;
+    case kOptPrintReport: o->print_report = true; return true;
+    case kOptNoPingSweep: o->ping_sweep = false; return true;
+    case kOptVersion: o->version = true; return true;
+    case 'v': o->verbose = true; return true;
+    case 'h': o->help = true; return true;
+    default: *error = "internal: unhandled option"; return false;
+  }
 }
 
 }  // namespace
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, std::string* error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    std::string value;
-    if (a == "--help" || a == "-h") {
-      options->help = true;
-    } else if (a == "--version") {
-      options->version = true;
-    } else if (a == "--mode") {
-      if (!NeedValue(args, i, &value, error)) return false;
-      if (value != "0" && value != "1" && value != "2") {
-        *error = "--mode must be 0, 1 or 2";
-        return false;
-      }
-      options->mode = value[0] - '0';
-    } else if (a == "--adapter") {
-      if (!NeedValue(args, i, &options->adapter, error)) return false;
-    } else if (a == "--minutes") {
-      if (!NeedValue(args, i, &value, error)) return false;
-      if (value != "5" && value != "10" && value != "15") {
-        *error = "--minutes must be 5, 10 or 15";
-        return false;
-      }
-      options->minutes = std::stoi(value);
-    } else if (a == "--customer") {
-      if (!NeedValue(args, i, &options->customer, error)) return false;
-    } else if (a == "--licence") {
-      if (!NeedValue(args, i, &options->licence, error)) return false;
-    } else if (a == "--send") {
-      options->send = true;
-    } else if (a == "--no-send") {
-      options->send = false;
-    } else if (a == "--auto-exit") {
-      options->auto_exit = true;
-    } else if (a == "--save") {
-      if (!NeedValue(args, i, &options->save_path, error)) return false;
-    } else if (a == "--detect-seconds") {
-      if (!NeedValue(args, i, &value, error)) return false;
-      if (!ParseIntArg(value, 1, 900, &options->detect_seconds)) {
-        *error = "--detect-seconds takes seconds from 1 to 900, not '" + value + "'";
-        return false;
-      }
-    } else if (a == "--scan-ports") {
-      if (!NeedValue(args, i, &value, error)) return false;
-      if (!ParsePortListArg(value, &options->scan_ports)) {
-        *error = "--scan-ports takes TCP ports from 1 to 65535 separated by commas, not '" + value + "'";
-        return false;
-      }
-    } else if (a == "--no-ping-sweep") {
-      options->ping_sweep = false;
-    } else {
-      *error = "unknown option: " + a;
+  std::vector<std::string> copies;
+  copies.reserve(args.size() + 1);
+  copies.push_back("vela-survey-cli");
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : copies) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
+
+  // getopt_long keeps its place in globals: optind 0 starts it afresh, and
+  // opterr 0 leaves the messages to us (one line each).
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int c = getopt_long(argc, argv.data(), ":hv", kLongOptions, nullptr);
+    if (c == -1) break;
+    const std::string given = Shown(optind > 0 && optind <= argc ? argv[optind - 1] : "");
+    if (c == ':') {
+      const char* name = OptionName(optopt);
+      *error = std::string("option ") + (name != nullptr ? std::string("--") + name : given) + " needs a value";
       return false;
     }
+    if (c == '?') {
+      const char* name = optopt != 0 ? OptionName(optopt) : nullptr;
+      if (name != nullptr && optopt >= 256) {
+        *error = std::string("option --") + name + " takes no value";
+      } else if (optopt != 0 && optopt < 256) {
+        *error = std::string("unknown option -") + Shown(std::string(1, static_cast<char>(optopt)));
+      } else {
+        *error = "unknown or ambiguous option '" + given + "'";
+      }
+      return false;
+    }
+    if (!TakeValue(c, optarg != nullptr ? optarg : "", options, error)) return false;
+  }
+  if (optind < argc) {
+    *error = "unexpected argument '" + Shown(argv[optind]) + "'";
+    return false;
   }
   return true;
 }
 
 std::string CliUsage() {
-  return "usage: vela-survey-cli [options]\n"
-         "Runs the Vela survey without a window: communication check and/or device\n"
-         "detection on one adapter, then the report (printed, saved, mailed).\n"
+  return "Usage: vela-survey-cli [OPTION]...\n"
+         "Runs the Vela survey without a window: the communication check and/or device\n"
+         "detection on one adapter, then the report (saved, mailed, printed).\n"
          "\n"
-         "  --mode 0|1|2       0 check and detection (default), 1 check only, 2 detection only\n"
-         "  --adapter IFACE    the adapter to survey (default: the first connected one)\n"
-         "  --minutes 5|10|15  length of device detection (default 15)\n"
-         "  --customer NAME    customer name (at most 30 characters)\n"
-         "  --licence NO       licence number (10 letters and digits)\n"
-         "  --send             mail the results when done (default)\n"
-         "  --no-send          do not mail the results\n"
-         "  --auto-exit        end without waiting once the results are sent\n"
-         "  --save FILE        save the survey report to FILE (\".txt\" is added when missing)\n"
-         "  --detect-seconds N a shorter device detection of N seconds (1 to 900; for\n"
-         "                     tests and demonstrations, overrides --minutes)\n"
-         "  --scan-ports LIST  TCP ports scanned on every device, e.g. 22,80,9100\n"
-         "                     (default: the library's list of 66 ports)\n"
-         "  --no-ping-sweep    do not ping every address of the subnet while detecting\n"
-         "  --help             this text\n"
-         "  --version          the program's version\n"
+         "      --mode=0|1|2         0 check and detection (default), 1 check only,\n"
+         "                           2 detection only\n"
+         "      --adapter=IFACE      the adapter to survey (default: the first connected one)\n"
+         "      --minutes=5|10|15    length of device detection (default 15)\n"
+         "      --customer=NAME      customer name (at most 30 characters)\n"
+         "      --licence=NO         licence number (10 letters and digits)\n"
+         "      --send               mail the results when done (default; needs --customer\n"
+         "                           or --licence)\n"
+         "      --no-send            do not mail the results\n"
+         "      --auto-exit          end without waiting once the results are sent\n"
+         "      --save=FILE          save the survey report to FILE (\".txt\" is added when\n"
+         "                           missing)\n"
+         "      --json=FILE          write the whole result as JSON to FILE (verdict, port\n"
+         "                           checks, devices with all facts, delivery); not\n"
+         "                           written when the survey is refused or interrupted\n"
+         "      --print-report       print the whole report text before the summary\n"
+         "      --log-dir=DIR        folder of the Discovery library's log file\n"
+         "                           libdis_<ticks>.log (default: the working directory;\n"
+         "                           it is only created when a line is written)\n"
+         "      --detect-seconds=N   a shorter device detection of N seconds (1 to 900;\n"
+         "                           for tests and demonstrations, overrides --minutes)\n"
+         "      --scan-ports=LIST    TCP ports scanned on every device, e.g. 22,80,9100\n"
+         "                           (default: the library's list of 66 ports)\n"
+         "      --no-ping-sweep      do not ping every address of the subnet while detecting\n"
+         "  -v, --verbose            show the diagnostic channel on standard error (HTTP\n"
+         "                           states, the SMTP dialogue; never a password)\n"
+         "  -h, --help               show this help and exit\n"
+         "      --version            show the version and exit\n"
          "\n"
-         "Needs CAP_NET_RAW and CAP_NET_ADMIN (or root). The settings file settings.xml is\n"
-         "read from the program folder (or $VELA_PROGRAM_DIR).\n";
+         "Standard output: each stage once, progress while it runs (only on a terminal),\n"
+         "the route check's output, the port results, the device table, and last the\n"
+         "verdict and the summary. Standard error: warnings and errors; with --verbose\n"
+         "also the diagnostic channel.\n"
+         "\n"
+         "Ctrl-C or SIGTERM ends the survey cleanly at any stage (exit status 130); a\n"
+         "second one ends it at once.\n"
+         "\n"
+         "Environment:\n"
+         "  VELA_PROGRAM_DIR   program folder holding settings.xml and eula.txt, where the\n"
+         "                     result logs, send.dat and receive.dat are written\n"
+         "  VELA_DEPLOY_CONF   the deployment settings file (default: vela-deploy.conf in\n"
+         "                     the program folder)\n"
+         "  VELA_CTR_KEY, VELA_CTR_COUNTER, VELA_CBC_KEY_0, VELA_CBC_IV_0, VELA_CBC_KEY_1,\n"
+         "  VELA_CBC_IV_1, VELA_CBC_KEY_OTHER, VELA_CBC_IV_OTHER, VELA_ZIP_PASSWORD,\n"
+         "  VELA_DEVICE_SERVER_URL, VELA_CA_FILE\n"
+         "                     override single deployment settings\n"
+         "  VELA_LOCK_DIR      folder of the single-instance lock (default /run/lock)\n"
+         "  VELA_NETCAP        path of the capture helper vela-netcap\n"
+         "  TMPDIR             folder for the temporary report and archive (default /tmp)\n"
+         "\n"
+         "Needs CAP_NET_RAW and CAP_NET_ADMIN (or root). Run it only on a network you\n"
+         "are allowed to survey.\n"
+         "\n"
+         "Exit status (when several apply: 4 before 3 before 5 before the verdict):\n" +
+         CliExitHelp();
 }
 
 }  // namespace vela

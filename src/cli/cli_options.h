@@ -1,4 +1,5 @@
-// Command-line options of vela-survey-cli.
+// Command-line options of vela-survey-cli: GNU long options ("--mode=1" or
+// "--mode 1"), the short -h and -v, and the text of --help.
 #pragma once
 
 #include <string>
@@ -15,6 +16,10 @@ struct CliOptions {
   bool send = true;          // agreeing to the terms turns sending on, as in the wizard
   bool auto_exit = false;
   std::string save_path;     // empty = do not save the report
+  std::string json_path;     // empty = no JSON result file
+  bool print_report = false; // the whole report text on standard output
+  std::string log_dir;       // folder of the Discovery library's log file; empty = working directory
+  bool verbose = false;      // the diagnostic channel on standard error
   int detect_seconds = 0;    // > 0: a shorter detection than --minutes (tests, demos)
   std::vector<int> scan_ports;  // ports scanned on every device; empty = the library's 66
   bool ping_sweep = true;    // sweep the subnet with ping while detecting
@@ -22,7 +27,8 @@ struct CliOptions {
   bool version = false;      // --version: print "vela-survey-cli VERSION" and end
 };
 
-// Parses ARGS (without the program name). False with ERROR set on a bad option.
+// Parses ARGS (without the program name). False with ERROR set to one line
+// (without the program name) on a bad option or value.
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, std::string* error);
 
 // The text of --help.

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_args.h"
 #include "cli/cli_discover_options.h"
 #include "cli/cli_discover_session.h"
+#include "cli/cli_output_file.h"
 #include "diag/adapter_enum.h"
 #include "diag/capture_check.h"
 #include "dis/base/kex_clock.h"
@@ -155,6 +157,12 @@ int main(int argc, char** argv) {
     printf("vela-discover %s\n", VELA_VERSION);
     return kDiscoverOk;
   }
+  std::string reason;
+  if (!options.log_dir.empty() && !CheckWritableFolder(options.log_dir, &reason)) {
+    fprintf(stderr, "vela-discover: cannot write the log file in %s: %s\n", Shown(options.log_dir, 512).c_str(),
+            reason.c_str());
+    return kDiscoverUsage;
+  }
   AdapterList adapters;
   EnumerateAdapters(adapters);
   const AdapterRecord* adapter = ChooseAdapter(adapters, options.interface_name);
@@ -177,6 +185,7 @@ int main(int argc, char** argv) {
     return kDiscoverNoPrivilege;
   }
   KexLog_SetDebuggerChannel(options.verbose);
+  if (!options.log_dir.empty()) kexLogSetFolder(options.log_dir.c_str());
   if (!kexInitializePeer()) {
     fprintf(stderr, "vela-discover: the Discovery platform could not start (log file, sockets, SNMP)\n");
     return kDiscoverFailed;

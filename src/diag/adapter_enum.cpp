@@ -23,7 +23,7 @@
 #include <memory>
 #include <set>
 
-#include "diag/debug_out.h"
+#include "diag/diag_log.h"
 #include "diag/default_route.h"
 
 namespace {
@@ -152,18 +152,18 @@ bool EnumerateAdapters(AdapterList& list) {
   bool links_ok = false;
   std::vector<Link> links = ListLinks(links_ok);
   if (!links_ok) {
-    DebugOut("EnumerateAdapters: if_nameindex failed: %s", strerror(errno));
+    vela::Diag(vela::DiagLevel::kError, "EnumerateAdapters: if_nameindex failed: %s", strerror(errno));
     return false;
   }
   ifaddrs* addresses = nullptr;
   if (getifaddrs(&addresses) != 0) {
-    DebugOut("EnumerateAdapters: getifaddrs failed: %s", strerror(errno));
+    vela::Diag(vela::DiagLevel::kError, "EnumerateAdapters: getifaddrs failed: %s", strerror(errno));
     return false;
   }
   std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> address_guard(addresses, freeifaddrs);
   std::map<std::string, LinkAddress> first_addresses = FirstAddresses(addresses);
   DefaultGatewayMap gateways;
-  if (!ReadDefaultGateways(gateways)) DebugOut("EnumerateAdapters: no IPv4 routing table");
+  if (!ReadDefaultGateways(gateways)) vela::Diag(vela::DiagLevel::kVerbose, "EnumerateAdapters: no IPv4 routing table");
 
   int probe_socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   std::set<std::string> used_device_names;

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "diag/debug_out.h"
+#include "diag/diag_log.h"
 
 namespace {
 
@@ -27,13 +27,13 @@ bool HasNetworkCapabilities() {
   header.pid = 0;
   __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
   if (syscall(SYS_capget, &header, data) != 0) {
-    DebugOut("HasNetworkCapabilities: capget failed: %s", strerror(errno));
+    vela::Diag(vela::DiagLevel::kWarning, "HasNetworkCapabilities: capget failed: %s", strerror(errno));
     return false;
   }
   bool raw = HasEffective(data, CAP_NET_RAW);
   bool admin = HasEffective(data, CAP_NET_ADMIN);
   if (!raw || !admin) {
-    DebugOut("HasNetworkCapabilities: CAP_NET_RAW %s, CAP_NET_ADMIN %s", raw ? "held" : "missing",
+    vela::Diag(vela::DiagLevel::kVerbose, "HasNetworkCapabilities: CAP_NET_RAW %s, CAP_NET_ADMIN %s", raw ? "held" : "missing",
              admin ? "held" : "missing");
   }
   return raw && admin;
@@ -50,7 +50,7 @@ bool CanCaptureLive(const std::string& interface_name, std::string* error) {
       return true;
     }
   }
-  DebugOut("CanCaptureLive: %s: %s", interface_name.c_str(), reason);
+  vela::Diag(vela::DiagLevel::kVerbose, "CanCaptureLive: %s: %s", interface_name.c_str(), reason);
   if (error != nullptr) *error = reason;
   return false;
 }

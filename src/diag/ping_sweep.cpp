@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "diag/debug_out.h"
+#include "diag/diag_log.h"
 #include "diag/process_spawn.h"
 
 namespace {
@@ -103,7 +103,7 @@ void SubnetPingSweep(const std::string& address, const std::string& mask,
                      const std::atomic<bool>* cancel, const PingSweepOptions& options) {
   std::array<OctetRange, 4> ranges;
   if (!SweepRanges(address, mask, ranges)) {
-    DebugOut("SubnetPingSweep: unusable address [%s] or mask [%s]", address.c_str(), mask.c_str());
+    vela::Diag(vela::DiagLevel::kWarning, "SubnetPingSweep: unusable address [%s] or mask [%s]", address.c_str(), mask.c_str());
     return;
   }
   std::vector<pid_t> running;

@@ -13,13 +13,13 @@
 #include <cstring>
 #include <thread>
 
-#include "diag/debug_out.h"
+#include "diag/diag_log.h"
 
 extern char** environ;
 
 pid_t SpawnCommand(const std::vector<std::string>& argv, int output_fd) {
   if (argv.empty() || argv[0].empty()) {
-    DebugOut("SpawnCommand: empty command");
+    vela::Diag(vela::DiagLevel::kError, "SpawnCommand: empty command");
     return -1;
   }
   std::vector<char*> arguments;
@@ -62,7 +62,7 @@ pid_t SpawnCommand(const std::vector<std::string>& argv, int output_fd) {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    DebugOut("SpawnCommand: cannot start %s: %s", argv[0].c_str(), strerror(rc));
+    vela::Diag(vela::DiagLevel::kWarning, "SpawnCommand: cannot start %s: %s", argv[0].c_str(), strerror(rc));
     return -1;
   }
   return pid;

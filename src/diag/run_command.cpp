@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "diag/debug_out.h"
+#include "diag/diag_log.h"
 #include "diag/process_spawn.h"
 
 namespace {
@@ -57,7 +57,7 @@ std::string RunCommand(const std::vector<std::string>& argv, const std::string& 
   if (Cancelled(cancel)) return "";
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
-    DebugOut("RunCommand: pipe failed: %s", strerror(errno));
+    vela::Diag(vela::DiagLevel::kError, "RunCommand: pipe failed: %s", strerror(errno));
     return "";
   }
   pid_t pid = SpawnCommand(argv, fds[1]);

@@ -51,14 +51,14 @@ class Pop3Session {
       conn_.ReadGreeting();
       socket_.SetTimeouts(s_.timeout);
     } catch (const std::exception& e) {
-      ReportDebugOut(e.what());
+      ReportDebugOut(e.what(), DiagLevel::kWarning);
       socket_.Close();
       return kMailConnectFailed;
     }
     try {
       conn_.Login(s_.pop3UserName, s_.pop3Password);
     } catch (const std::exception& e) {
-      ReportDebugOut(e.what());
+      ReportDebugOut(e.what(), DiagLevel::kWarning);
       socket_.Close();
       return kMailLoginFailed;
     }
@@ -75,7 +75,7 @@ class Pop3Session {
         try {
           count = conn_.Stat();
         } catch (const std::exception& e) {
-          ReportDebugOut(e.what());
+          ReportDebugOut(e.what(), DiagLevel::kWarning);
           return 5;
         }
         conn_.MultiLine("LIST", "LIST");
@@ -104,7 +104,7 @@ class Pop3Session {
         if (Login() != kMailSent) throw pop3_error("Authentication failed .", "login");
       }
     } catch (const std::exception& e) {
-      ReportDebugOut(e.what());
+      ReportDebugOut(e.what(), DiagLevel::kWarning);
     }
     return 4;
   }
@@ -159,21 +159,21 @@ int SendSmtp(MailSenderSettings& s, const MailRandom& random) {
       smtp.ReadReply();
       socket.SetTimeouts(s.timeout);
     } catch (const std::exception& e) {
-      ReportDebugOut(std::string("connect: ") + e.what());
+      ReportDebugOut(std::string("connect: ") + e.what(), DiagLevel::kWarning);
       code = kMailConnectFailed;
       continue;
     }
     try {
       smtp.Login(s.smtpUserName, s.smtpPassword);
     } catch (const smtp_error& e) {
-      ReportDebugOut(std::string("login: ") + e.what());
+      ReportDebugOut(std::string("login: ") + e.what(), DiagLevel::kWarning);
       smtp.Quit();
       code = kMailLoginFailed;
       // Refused credentials stay refused: trying them again only risks locking the account.
       if (e.code() == kSmtpAuthRefused) return code;
       continue;
     } catch (const std::exception& e) {
-      ReportDebugOut(std::string("login: ") + e.what());
+      ReportDebugOut(std::string("login: ") + e.what(), DiagLevel::kWarning);
       smtp.Quit();
       code = kMailLoginFailed;
       continue;
@@ -192,13 +192,13 @@ int SendSmtp(MailSenderSettings& s, const MailRandom& random) {
     const std::string message = ComposeMailMessage(msg);
     Sleep(s, kComposePauseMs);
     if (envelope.empty()) {
-      ReportDebugOut("宛先が設定されていないです");
+      ReportDebugOut("宛先が設定されていないです", DiagLevel::kWarning);
       return kMailDeliveryFailed;
     }
     try {
       smtp.Deliver(s.mailAddressFrom, envelope, message);
     } catch (const std::exception& e) {
-      ReportDebugOut(std::string("deliver: ") + e.what());
+      ReportDebugOut(std::string("deliver: ") + e.what(), DiagLevel::kWarning);
       code = kMailDeliveryFailed;
       continue;
     }

@@ -5,6 +5,7 @@
 
 #include "report/mail_digest.h"
 #include "report/mail_errors.h"
+#include "report/report_debug.h"
 
 namespace vela {
 
@@ -24,6 +25,7 @@ bool Pop3Connection::Succeeded(const std::string& reply) {
 void Pop3Connection::ReadGreeting() {
   timeStamp_.clear();
   const std::string greeting = socket_.ReadLine();
+  ReportDebugOut(greeting);
   if (!Succeeded(greeting)) throw pop3_error("greeting: " + greeting, "greeting");
   const size_t open = greeting.find('<');
   if (open != std::string::npos) {
@@ -36,8 +38,12 @@ void Pop3Connection::ReadGreeting() {
 std::string Pop3Connection::Command(const std::string& line, const std::string& name) {
   if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
     throw pop3_error("command holds a line break", name);
+  // The verbose dialogue never shows the password or its digest.
+  const bool secret = name == "PASS" || name == "APOP";
+  ReportDebugOut("C: " + (secret ? name + " ****" : line));
   socket_.WriteAll(line + "\r\n");
   std::string reply = socket_.ReadLine();
+  ReportDebugOut(reply);
   if (!Succeeded(reply)) throw pop3_error(name + ": " + reply, name);
   return reply;
 }

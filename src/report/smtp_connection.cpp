@@ -67,9 +67,10 @@ SmtpReply SmtpConnection::ReadReply() {
   return reply;
 }
 
-SmtpReply SmtpConnection::Command(const std::string& line) {
+SmtpReply SmtpConnection::Command(const std::string& line, const char* shown) {
   if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
     throw smtp_error("command holds a line break", 0);
+  ReportDebugOut(std::string("C: ") + (shown != nullptr ? shown : line.c_str()));
   socket_.WriteAll(line + "\r\n");
   Pause();
   ReportDebugOut("response");
@@ -80,7 +81,7 @@ void SmtpConnection::AuthCramMd5(const std::string& user, const std::string& pas
   ReportDebugOut("auth_cram_md5");
   SmtpReply challenge = Command("AUTH CRAM-MD5");
   const std::string decoded = MailBase64Decode(challenge.text);
-  Command(MailBase64Encode(user + " " + HmacMd5Hex(password, decoded)));
+  Command(MailBase64Encode(user + " " + HmacMd5Hex(password, decoded)), "****");
 }
 
 void SmtpConnection::Login(const std::string& user, const std::string& password) {
@@ -92,11 +93,12 @@ void SmtpConnection::Login(const std::string& user, const std::string& password)
     AuthCramMd5(user, password);
   } else if (offered & kSmtpAuthPlain) {
     Command("AUTH PLAIN " + MailBase64Encode(user + std::string(1, '\0') + user +
-                                             std::string(1, '\0') + password));
+                                             std::string(1, '\0') + password),
+            "AUTH PLAIN ****");
   } else if (offered & kSmtpAuthLogin) {
     Command("AUTH LOGIN");
-    Command(MailBase64Encode(user));
-    Command(MailBase64Encode(password));
+    Command(MailBase64Encode(user), "****");
+    Command(MailBase64Encode(password), "****");
   }
 }
 

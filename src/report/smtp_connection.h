@@ -35,8 +35,9 @@ class SmtpConnection {
   // of more than 1000 lines or 64 KiB of text throws smtp_error with code 0.
   SmtpReply ReadReply();
   // Writes LINE + "\r\n", waits, reads the reply. A line holding CR, LF or NUL
-  // is refused (smtp_error) before anything is written.
-  SmtpReply Command(const std::string& line);
+  // is refused (smtp_error) before anything is written. The verbose dialogue
+  // shows SHOWN instead of LINE when given (credentials never reach the log).
+  SmtpReply Command(const std::string& line, const char* shown = nullptr);
 
   // EHLO and authentication with the strongest offered mechanism.
   void Login(const std::string& user, const std::string& password);

@@ -30,7 +30,7 @@ bool PrepareReportFolder(const std::string& folder) {
   std::filesystem::create_directories(folder, ec);
   struct stat st;
   if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
-    ReportDebugOut("report folder refused: " + folder);
+    ReportDebugOut("report folder refused: " + folder, DiagLevel::kWarning);
     return false;
   }
   chmod(folder.c_str(), 0700);
@@ -98,10 +98,10 @@ SurveyMailResult SendSurveyMail(const SurveyReportInputs& in, const SurveyMailOp
   if (PrepareReportFolder(folder)) {
     // A report file that cannot be written still leads to an archive attempt.
     if (WriteTextFile(report_path, BuildSurveyFileText(in)) != kWriteTextOk)
-      ReportDebugOut("survey.txt could not be written");
+      ReportDebugOut("survey.txt could not be written", DiagLevel::kWarning);
     std::string why;
     result.archived = CreateSurveyArchive(zip_path, report_path, kReportFileName, mail.zippass, &why);
-    if (!result.archived) ReportDebugOut("archive failed: " + why);
+    if (!result.archived) ReportDebugOut("archive failed: " + why, DiagLevel::kWarning);
   }
   if (result.archived) {
     std::error_code ignored;

@@ -12,7 +12,7 @@ ProxyChoice DiscoverProxy(const std::string& url) {
   ProxyChoice choice;
   pxProxyFactory* factory = px_proxy_factory_new();
   if (factory == nullptr) {
-    ServerTrace("DiscoverProxy", "px_proxy_factory_new failed; going direct");
+    ServerTrace(DiagLevel::kVerbose, "DiscoverProxy", "px_proxy_factory_new failed; going direct");
     return choice;
   }
   char** proxies = px_proxy_factory_get_proxies(factory, url.c_str());

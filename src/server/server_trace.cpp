@@ -1,5 +1,4 @@
-// One diagnostic line on standard error, written with a single call so that lines
-// of different threads do not mix.
+// "function: message" lines of the application layer on the diagnostic channel.
 #include "server/server_trace.h"
 
 #include <cstdarg>
@@ -7,15 +6,29 @@
 #include <string>
 
 namespace vela {
+namespace {
+
+void Trace(DiagLevel level, const char* function, const char* format, va_list args) {
+  if (!DiagEnabled(level)) return;
+  char body[1024];
+  vsnprintf(body, sizeof(body), format, args);
+  Diag(level, "%s: %s", function, body);
+}
+
+}  // namespace
+
+void ServerTrace(DiagLevel level, const char* function, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Trace(level, function, format, args);
+  va_end(args);
+}
 
 void ServerTrace(const char* function, const char* format, ...) {
-  char body[1024];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(body, sizeof(body), format, ap);
-  va_end(ap);
-  std::string line = std::string(function) + ": " + body + "\n";
-  fwrite(line.data(), 1, line.size(), stderr);
+  va_list args;
+  va_start(args, format);
+  Trace(DiagLevel::kWarning, function, format, args);
+  va_end(args);
 }
 
 }  // namespace vela

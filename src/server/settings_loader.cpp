@@ -56,13 +56,13 @@ bool LoadSurveySettings(SurveySettings* settings) {
   if (settings == nullptr) return false;
   const std::string programDir = ProgramDirectory();
   if (programDir.empty()) {
-    ServerTrace(kFn, "program directory unknown");
+    ServerTrace(DiagLevel::kError, kFn, "program directory unknown");
     return false;
   }
   const std::string localPath = programDir + kSettingsFileName;
   struct stat st {};
   if (stat(localPath.c_str(), &st) != 0) {
-    ServerTrace(kFn, "%s does not exist", localPath.c_str());
+    ServerTrace(DiagLevel::kError, kFn, "%s does not exist", localPath.c_str());
     return false;
   }
 
@@ -70,10 +70,10 @@ bool LoadSurveySettings(SurveySettings* settings) {
   std::string parsePath;
   switch (ReadDownloadUrl(localPath, &downloadUrl)) {
     case UrlLookup::kUnreadable:
-      ServerTrace(kFn, "cannot read %s", localPath.c_str());
+      ServerTrace(DiagLevel::kError, kFn, "cannot read %s", localPath.c_str());
       return false;
     case UrlLookup::kEmpty:
-      ServerTrace(kFn, "\"downloadUrl\" has no text");
+      ServerTrace(DiagLevel::kError, kFn, "\"downloadUrl\" has no text");
       return false;
     case UrlLookup::kAbsent:
       ServerTrace(kFn, "no \"downloadUrl\" in %s", localPath.c_str());
@@ -97,11 +97,11 @@ bool LoadSurveySettings(SurveySettings* settings) {
     }
   }
   if (parsePath.empty() || !ParseSettingsFile(parsePath, kSettingsAll, settings)) {
-    ServerTrace(kFn, "no complete settings file");
+    ServerTrace(DiagLevel::kError, kFn, "no complete settings file");
     return false;
   }
   if (!IsSupportedSettingsVersion(settings->version)) {
-    ServerTrace(kFn, "settings version \"%s\" is not supported", settings->version.c_str());
+    ServerTrace(DiagLevel::kError, kFn, "settings version \"%s\" is not supported", settings->version.c_str());
     return false;
   }
   return true;

@@ -39,7 +39,7 @@ void GlobalInit() {
 
 // Code of a failed local file operation.
 WinHTTP::Exception FileError(int err, const char* what) {
-  ServerTrace("WinHTTP", "%s: %s", what, strerror(err));
+  ServerTrace(DiagLevel::kVerbose, "WinHTTP", "%s: %s", what, strerror(err));
   switch (err) {
     case ENOENT:
     case ENOTDIR:
@@ -183,7 +183,7 @@ WinHTTP::WinHTTP(const std::string& url) : url_(url), owner_(std::this_thread::g
   curl_free(query);
   curl_url_cleanup(u);
   if (!ok) {
-    ServerTrace("WinHTTP", "cannot split the URL");
+    ServerTrace(DiagLevel::kVerbose, "WinHTTP", "cannot split the URL");
     throw Exception(kHttpInvalidUrl);
   }
 }
@@ -206,14 +206,14 @@ void WinHTTP::CheckCall(State required) const {
 
 void WinHTTP::SetState(State state) {
   if (state == state_) return;
-  ServerTrace("WinHTTP", "%s: %s -> %s", host_.c_str(), StateName(state_), StateName(state));
+  ServerTrace(DiagLevel::kVerbose, "WinHTTP", "%s: %s -> %s", host_.c_str(), StateName(state_), StateName(state));
   state_ = state;
 }
 
 void WinHTTP::Fail(const Exception& e) {
   errorCode_ = e.Code();
   DiscardFile();
-  ServerTrace("WinHTTP", "%s: failed with %d \"%s\"", host_.c_str(), e.Code(), e.what());
+  ServerTrace(DiagLevel::kVerbose, "WinHTTP", "%s: failed with %d \"%s\"", host_.c_str(), e.Code(), e.what());
   SetState(kFailed);
 }
 
@@ -368,7 +368,7 @@ void WinHTTP::PerformOnce() {
 
 void WinHTTP::ThrowForCurl(int code) {
   CURLcode rc = static_cast<CURLcode>(code);
-  ServerTrace("WinHTTP", "%s: libcurl: %s", host_.c_str(), curl_easy_strerror(rc));
+  ServerTrace(DiagLevel::kVerbose, "WinHTTP", "%s: libcurl: %s", host_.c_str(), curl_easy_strerror(rc));
   CURL* c = static_cast<CURL*>(curl_);
   if (IsTlsFailure(rc)) throw Exception(kHttpSecureFailure);
   switch (rc) {

@@ -88,7 +88,7 @@ void WinHTTPEx::Request(const std::atomic<bool>* cancel, const PropertyMap& para
   } catch (const std::bad_alloc&) {
     SetResult(result, kHttpOutOfMemory, std::string(WinHttpErrorText(kHttpOutOfMemory)), 0);
   } catch (const std::exception& e) {
-    ServerTrace("WinHTTPEx", "unexpected failure: %s", e.what());
+    ServerTrace(DiagLevel::kError, "WinHTTPEx", "unexpected failure: %s", e.what());
     SetResult(result, kHttpSystemError, std::string(WinHttpErrorText(kHttpSystemError)), 0);
   }
 }

@@ -11,6 +11,8 @@
 #include "app/communication_check.h"
 #include "support/test_net.h"
 
+using namespace vela;
+
 namespace {
 
 // A TCP listener on 127.0.0.1; port() is where it listens.

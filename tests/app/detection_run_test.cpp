@@ -17,6 +17,8 @@
 #include "dis/base/peer_init.h"
 #include "report/survey_report.h"
 
+using namespace vela;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,8 @@
 #include "app/system_check.h"
 #include "app/wizard_flow.h"
 
+using namespace vela;
+
 namespace {
 
 std::vector<WizardPage> Walk(int mode) {

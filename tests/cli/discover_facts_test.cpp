@@ -72,6 +72,7 @@ TEST(DiscoverOptionsTest, Cases) {
       {{"--xml", "--json"}, false, "cannot be combined"},
       {{"--json=yes"}, false, "takes no value"},
       {{"--frobnicate"}, false, "unknown option"},
+      {{"--log-dir="}, false, "--log-dir needs a folder"},
   };
   for (const Case& c : cases) {
     DiscoverOptions options;
@@ -81,7 +82,8 @@ TEST(DiscoverOptionsTest, Cases) {
   }
   DiscoverOptions options;
   std::string error;
-  ASSERT_TRUE(ParseDiscoverOptions({"-i", "eth0", "-t", "30", "-p", "22,80"}, &options, &error));
+  ASSERT_TRUE(ParseDiscoverOptions({"-i", "eth0", "-t", "30", "-p", "22,80", "--log-dir", "logs"}, &options, &error));
+  EXPECT_EQ(options.log_dir, "logs");
   EXPECT_EQ(options.interface_name, "eth0");
   EXPECT_EQ(options.seconds, 30);
   EXPECT_EQ(options.ports, (std::vector<int>{22, 80}));

@@ -20,6 +20,8 @@
 #include "report/survey_report.h"
 #include "wizard_driver.h"
 
+using namespace vela;
+
 namespace {
 
 // A TCP socket on 127.0.0.1; listening (connections are accepted by the

@@ -19,6 +19,8 @@
 #include "dis/base/peer_init.h"
 #include "wizard_driver.h"
 
+using namespace vela;
+
 namespace {
 
 class DetectionPageTest : public ::testing::Test {

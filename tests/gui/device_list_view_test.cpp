@@ -14,6 +14,8 @@
 #include "app/qt/device_icons.h"
 #include "app/qt/device_list_view.h"
 
+using namespace vela;
+
 namespace {
 
 vela::DeviceRow Row(const std::string& mac, const std::string& ip, const std::string& name, int icon = 31,

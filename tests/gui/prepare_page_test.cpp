@@ -12,6 +12,8 @@
 #include "app/app_messages.h"
 #include "wizard_driver.h"
 
+using namespace vela;
+
 namespace {
 
 std::string Repeat(const std::string& s, int n) {

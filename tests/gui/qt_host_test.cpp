@@ -10,6 +10,8 @@
 
 #include "app/qt/qt_host.h"
 
+using namespace vela;
+
 namespace {
 
 TEST(QtHost, TimersFireOnceInDueOrderAndCanBeReplacedOrDisarmed) {

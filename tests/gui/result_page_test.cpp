@@ -20,6 +20,8 @@
 #include "app/app_messages.h"
 #include "wizard_driver.h"
 
+using namespace vela;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -27,6 +27,8 @@
 #include "dis/base/peer_init.h"
 #include "wizard_driver.h"
 
+using namespace vela;
+
 namespace {
 
 // A listening TCP port on 127.0.0.1, so the check page has a real verdict.

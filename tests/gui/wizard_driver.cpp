@@ -9,6 +9,8 @@
 
 #include "app/app_messages.h"
 
+namespace vela {
+
 FakeWorld::FakeWorld() { adapters.push_back(ConnectedAdapter("eth0", "Lab NIC eth0")); }
 
 WizardServices FakeWorld::Services() {
@@ -123,3 +125,5 @@ bool DriveToVerdict(WizardFrame& frame, bool send) {
 bool DriveToCompletion(WizardFrame& frame) {
   return Click(frame, 1010) && WaitPage(frame, WizardPage::Result) && WaitEnabled(frame, 1010, 60000);
 }
+
+}  // namespace vela

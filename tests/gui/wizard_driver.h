@@ -14,6 +14,8 @@
 #include "app/qt/wizard_frame.h"
 #include "app/qt/wizard_services.h"
 
+namespace vela {
+
 // What the wizard sees of the machine. Must outlive the frames built on it.
 struct FakeWorld {
   bool settings_ok = true;
@@ -66,3 +68,5 @@ bool DriveToPreparation(WizardFrame& frame, int mode = kModeCheckOnly);
 bool DriveToVerdict(WizardFrame& frame, bool send);
 // Verdict → completion page with its buttons enabled.
 bool DriveToCompletion(WizardFrame& frame);
+
+}  // namespace vela

@@ -12,6 +12,8 @@
 #include "app/app_messages.h"
 #include "wizard_driver.h"
 
+using namespace vela;
+
 namespace {
 
 // Escape on the frame, answered No: the message asked (0 for none) and

@@ -10,6 +10,8 @@
 #include "app/qt/wizard_frame.h"
 #include "app/qt/wizard_page.h"
 
+namespace vela {
+
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("c100");
   setWindowTitle("バージョン情報");
@@ -24,3 +26,5 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   layout->addWidget(buttons);
 }
+
+}  // namespace vela

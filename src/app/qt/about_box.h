@@ -3,8 +3,12 @@
 
 #include <QDialog>
 
+namespace vela {
+
 class AboutBox : public QDialog {
   Q_OBJECT
  public:
   explicit AboutBox(QWidget* parent = nullptr);
 };
+
+}  // namespace vela

@@ -12,6 +12,8 @@
 #include "app/qt/pictures.h"
 #include "app/qt/wizard_frame.h"
 
+namespace vela {
+
 CheckPage::CheckPage(WizardFrame* frame) : WizardPageWidget(frame, 2, true) {
   setObjectName("c146");
   auto* layout = new QVBoxLayout(this);
@@ -126,3 +128,5 @@ void CheckPage::OnNext() {
   frame()->SetCloseEnabled(true);
   frame()->ShowPage(NextPage(WizardPage::Check, state().mode));
 }
+
+}  // namespace vela

@@ -13,6 +13,8 @@
 #include "app/communication_check.h"
 #include "app/qt/wizard_page.h"
 
+namespace vela {
+
 class CheckPage : public WizardPageWidget {
   Q_OBJECT
  public:
@@ -41,3 +43,5 @@ class CheckPage : public WizardPageWidget {
   bool verdict_given_ = false;
   std::shared_ptr<CommunicationCheck> check_;
 };
+
+}  // namespace vela

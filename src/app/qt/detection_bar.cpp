@@ -4,6 +4,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+namespace vela {
+
 namespace {
 constexpr int kStepMs = 20;
 constexpr int kDetectingSteps = 500;
@@ -69,3 +71,5 @@ void DetectionBar::paintEvent(QPaintEvent*) {
   gradient.setColorAt(1, EndColour());
   p.fillRect(bar, gradient);
 }
+
+}  // namespace vela

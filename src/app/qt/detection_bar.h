@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace vela {
+
 class DetectionBar : public QWidget {
   Q_OBJECT
  public:
@@ -39,3 +41,5 @@ class DetectionBar : public QWidget {
   int position_ = 1;
   int maximum_ = 500;
 };
+
+}  // namespace vela

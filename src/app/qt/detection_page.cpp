@@ -10,6 +10,8 @@
 #include "app/qt/qt_host.h"
 #include "app/qt/wizard_frame.h"
 
+namespace vela {
+
 DetectionPage::DetectionPage(WizardFrame* frame) : WizardPageWidget(frame, 3, true) {
   setObjectName("c147");
   auto* layout = new QVBoxLayout(this);
@@ -83,3 +85,5 @@ void DetectionPage::OnNext() {
   if (run_ == nullptr || run_->Phase() != vela::DetectionPhase::kFinished) return;
   frame()->ShowPage(NextPage(WizardPage::DeviceSearch, state().mode));
 }
+
+}  // namespace vela

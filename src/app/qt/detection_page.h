@@ -10,6 +10,8 @@
 #include "app/detection_run.h"
 #include "app/qt/wizard_page.h"
 
+namespace vela {
+
 class DetectionBar;
 class DeviceListView;
 class QtHost;
@@ -36,3 +38,5 @@ class DetectionPage : public WizardPageWidget {
   std::unique_ptr<QtHost> host_;
   std::unique_ptr<vela::DetectionRun> run_;
 };
+
+}  // namespace vela

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace vela {
+
 namespace {
 
 constexpr int kSize = 36;
@@ -601,3 +603,5 @@ QPixmap DeviceIconStrip() {
   for (int i = 0; i < count; ++i) p.drawPixmap(i * kSize, 0, DeviceIcon(i));
   return strip;
 }
+
+}  // namespace vela

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace vela {
+
 // Indexes that have a picture of their own, ascending (those of the table).
 const std::vector<int>& DeviceIconIndexes();
 
@@ -17,3 +19,5 @@ QPixmap DeviceIcon(int index);
 // Every index from 0 to the highest one side by side, index I at x = 36 * I;
 // the slots without a picture of their own hold the unknown device's.
 QPixmap DeviceIconStrip();
+
+}  // namespace vela

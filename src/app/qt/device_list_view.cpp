@@ -11,6 +11,8 @@
 #include "app/qt/device_icons.h"
 #include "app/qt/wizard_page.h"
 
+namespace vela {
+
 namespace {
 
 const QColor kCautionText(255, 0, 0);
@@ -113,3 +115,5 @@ QColor DeviceListView::RowBackground(int row) const {
   QVariant v = item->data(1, Qt::BackgroundRole);
   return v.isValid() ? v.value<QBrush>().color() : palette().color(QPalette::Base);
 }
+
+}  // namespace vela

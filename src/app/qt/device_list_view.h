@@ -11,6 +11,8 @@
 
 #include "app/device_list.h"
 
+namespace vela {
+
 class DeviceListView : public QTreeWidget {
   Q_OBJECT
  public:
@@ -48,3 +50,5 @@ class DeviceListView : public QTreeWidget {
  private:
   void LayOutColumns();
 };
+
+}  // namespace vela

@@ -13,6 +13,8 @@
 #include "app/eula_text.h"
 #include "app/qt/wizard_frame.h"
 
+namespace vela {
+
 EulaPage::EulaPage(WizardFrame* frame) : WizardPageWidget(frame, 0, false) {
   setObjectName("c130");
   auto* layout = new QVBoxLayout(this);
@@ -73,3 +75,5 @@ void EulaPage::OnLoaded(const Loaded& loaded) {
   agree_->setEnabled(true);
   agree_->setFocus();
 }
+
+}  // namespace vela

@@ -9,6 +9,8 @@
 
 #include "app/qt/wizard_page.h"
 
+namespace vela {
+
 class EulaPage : public WizardPageWidget {
   Q_OBJECT
  public:
@@ -30,3 +32,5 @@ class EulaPage : public WizardPageWidget {
   // Loads in the background; the page owns it and joins it when it goes.
   std::jthread worker_;
 };
+
+}  // namespace vela

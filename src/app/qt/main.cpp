@@ -18,21 +18,21 @@ int main(int argc, char** argv) {
     if (arg == "-nologo" || arg == "--nologo" || arg == "/nologo") splash = false;
   }
 
-  InstanceLock lock;
-  StartupResult started = RunStartup(lock);
+  vela::InstanceLock lock;
+  vela::StartupResult started = vela::RunStartup(lock);
   if (started.message != 0) {
-    QMessageBox box(QMessageBox::NoIcon, kMessageBoxCaption, QString::fromUtf8(AppMessageText(started.message)),
+    QMessageBox box(QMessageBox::NoIcon, vela::kMessageBoxCaption, QString::fromUtf8(vela::AppMessageText(started.message)),
                     QMessageBox::Ok);
     box.exec();
     return 1;
   }
 
   {
-    WizardFrame frame(WizardServices::Real());
-    frame.ShowPage(WizardPage::Eula);
-    if (splash) QTimer::singleShot(0, &frame, [&frame] { SplashWindow::ShowFor(&frame); });
+    vela::WizardFrame frame(vela::WizardServices::Real());
+    frame.ShowPage(vela::WizardPage::Eula);
+    if (splash) QTimer::singleShot(0, &frame, [&frame] { vela::SplashWindow::ShowFor(&frame); });
     frame.exec();
   }
-  RunShutdown(started);
+  vela::RunShutdown(started);
   return 0;
 }

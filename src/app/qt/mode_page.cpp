@@ -6,6 +6,8 @@
 
 #include "app/qt/wizard_frame.h"
 
+namespace vela {
+
 bool WizardModeAvailable(int mode) { return mode >= kModeCheckAndDetect && mode <= kModeDetectOnly; }
 
 ModePage::ModePage(WizardFrame* frame) : WizardPageWidget(frame, 1, true) {
@@ -42,3 +44,5 @@ void ModePage::Choose(int mode) {
   state().mode = mode;
   frame()->ShowPage(WizardPage::Prepare);
 }
+
+}  // namespace vela

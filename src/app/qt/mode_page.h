@@ -5,6 +5,8 @@
 
 #include "app/qt/wizard_page.h"
 
+namespace vela {
+
 class ModePage : public WizardPageWidget {
   Q_OBJECT
  public:
@@ -18,3 +20,5 @@ class ModePage : public WizardPageWidget {
 // Whether the wizard can run a mode: device detection is not part of this
 // build yet, so only the check-only mode is offered.
 bool WizardModeAvailable(int mode);
+
+}  // namespace vela

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <cmath>
 
+namespace vela {
+
 namespace {
 
 const QColor kBrandBlue(0x1f, 0x5f, 0xa8);
@@ -134,3 +136,5 @@ QPixmap VelaPicture(int id) {
 }
 
 QIcon VelaIcon() { return QIcon(VelaPicture(kPictureIcon)); }
+
+}  // namespace vela

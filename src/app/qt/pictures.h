@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+namespace vela {
+
 enum PictureId : int {
   kPictureLogo = 136,      // 103 x 34, top left of every step page
   kPictureIcon = 143,      // window icon
@@ -18,3 +20,5 @@ enum PictureId : int {
 // The picture with the given number; a null pixmap for an unknown number.
 QPixmap VelaPicture(int id);
 QIcon VelaIcon();
+
+}  // namespace vela

@@ -15,6 +15,8 @@
 #include "app/customer_rules.h"
 #include "app/qt/wizard_frame.h"
 
+namespace vela {
+
 PreparePage::PreparePage(WizardFrame* frame) : WizardPageWidget(frame, 1, true) {
   setObjectName("c131");
   auto* layout = new QVBoxLayout(this);
@@ -181,3 +183,5 @@ void PreparePage::OnNext() {
   s.auto_exit = send && auto_exit_->isChecked();
   frame()->ShowPage(NextPage(WizardPage::Prepare, s.mode));
 }
+
+}  // namespace vela

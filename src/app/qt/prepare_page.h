@@ -13,6 +13,8 @@
 
 #include "app/qt/wizard_page.h"
 
+namespace vela {
+
 class PreparePage : public WizardPageWidget {
   Q_OBJECT
  public:
@@ -40,3 +42,5 @@ class PreparePage : public WizardPageWidget {
   // Loads in the background; the page owns it and joins it when it goes.
   std::jthread worker_;
 };
+
+}  // namespace vela

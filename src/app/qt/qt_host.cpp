@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+namespace vela {
+
 QtHost::QtHost(QObject* parent) : QObject(parent) {}
 
 QtHost::~QtHost() = default;
@@ -45,3 +47,5 @@ void QtHost::Post(std::function<void()> fn) {
       },
       Qt::QueuedConnection);
 }
+
+}  // namespace vela

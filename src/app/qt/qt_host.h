@@ -10,6 +10,8 @@
 
 #include "dis/base/host_drive.h"
 
+namespace vela {
+
 class QtHost : public QObject, public TDisHost {
   Q_OBJECT
  public:
@@ -24,3 +26,5 @@ class QtHost : public QObject, public TDisHost {
  private:
   std::map<int, std::unique_ptr<QTimer>> timers_;
 };
+
+}  // namespace vela

@@ -15,6 +15,8 @@
 #include "report/completion_worker.h"
 #include "report/survey_save.h"
 
+namespace vela {
+
 ResultPage::ResultPage(WizardFrame* frame) : WizardPageWidget(frame, 4, true) {
   setObjectName("c1056");
   auto* layout = new QVBoxLayout(this);
@@ -158,3 +160,5 @@ void ResultPage::OnAutoExitTimer() {
   frame()->set_quit_mode(kQuitNow);
   frame()->CloseNow();
 }
+
+}  // namespace vela

@@ -13,6 +13,8 @@
 #include "app/qt/wizard_page.h"
 #include "report/survey_report.h"
 
+namespace vela {
+
 class ResultPage : public WizardPageWidget {
   Q_OBJECT
  public:
@@ -48,3 +50,5 @@ class ResultPage : public WizardPageWidget {
   bool delivered_ = false;
   std::shared_ptr<WorkerDone> worker_;
 };
+
+}  // namespace vela

@@ -8,6 +8,8 @@
 
 #include "app/qt/pictures.h"
 
+namespace vela {
+
 namespace {
 SplashWindow* g_current = nullptr;
 }
@@ -52,3 +54,5 @@ bool SplashWindow::eventFilter(QObject* watched, QEvent* event) {
       return QLabel::eventFilter(watched, event);
   }
 }
+
+}  // namespace vela

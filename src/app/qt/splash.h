@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+namespace vela {
+
 class SplashWindow : public QLabel {
   Q_OBJECT
  public:
@@ -16,3 +18,5 @@ class SplashWindow : public QLabel {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+}  // namespace vela

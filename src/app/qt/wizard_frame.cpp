@@ -20,6 +20,8 @@
 #include "app/qt/result_page.h"
 #include "server/app_constants.h"
 
+namespace vela {
+
 QString WizardTitle() {
   return QString::fromUtf8(vela::kAppDisplayName) + " Ver." + QString::fromUtf8(vela::kAppVersion);
 }
@@ -153,3 +155,5 @@ void WizardFrame::closeEvent(QCloseEvent* event) {
   event->ignore();
   Quit();
 }
+
+}  // namespace vela

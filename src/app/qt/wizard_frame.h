@@ -16,6 +16,8 @@
 
 #include "app/qt/wizard_page.h"
 
+namespace vela {
+
 class WizardFrame : public QDialog {
   Q_OBJECT
  public:
@@ -76,3 +78,5 @@ class WizardFrame : public QDialog {
 
 // The title: display name, " Ver." and version.
 QString WizardTitle();
+
+}  // namespace vela

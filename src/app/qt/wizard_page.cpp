@@ -8,6 +8,8 @@
 #include "app/qt/pictures.h"
 #include "app/qt/wizard_frame.h"
 
+namespace vela {
+
 WizardPageWidget::WizardPageWidget(WizardFrame* frame, int step, bool shows_logo)
     : QWidget(nullptr), frame_(frame), step_(step), shows_logo_(shows_logo) {}
 
@@ -23,3 +25,5 @@ void WizardPageWidget::paintEvent(QPaintEvent* event) {
 void PostToGuiThread(std::function<void()> fn) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
+
+}  // namespace vela

@@ -7,6 +7,8 @@
 
 #include "app/survey_state.h"
 
+namespace vela {
+
 class WizardFrame;
 
 class WizardPageWidget : public QWidget {
@@ -39,3 +41,5 @@ W* Named(W* widget, int number) {
 // a QPointer to their page and check it inside `fn`: pages do not wait for
 // their workers, so a worker may report after its page is gone.
 void PostToGuiThread(std::function<void()> fn);
+
+}  // namespace vela

@@ -8,6 +8,8 @@
 #include "server/app_constants.h"
 #include "server/settings_loader.h"
 
+namespace vela {
+
 WizardServices WizardServices::Real() {
   WizardServices s;
   s.load_settings = [](vela::SurveySettings* settings) { return vela::LoadSurveySettings(settings); };
@@ -25,3 +27,5 @@ WizardServices WizardServices::Real() {
   };
   return s;
 }
+
+}  // namespace vela

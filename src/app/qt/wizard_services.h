@@ -16,6 +16,8 @@
 
 class QWidget;
 
+namespace vela {
+
 struct WizardServices {
   // Loads the settings (local file, then the downloaded copy). Runs on a worker.
   std::function<bool(vela::SurveySettings*)> load_settings;
@@ -38,3 +40,5 @@ struct WizardServices {
   // The real services of the program.
   static WizardServices Real();
 };
+
+}  // namespace vela

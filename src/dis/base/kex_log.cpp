@@ -1,10 +1,12 @@
 // The log sink: one process-wide file and one lock. Each thread builds its line
 // in its own buffer without the lock; the finished line is written under the
 // lock in one piece, so an argument that itself logs cannot deadlock and
-// lines of several threads never interleave.
+// lines of several threads never interleave. The file is created by the first
+// line written after KexLog_Open.
 #include "dis/base/kex_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +24,9 @@ namespace {
 struct LogSink {
   std::mutex lock;
   FILE* file = nullptr;
-  std::string file_name;
-  std::string folder;  // empty: the working directory
+  std::string file_name;  // set while open; the file exists once a line was written
+  bool pending = false;   // open, and the file not yet created
+  std::string folder;     // empty: the working directory
 };
 
 LogSink& Sink() {
@@ -52,8 +55,23 @@ struct ThreadLines {
 
 thread_local ThreadLines t_lines;
 
+// Created or emptied as "w+" would, but never through a planted link and
+// never inherited by the commands the survey runs. Null when it cannot be.
+FILE* CreateLogFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "w+");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 void Emit(LogSink& sink, const char* text, size_t length) {
   if (g_debuggerChannel.load(std::memory_order_relaxed)) fwrite(text, 1, length, stderr);
+  if (sink.pending) {
+    // One try: a file that cannot be created now is not retried for every line.
+    sink.pending = false;
+    sink.file = CreateLogFile(sink.file_name);
+  }
   if (sink.file != nullptr) fwrite(text, 1, length, sink.file);  // a failed write is ignored
 }
 
@@ -96,24 +114,19 @@ bool KexLog_Open() {
   char name[32];
   // The clock is unsigned: after 24.8 days of uptime it passes INT32_MAX.
   snprintf(name, sizeof name, "libdis_%010u.log", static_cast<unsigned>(kexGetTickCountPeer()));
-  std::string path;
-  {
-    std::lock_guard<std::mutex> guard(sink.lock);
-    path = sink.folder.empty() ? std::string(name) : sink.folder + "/" + name;
-  }
-  // Created or emptied as "w+" would, but never through a planted link and
-  // never inherited by the commands the survey runs.
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return false;
-  FILE* file = fdopen(fd, "w+");
-  if (file == nullptr) {
-    close(fd);
-    return false;
-  }
   std::lock_guard<std::mutex> guard(sink.lock);
+  const std::string folder = sink.folder.empty() ? std::string(".") : sink.folder;
+  const std::string path = sink.folder.empty() ? std::string(name) : sink.folder + "/" + name;
+  // What would keep the first line from creating the file is found now, so
+  // that start-up still fails on it.
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return false;
+  if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
   if (sink.file != nullptr) fclose(sink.file);
-  sink.file = file;
+  sink.file = nullptr;
   sink.file_name = path;
+  sink.pending = true;
   return true;
 }
 
@@ -123,11 +136,12 @@ void KexLog_Close() {
   if (sink.file != nullptr) fclose(sink.file);
   sink.file = nullptr;
   sink.file_name.clear();
+  sink.pending = false;
 }
 
 const char* KexLog_FileName() {
   LogSink& sink = Sink();
-  return sink.file != nullptr ? sink.file_name.c_str() : nullptr;
+  return sink.file_name.empty() ? nullptr : sink.file_name.c_str();
 }
 
 void kexLogSetFolder(const char* folder) {

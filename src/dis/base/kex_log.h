@@ -1,5 +1,5 @@
-// The library log: one file "libdis_%010u.log" in the working directory and the
-// debugger channel (standard error). A line is built by three calls on one
+// The library log: one file "libdis_%010u.log" (in the working directory or the
+// chosen folder) and the debugger channel (standard error). A line is built by three calls on one
 // thread: KexLog_BeginLine, KexLog_Printf (one or more), KexLog_EndLine, which
 // writes the whole line under the log lock.
 #pragma once
@@ -17,16 +17,19 @@ enum : uint32_t {
 // "DEBUG", "INFO", "WARN", "ERROR", "FATAL", or "---" for any other value.
 const char* KexLog_LevelName(uint32_t level);
 
-// Creates (or empties) the log file named after the millisecond clock, close-on-exec
-// and never through a symbolic link. False when the file cannot be opened;
-// nothing is created then.
+// Names the log file after the millisecond clock. The file is created (or
+// emptied), close-on-exec and never through a symbolic link, when the first line
+// is written: a run that logs nothing leaves no file. False when the file could
+// not be created (the folder is missing or not writable, the name is taken by a
+// link, a folder or another non-file); nothing is created then.
 bool KexLog_Open();
 void KexLog_Close();
-// Name of the open log file, or null while closed.
+// Path of the log file while the log is open (whether or not a line has created
+// it yet), or null while closed.
 const char* KexLog_FileName();
 
 // The folder of the log file (the working directory when null or empty); takes
-// effect at the next KexLog_Open.
+// effect at the next KexLog_Open. The folder is not created.
 void kexLogSetFolder(const char* folder);
 
 // Whether each line is also written to the debugger channel (standard error);

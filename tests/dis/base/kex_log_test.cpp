@@ -149,6 +149,7 @@ TEST(KexLog, FileIsCloseOnExecAndNeverWrittenThroughALink) {
   std::filesystem::remove("libdis_0000004242.log");
 
   ASSERT_TRUE(KexLog_Open());
+  KEX_LOG(KEX_LOG_INFO, "F", "the first line creates the file");
   const auto path = std::filesystem::absolute(KexLog_FileName());
   int found = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -158,6 +159,37 @@ TEST(KexLog, FileIsCloseOnExecAndNeverWrittenThroughALink) {
     EXPECT_TRUE(fcntl(std::stoi(entry.path().filename().string()), F_GETFD) & FD_CLOEXEC);
   }
   EXPECT_EQ(found, 1);
+  KexLog_Close();
+}
+
+TEST(KexLog, FileIsCreatedByTheFirstLineInTheChosenFolder) {
+  FakeClock clock(5150);
+  std::filesystem::create_directory("logs");
+  kexLogSetFolder("logs/");
+  ASSERT_TRUE(KexLog_Open());
+  EXPECT_STREQ(KexLog_FileName(), "logs/libdis_0000005150.log");
+  KexLog_Close();
+  EXPECT_FALSE(std::filesystem::exists("logs/libdis_0000005150.log")) << "nothing logged, no file";
+
+  // A file left by an earlier run with the same name is emptied by the first line.
+  std::ofstream("logs/libdis_0000005150.log") << "old run\n";
+  ASSERT_TRUE(KexLog_Open());
+  KEX_LOG(KEX_LOG_WARN, "F", "new run");
+  KexLog_Close();
+  std::ifstream in("logs/libdis_0000005150.log");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "0000005150 WARN F:(" + std::to_string(__LINE__ - 4) + "); new run\n");
+  EXPECT_FALSE(std::filesystem::exists("libdis_0000005150.log"));
+
+  std::ofstream("plain-file") << "";
+  for (const char* folder : {"missing", "plain-file"}) {
+    kexLogSetFolder(folder);
+    EXPECT_FALSE(KexLog_Open()) << folder;
+    EXPECT_EQ(KexLog_FileName(), nullptr);
+  }
+  kexLogSetFolder(nullptr);
+  ASSERT_TRUE(KexLog_Open());
+  EXPECT_STREQ(KexLog_FileName(), "libdis_0000005150.log");
   KexLog_Close();
 }
 

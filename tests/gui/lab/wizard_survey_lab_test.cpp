@@ -24,6 +24,8 @@
 #include "lab/app/lab_survey.h"
 #include "wizard_driver.h"
 
+using namespace vela;
+
 using namespace lab_survey;
 
 namespace {

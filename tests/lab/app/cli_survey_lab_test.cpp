@@ -9,7 +9,10 @@
 
 #include "app/app_messages.h"
 #include "app/instance_lock.h"
+#include "cli/cli_exit.h"
 #include "lab/app/lab_survey.h"
+
+using namespace vela;
 
 using namespace lab_survey;
 
@@ -21,10 +24,9 @@ TEST_F(CliSurveyLab, ReachablePortsGiveTheUsableVerdictAndTheMailCarriesTheRepor
   dirs_.WriteSettings({{"TCP", "tcp_open"}, {"UDP", "udp_answer"}});
   const auto before = Mails();
   CliRun r = RunCli(dirs_, "--mode 1 --send --customer 'ラボ 太郎' --licence LAB0012345 --save report.dat");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find(AppMessageText(kMsgCheckUsable)), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Velaが使用可能です。"), std::string::npos);
-  EXPECT_NE(r.err.find("mail sent"), std::string::npos) << r.err;
+  ASSERT_EQ(r.status, kExitUsable) << r.err;
+  EXPECT_NE(r.out.find("判定: 通信の確認が完了しました Velaが使用可能です。"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("送信: 送信しました"), std::string::npos) << r.out;
 
   // The saved report: all three sections, the trace through the router.
   std::string report = ReadFile("report.dat.txt");
@@ -53,8 +55,8 @@ TEST_F(CliSurveyLab, ReachablePortsGiveTheUsableVerdictAndTheMailCarriesTheRepor
 
 TEST_F(CliSurveyLab, ARefusedPortGivesTheUnusableVerdict) {
   dirs_.WriteSettings({{"TCP", "tcp_open"}, {"TCP", "tcp_refused"}});
-  CliRun r = RunCli(dirs_, "--mode 1 --no-send");
-  ASSERT_EQ(r.status, 0) << r.err;
+  CliRun r = RunCli(dirs_, "--mode 1 --no-send --print-report");
+  ASSERT_EQ(r.status, kExitUnusable) << r.err;
   EXPECT_NE(r.out.find("Velaが使用できません。"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("TCP " + Service("ip") + ":" + Service("tcp_refused") + " 通信不可"), std::string::npos);
   EXPECT_NE(r.out.find("TCP " + Service("ip") + ":" + Service("tcp_open") + " 通信可"), std::string::npos);
@@ -69,24 +71,24 @@ TEST_F(CliSurveyLab, ASecondCopyIsRefusedWhileTheFirstRuns) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   CliRun second = RunCli(dirs_, "--mode 1 --no-send", "second");
   first_copy.join();
-  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.status, kExitAlreadyRunning);
   EXPECT_NE(second.err.find(AppMessageText(kMsgAlreadyRunning)), std::string::npos) << second.err;
   EXPECT_TRUE(second.out.empty());
-  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.status, kExitUnusable) << first.err;
   EXPECT_NE(first.out.find("Velaが使用できません。"), std::string::npos) << first.out;
 
   // A lock held by another process refuses the same way; once it is gone,
   // the next copy runs.
   InstanceLock holder;
   ASSERT_TRUE(holder.Acquire(dirs_.lock.string())) << holder.error();
-  EXPECT_EQ(RunCli(dirs_, "--mode 1 --no-send").status, 1);
+  EXPECT_EQ(RunCli(dirs_, "--mode 1 --no-send").status, kExitAlreadyRunning);
   holder.Release();
-  EXPECT_EQ(RunCli(dirs_, "--mode 1 --no-send").status, 0);
+  EXPECT_EQ(RunCli(dirs_, "--mode 1 --no-send").status, kExitUnusable);
 }
 
 TEST_F(CliSurveyLab, MissingSettingsAreRefusedWith117) {
   CliRun r = RunCli(dirs_, "--mode 1 --no-send");  // no settings.xml in the program folder
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, kExitNoSettings);
   EXPECT_NE(r.err.find(AppMessageText(kMsgNoSettings)), std::string::npos) << r.err;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -93,6 +94,11 @@ struct SurveyDirs {
     std::ofstream(program / "settings.xml") << SettingsXml({{"TCP", "tcp_refused"}, {"TCP", "tcp_open"}});
     std::ofstream(fs::path(Service("www_dir")) / "settings.xml") << SettingsXml(ports, "1.0.0", extra, body);
   }
+  // The same with a served copy of the caller's own making.
+  void WriteServedSettings(const std::string& xml) const {
+    std::ofstream(program / "settings.xml") << SettingsXml({{"TCP", "tcp_refused"}, {"TCP", "tcp_open"}});
+    std::ofstream(fs::path(Service("www_dir")) / "settings.xml") << xml;
+  }
   // "VAR=value ..." for a child process. The deployment file holds the keys
   // of the lab's device server.
   std::string Env() const {
@@ -134,6 +140,26 @@ inline CliRun RunCli(const SurveyDirs& dirs, const std::string& args, const std:
   r.out = ReadFile(name + ".out");
   r.err = ReadFile(name + ".err");
   return r;
+}
+
+// Starts the CLI like RunCli without waiting for it; the pid is the CLI's own
+// (the shell execs it). -1 when it cannot be started.
+inline pid_t StartCli(const SurveyDirs& dirs, const std::string& args, const std::string& name) {
+  const std::string cmd = "exec env " + dirs.Env() + " '" + CliPath() + "' " + args + " > " + name + ".out 2> " +
+                          name + ".err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The exit status of a started CLI (-1 when it did not exit normally).
+inline int WaitCli(pid_t pid) {
+  int raw = 0;
+  if (waitpid(pid, &raw, 0) != pid) return -1;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
 // A test of the CLI in the lab: the lab and the program present, fresh folders.

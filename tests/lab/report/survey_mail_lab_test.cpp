@@ -13,6 +13,7 @@
 #include "report/iso2022jp.h"
 #include "report/mail_base64.h"
 #include "report/mail_sender.h"
+#include "diag/diag_log.h"
 #include "report/survey_mail.h"
 #include "support/lab_inventory.h"
 
@@ -58,6 +59,7 @@ class SurveyMailLab : public testing::Test {
     if (!LabInventory::Get().Loaded() || Lab("smtp_host").empty())
       GTEST_FAIL() << "no lab inventory: run inside the household lab";
     unsetenv("SSL_CERT_FILE");  // the lab CA is trusted only where a test says so
+    SetDiagThreshold(DiagLevel::kVerbose);  // the tests read the mail dialogue
     unsetenv("VELA_CA_FILE");
   }
   SurveyReportInputs Inputs(const std::string& portKey) {

@@ -1,0 +1,85 @@
+// The --json document of a survey run.
+#include "cli/cli_result.h"
+
+#include "cli/cli_json.h"
+
+namespace vela {
+
+std::string CliResultJson(const CliSurveyResult& r, const std::string& version) {
+  JsonWriter w;
+  w.BeginObject();
+  w.Key("program").String("vela-survey-cli");
+  w.Key("version").String(version);
+  w.Key("mode").Int(r.mode);
+  w.Key("exit_code").Int(r.exit_code);
+  w.Key("adapter").BeginObject();
+  w.Key("name").String(r.adapter.connection_name);
+  w.Key("ip").String(r.adapter.ip_address);
+  w.Key("mask").String(r.adapter.subnet_mask);
+  w.Key("gateway").String(r.adapter.default_gateway);
+  w.EndObject();
+
+  w.Key("check");
+  if (!r.checked) {
+    w.Null();
+  } else {
+    w.BeginObject();
+    w.Key("usable").Bool(r.usable);
+    w.Key("verdict").String(r.verdict);
+    w.Key("ports").BeginArray();
+    for (const PortCheckEntry& p : r.ports) {
+      w.BeginObject();
+      w.Key("protocol").String(p.protocol);
+      w.Key("host").String(p.host);
+      w.Key("port").Int(p.port);
+      w.Key("reachable").Bool(p.reachable == 1);
+      w.Key("service").String(p.service_name);
+      w.EndObject();
+    }
+    w.EndArray();
+    w.Key("route").String(r.route_output);
+    w.EndObject();
+  }
+
+  w.Key("detection");
+  if (!r.detection_ran) {
+    w.Null();
+  } else {
+    w.BeginObject();
+    w.Key("started").Bool(r.detection_started);
+    w.Key("classified").Bool(r.classified);
+    if (!r.classified) w.Key("classify_error").Int(r.classify_error);
+    w.Key("devices").BeginArray();
+    for (const DeviceRecord& d : r.devices) {
+      w.BeginObject();
+      w.Key("mac").String(d.mac);
+      w.Key("ip").String(d.ip);
+      w.Key("name").String(d.name);
+      w.Key("type").String(d.type);
+      w.Key("platform").String(d.platform);
+      w.Key("maker").String(d.maker);
+      w.Key("model_name").String(d.modelName);
+      w.Key("model_number").String(d.modelNumber);
+      w.Key("caution").Bool(d.caution);
+      w.Key("remarks").String(d.remarks);
+      w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
+  }
+
+  w.Key("delivery").BeginObject();
+  w.Key("mail_requested").Bool(r.send);
+  w.Key("mail_delivered").Bool(r.delivered);
+  w.Key("saved_to");
+  if (r.saved_path.empty()) {
+    w.Null();
+  } else {
+    w.String(r.saved_path);
+  }
+  w.EndObject();
+  w.EndObject();
+  return w.Text();
+}
+
+}  // namespace vela

@@ -1,0 +1,35 @@
+// Everything one run of vela-survey-cli found and did, for the summary on the
+// terminal and the --json file.
+#pragma once
+
+#include <string>
+
+#include "app/device_record.h"
+#include "diag/adapter_record.h"
+#include "diag/port_check.h"
+
+namespace vela {
+
+struct CliSurveyResult {
+  int mode = 0;
+  AdapterRecord adapter;
+  bool checked = false;          // the communication check ran to its verdict
+  bool usable = false;
+  std::string verdict;           // the verdict's message text
+  std::string route_output;
+  PortCheckList ports;           // with each entry's result
+  bool detection_ran = false;    // detection was asked for
+  bool detection_started = false;
+  bool classified = false;       // the device server answered
+  int classify_error = 0;
+  DeviceRecordList devices;
+  bool send = false;             // the results were to be mailed
+  bool delivered = false;
+  std::string saved_path;        // empty: not saved
+  int exit_code = 0;
+};
+
+// The result as a JSON document.
+std::string CliResultJson(const CliSurveyResult& result, const std::string& version);
+
+}  // namespace vela

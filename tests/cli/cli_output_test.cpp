@@ -1,0 +1,132 @@
+// What the CLI writes for scripts: JSON strings that survive any device text,
+// and output files checked before the survey and written whole.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "cli/cli_json.h"
+#include "cli/cli_output_file.h"
+#include "cli/cli_result.h"
+#include "support/temp_workdir.h"
+
+namespace vela {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(CliJson, StringsAreEscapedAndBrokenUtf8IsReplaced) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"line\r\n\tend", "\"line\\r\\n\\tend\""},
+      {std::string("nul\0esc\x1b del\x7f", 13), "\"nul\\u0000esc\\u001b del\\u007f\""},
+      {"ルーター", "\"ルーター\""},
+      {"\x83" "ex", "\"\xEF\xBF\xBD" "ex\""},                  // a Shift_JIS lead byte
+      {"\xed\xa0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
+      {"\xe3\x83", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},          // cut short at the end
+      {"\xf4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // above U+10FFFF
+  };
+  for (const Case& c : cases) EXPECT_EQ(JsonString(c.in), c.out) << c.in;
+}
+
+TEST(CliJson, TheResultDocumentParsesWithEveryFact) {
+  CliSurveyResult r;
+  r.mode = 0;
+  r.adapter.connection_name = "eth0";
+  r.checked = true;
+  r.usable = false;
+  r.verdict = "通信の確認が完了しました\nVelaが使用できません。";
+  r.ports = {{"TCP", 443, 1, "https", 0, "203.0.113.5"}, {"UDP", 5060, 0, "", 0, "203.0.113.5"}};
+  r.detection_ran = r.detection_started = true;
+  DeviceRecord d;
+  d.mac = "02:00:00:00:00:01";
+  d.name = "bad\"name\x1b\xff";
+  d.caution = true;
+  r.devices = {d};
+  r.send = true;
+  r.exit_code = 3;
+  TempWorkingDirectory dir("cli-json-");
+  ASSERT_TRUE(dir.ok());
+  std::ofstream("r.json") << CliResultJson(r, "9.9");
+  // Python's parser is strict: any escaping fault fails it.
+  const std::string check =
+      "/usr/bin/python3 -c 'import json; d = json.load(open(\"r.json\", encoding=\"utf-8\")); "
+      "assert d[\"exit_code\"] == 3 and d[\"check\"][\"usable\"] is False; "
+      "assert [p[\"reachable\"] for p in d[\"check\"][\"ports\"]] == [True, False]; "
+      "assert d[\"detection\"][\"devices\"][0][\"name\"] == \"bad\\\"name\\x1b\\ufffd\"; "
+      "assert d[\"detection\"][\"devices\"][0][\"caution\"] is True; "
+      "assert d[\"delivery\"] == {\"mail_requested\": True, \"mail_delivered\": False, \"saved_to\": None}'";
+  EXPECT_EQ(std::system(check.c_str()), 0) << Read("r.json");
+}
+
+TEST(CliOutputFile, FoldersLinksAndMissingFoldersAreRefusedWithTheSystemsReason) {
+  TempWorkingDirectory dir("cli-out-");
+  ASSERT_TRUE(dir.ok());
+  fs::create_directory("folder");
+  std::ofstream("target.txt") << "keep";
+  fs::create_symlink("target.txt", "link.txt");
+  struct Case {
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {"folder", "Is a directory"},
+      {"folder/", "Is a directory"},
+      {"link.txt", "symbolic link"},
+      {"missing/report.txt", "No such file or directory"},
+      {"target.txt/report.txt", "Not a directory"},
+      {"/dev/null", "Not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::string reason;
+    EXPECT_FALSE(CheckOutputFile(c.path, &reason)) << c.path;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.path << ": " << reason;
+  }
+  std::string reason;
+  // sysfs takes no new file even from root, while access() says it would:
+  // only making a file shows it.
+  EXPECT_FALSE(CheckOutputFile("/sys/report.txt", &reason));
+  EXPECT_TRUE(reason == "Permission denied" || reason == "Read-only file system") << reason;
+  EXPECT_TRUE(CheckOutputFile("new.txt", &reason)) << reason;
+  EXPECT_TRUE(CheckOutputFile("target.txt", &reason)) << reason;
+  EXPECT_FALSE(fs::exists("new.txt")) << "the check leaves no file";
+  EXPECT_EQ(Read("target.txt"), "keep");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3) << "no probe file is left";
+  EXPECT_FALSE(CheckWritableFolder("target.txt", &reason));
+  EXPECT_NE(reason.find("Not a directory"), std::string::npos) << reason;
+}
+
+TEST(CliOutputFile, AtomicWriteReplacesWholeKeepsTheModeAndLeavesNothingOnFailure) {
+  TempWorkingDirectory dir("cli-write-");
+  ASSERT_TRUE(dir.ok());
+  std::string reason;
+  ASSERT_TRUE(WriteFileAtomically("new.txt", "first", &reason)) << reason;
+  struct stat st {};
+  ASSERT_EQ(stat("new.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new report stays private";
+  chmod("new.txt", 0640);
+  ASSERT_TRUE(WriteFileAtomically("new.txt", std::string(1 << 20, 'x'), &reason)) << reason;
+  ASSERT_EQ(stat("new.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(st.st_size, 1 << 20);
+
+  EXPECT_FALSE(WriteFileAtomically("missing/new.txt", "x", &reason));
+  EXPECT_NE(reason.find("No such file"), std::string::npos) << reason;
+  fs::create_directory("folder");
+  EXPECT_FALSE(WriteFileAtomically("folder", "x", &reason)) << "a folder is not replaced";
+  EXPECT_TRUE(fs::is_directory("folder"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2) << "no temporary file is left";
+}
+
+}  // namespace
+}  // namespace vela

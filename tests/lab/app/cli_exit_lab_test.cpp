@@ -1,0 +1,197 @@
+// vela-survey-cli as a script sees it, inside the lab's pc: the exit codes of
+// real runs, refusals before any network work, quiet standard error, the JSON
+// result, and Ctrl-C / SIGTERM leaving nothing behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "app/app_messages.h"
+#include "app/instance_lock.h"
+#include "cli/cli_exit.h"
+#include "lab/app/lab_survey.h"
+
+using namespace lab_survey;
+
+namespace vela {
+namespace {
+
+class CliExitLab : public CliLab {
+ protected:
+  // Files in FOLDER (recursively), for "nothing was left behind".
+  static std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(folder, ec)) names.push_back(e.path().string());
+    return names;
+  }
+  // Processes still carrying this test's temporary folder in their
+  // environment: children of the CLI that outlived it.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> found;
+    const std::string marker = "TMPDIR=" + dirs_.temp.string();
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+      const std::string pid = e.path().filename();
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string env = ReadFile(e.path() / "environ");
+      if (env.find(marker + '\0') != std::string::npos || env.find(marker) + marker.size() == env.size())
+        found.push_back(pid + " " + ReadFile(e.path() / "cmdline"));
+    }
+    return found;
+  }
+};
+
+// Settings whose mail goes to PORT_KEY of the service host, without TLS.
+std::string PlainMailSettings(const std::vector<std::pair<std::string, std::string>>& ports,
+                              const std::string& port_key) {
+  return std::regex_replace(SettingsXml(ports), std::regex("<smtpServerPort>[0-9]+</smtpServerPort>\\s*<ssl>on</ssl>"),
+                            "<smtpServerPort>" + Service(port_key) + "</smtpServerPort><ssl>off</ssl>");
+}
+
+TEST_F(CliExitLab, AUsableRunIsQuietOnStandardErrorAndItsJsonHoldsTheWholeResult) {
+  dirs_.WriteSettings({{"TCP", "tcp_open"}, {"UDP", "udp_answer"}});
+  CliRun r = RunCli(dirs_, "--mode=1 --send --customer 'ラボ 静' --licence LAB0054321 --json result.json", "quiet");
+  ASSERT_EQ(r.status, kExitUsable) << r.err;
+  EXPECT_EQ(r.err, "") << "a run that went well says nothing on standard error";
+  // Not a terminal: no live line, no escape sequence; each stage once; the
+  // verdict and the summary last.
+  EXPECT_EQ(r.out.find('\r'), std::string::npos);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  for (const char* stage : {"== 設定ファイルの取得 ==", "== 通信の確認", "== 報告書の作成と送信 ==", "== 結果 =="}) {
+    const size_t at = r.out.find(stage);
+    EXPECT_NE(at, std::string::npos) << stage << "\n" << r.out;
+    EXPECT_EQ(r.out.find(stage, at + 1), std::string::npos) << stage << " twice";
+  }
+  const std::string tail = r.out.substr(r.out.find("== 結果 =="));
+  EXPECT_NE(tail.find("判定: 通信の確認が完了しました Velaが使用可能です。"), std::string::npos) << tail;
+  EXPECT_NE(tail.find("送信: 送信しました"), std::string::npos) << tail;
+  // The route output appears once: the router's address is in it.
+  const std::string router = Fact("router", "ip");
+  const size_t first = r.out.find(router);
+  ASSERT_NE(first, std::string::npos) << r.out;
+
+  const std::string check =
+      "/usr/bin/python3 -c 'import json, sys; d = json.load(open(\"result.json\", encoding=\"utf-8\")); "
+      "c = d[\"check\"]; "
+      "assert d[\"exit_code\"] == 0 and d[\"mode\"] == 1 and c[\"usable\"] is True, d; "
+      "assert [(p[\"protocol\"], p[\"port\"], p[\"reachable\"]) for p in c[\"ports\"]] == "
+      "[(\"TCP\", " + Service("tcp_open") + ", True), (\"UDP\", " + Service("udp_answer") + ", True)], c; "
+      "assert \"" + router + "\" in c[\"route\"]; "
+      "assert d[\"detection\"] is None and d[\"delivery\"][\"mail_delivered\"] is True, d'";
+  EXPECT_EQ(std::system(check.c_str()), 0) << ReadFile("result.json");
+}
+
+TEST_F(CliExitLab, ARefusedPortExitsUnusableAndARefusedMailExitsMailFailed) {
+  dirs_.WriteSettings({{"TCP", "tcp_open"}, {"TCP", "tcp_refused"}});
+  CliRun unusable = RunCli(dirs_, "--mode 1 --no-send", "unusable");
+  EXPECT_EQ(unusable.status, kExitUnusable) << unusable.err;
+  EXPECT_NE(unusable.out.find("TCP " + Service("ip") + ":" + Service("tcp_refused") + " 通信不可"),
+            std::string::npos)
+      << unusable.out;
+
+  // The lab's busy server greets with 554: every attempt fails. A failed mail
+  // outranks the verdict.
+  const std::string xml = PlainMailSettings({{"TCP", "tcp_open"}}, "smtp_busy_port");
+  ASSERT_NE(xml.find(Service("smtp_busy_port")), std::string::npos);
+  dirs_.WriteServedSettings(xml);
+  CliRun refused = RunCli(dirs_, "--mode 1 --send --customer 'ラボ 拒否' --licence LAB0055555", "refused");
+  EXPECT_EQ(refused.status, kExitMailFailed) << refused.err;
+  EXPECT_NE(refused.err.find(AppMessageText(kMsgMailFailed)), std::string::npos) << refused.err;
+  EXPECT_NE(refused.out.find("送信: 送信できませんでした"), std::string::npos) << refused.out;
+  EXPECT_TRUE(FilesIn(dirs_.temp).empty()) << "the report folder and archive are removed";
+}
+
+TEST_F(CliExitLab, BadOutputsCustomersAndAdaptersAreRefusedBeforeAnyNetworkWork) {
+  dirs_.WriteSettings({{"TCP", "tcp_open"}});
+  fs::create_directories("a-folder");
+  std::ofstream("target.txt") << "keep";
+  fs::remove("link.txt");
+  fs::create_symlink("target.txt", "link.txt");
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;
+  } cases[] = {
+      {"--no-send --save a-folder", kExitOutputFailed, "a-folder: Is a directory"},
+      {"--no-send --save link.txt", kExitOutputFailed, "link.txt: Is a symbolic link"},
+      {"--no-send --save no-such-folder/report", kExitOutputFailed, "no-such-folder/report.txt: No such file or directory"},
+      {"--no-send --json /proc/version/x", kExitOutputFailed, "Not a directory"},
+      {"--no-send --save /sys/report", kExitOutputFailed, "/sys/report.txt: "},
+      {"--no-send --log-dir target.txt", kExitOutputFailed, "Not a directory"},
+      {"--send --licence LAB0012345 --customer \"$(printf 'a\\rb')\"", kExitUsage, AppMessageText(kMsgBadCustomerName)},
+      {"--send --customer ok --licence \"$(printf 'LAB\\033[2J12')\"", kExitUsage, AppMessageText(kMsgBadLicence)},
+      {"--send --customer \"$(printf '\\377\\376')\" --licence LAB0012345", kExitUsage, AppMessageText(kMsgBadCustomerName)},
+      {"--send", kExitUsage, AppMessageText(kMsgNoCustomer)},
+      {"--mode=4 --no-send", kExitUsage, "try --help"},
+      {"--no-send --adapter nosuch0", kExitNoAdapter, "no Ethernet-type adapter named nosuch0"},
+      {"--no-send --adapter lo", kExitNoAdapter, "lo is the loopback interface"},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    CliRun r = RunCli(dirs_, c.args, "refuse" + std::to_string(++serial));
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.out.find("== 設定ファイルの取得"), std::string::npos) << c.args << ": the survey started\n" << r.out;
+  }
+  EXPECT_EQ(ReadFile("target.txt"), "keep");
+  // An adapter that cannot be used lists those that can.
+  CliRun r = RunCli(dirs_, "--no-send --adapter nosuch0", "adapters");
+  EXPECT_NE(r.err.find("adapters that can be surveyed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(Fact("pc", "ip")), std::string::npos) << r.err;
+  // Nothing reached the network: no result log, no downloaded settings.
+  for (const std::string& name : FilesIn(dirs_.program))
+    EXPECT_EQ(fs::path(name).filename(), "settings.xml") << name << " was written";
+}
+
+// Ctrl-C or SIGTERM in the middle of a stage: the code for "interrupted", and
+// no temporary file, no child process and no lock are left.
+TEST_F(CliExitLab, ASignalInTheMiddleOfAStageEndsTheSurveyCleanly) {
+  ASSERT_FALSE(Service("devserver_url").empty()) << "the lab runs no device server";
+  // The silent UDP port keeps the check busy for its three attempts; the open
+  // TCP port never greets, so the mail waits for its greeting with the
+  // report's folder and archive in place.
+  const std::string busy = SettingsXml({{"TCP", "tcp_open"}, {"UDP", "udp_silent"}});
+  const std::string mute_mail = PlainMailSettings({{"TCP", "tcp_open"}}, "tcp_open");
+  struct Case {
+    const char* name;
+    int signal;
+    std::string args;
+    const std::string& settings;
+    const char* stage;  // sent once this stage is announced
+  } cases[] = {
+      {"detect-term", SIGTERM, "--mode 2 --no-send --detect-seconds 60 --scan-ports 22,80", busy, "== 機器の検出"},
+      {"check-int", SIGINT, "--mode 1 --no-send", busy, "== 通信の確認"},
+      {"mail-term", SIGTERM, "--mode 1 --send --customer 'ラボ 中断' --licence LAB0077777", mute_mail,
+       "== 報告書の作成と送信"},
+  };
+  for (const Case& c : cases) {
+    dirs_.WriteServedSettings(c.settings);
+    const pid_t pid = StartCli(dirs_, c.args, c.name);
+    ASSERT_GT(pid, 0);
+    bool announced = false;
+    for (int i = 0; i < 200 && !announced; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      announced = ReadFile(std::string(c.name) + ".out").find(c.stage) != std::string::npos;
+    }
+    EXPECT_TRUE(announced) << c.name << ": " << ReadFile(std::string(c.name) + ".out");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well inside the stage
+    EXPECT_FALSE(FilesIn(dirs_.temp).empty()) << c.name << ": the run's temporary folder is missing";
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, c.signal);
+    EXPECT_EQ(WaitCli(pid), kExitInterrupted) << c.name << ": " << ReadFile(std::string(c.name) + ".err");
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10)) << c.name;
+    EXPECT_NE(ReadFile(std::string(c.name) + ".err").find("interrupted"), std::string::npos) << c.name;
+    EXPECT_TRUE(FilesIn(dirs_.temp).empty()) << c.name << ": " << FilesIn(dirs_.temp).front();
+    EXPECT_TRUE(Leftovers().empty()) << c.name << ": " << Leftovers().front();
+    InstanceLock next;
+    EXPECT_TRUE(next.Acquire(dirs_.lock.string())) << c.name << ": the lock is still held";
+  }
+}
+
+}  // namespace
+}  // namespace vela

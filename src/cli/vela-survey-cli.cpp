@@ -274,7 +274,11 @@ int Survey(const CliOptions& options) {
 
   InstanceLock lock;
   StartupResult started = RunStartup(lock);
-  if (started.message != 0) return Refuse(started.message);
+  if (started.message != 0) {
+    // What the privilege check found missing, besides the message.
+    if (!started.detail.empty()) Error(started.detail);
+    return Refuse(started.message);
+  }
   struct Shutdown {
     StartupResult& s;
     ~Shutdown() { RunShutdown(s); }

@@ -102,7 +102,9 @@ TEST_F(AdapterLab, LinksWithoutFullConfigurationAreNotChoosable) {
   EXPECT_EQ(c->ip_address, "");
 
   EXPECT_EQ(d->status, "無効なアドレス(IPv6アドレス)");
-  if (!d->ip_address.empty()) EXPECT_NE(d->ip_address.find(':'), std::string::npos) << d->ip_address;
+  if (!d->ip_address.empty()) {
+    EXPECT_NE(d->ip_address.find(':'), std::string::npos) << d->ip_address;
+  }
 
   // Equal drivers get told apart; eth0 stays the one choosable adapter.
   EXPECT_NE(a->device_name, b->device_name);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "dis/base/kex_log.h"
+#include "dis/base/peer_init.h"
 
 namespace fuzz {
 
@@ -19,6 +20,19 @@ inline void QuietLog() {
     return true;
   }();
   (void)once;
+}
+
+// Starts the Discovery platform (Net-SNMP and its print defaults) once, with its
+// log file closed again: every rejected input logs, and a file would grow by
+// gigabytes in a long run. True when it started.
+inline bool StartPlatformQuietly() {
+  static const bool started = [] {
+    QuietLog();
+    const bool ok = kexInitializePeer();
+    KexLog_Close();
+    return ok;
+  }();
+  return started;
 }
 
 // Takes bytes from the front of the input.

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::QuietLog();
-  static const bool started = kexInitializePeer();
+  static const bool started = fuzz::StartPlatformQuietly();
   if (!started || size > 4096) return 0;
   // An exact-size copy: a read past its end is a finding.
   char* text = new char[size];

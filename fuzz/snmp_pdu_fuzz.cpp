@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::QuietLog();
-  static const bool started = kexInitializePeer();  // Net-SNMP and its print defaults
+  static const bool started = fuzz::StartPlatformQuietly();
   if (!started || size > 65507) return 0;
   static TString* community = String_NewCS("public");
   TNetAddr peer{};

@@ -27,10 +27,6 @@ using snmptest::Snmpd;
 
 const Oid kSystem = {1, 3, 6, 1, 2, 1, 1};
 
-bool InSubtree(const Oid& root, const Oid& oid) {
-  return oid.size() > root.size() && std::equal(root.begin(), root.end(), oid.begin());
-}
-
 struct MethodRun {
   int ends = 0;
   int32_t result = -1;

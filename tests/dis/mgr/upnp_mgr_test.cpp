@@ -338,7 +338,9 @@ TEST(UpnpMgrLocation, PassiveLocationLineOfAnSsdpMessage) {
     const bool found =
         DisUpnpMgr_ParseLocation(c.message, static_cast<int32_t>(strlen(c.message)), &location, &length);
     ASSERT_EQ(found, c.location != nullptr);
-    if (found) EXPECT_EQ(std::string(location, static_cast<size_t>(length)), c.location);
+    if (found) {
+      EXPECT_EQ(std::string(location, static_cast<size_t>(length)), c.location);
+    }
   }
 }
 
@@ -421,7 +423,9 @@ TEST(UpnpCacheMap, KeepsDistinctDescriptionsPerIpUpToItsBound) {
     TString* location = String_NewCS(("http://192.168.77.22/" + std::to_string(i)).c_str());
     TDisUpnpData* record = DisUpnpData_New(&ip, location);
     outcomes.push_back(TDisUpnpCacheMap_Store(map, record));
-    if (i == 0) EXPECT_EQ(TDisUpnpCacheMap_Store(map, record), DIS_UPNP_CACHE_STORED_EXISTING);
+    if (i == 0) {
+      EXPECT_EQ(TDisUpnpCacheMap_Store(map, record), DIS_UPNP_CACHE_STORED_EXISTING);
+    }
     TDisUpnpData_Delete(record);
     TString_Delete(location);
   }

@@ -78,8 +78,8 @@ TEST_F(ResultPageTest, SavingAppliesTheTxtRuleAndThenClosingAsksNothing) {
 }
 
 TEST_F(ResultPageTest, ASaveThatFailsSaysWhyAndCountsAsNotSaved) {
-  // A folder of that name, a file where a folder should be, a folder without
-  // write access: the reason the system gives is shown under message 136, and
+  // A folder of that name, a file where a folder should be, a name too long,
+  // a folder without write access: the reason the system gives is shown under message 136, and
   // the results stay unsaved.
   fs::create_directories("taken.txt");
   std::ofstream("plain.txt") << "x";
@@ -91,6 +91,7 @@ TEST_F(ResultPageTest, ASaveThatFailsSaysWhyAndCountsAsNotSaved) {
   } cases[] = {
       {(fs::current_path() / "taken.txt").string(), EISDIR},
       {(fs::current_path() / "plain.txt" / "report.txt").string(), ENOTDIR},
+      {(fs::current_path() / (std::string(300, 'a') + ".txt")).string(), ENAMETOOLONG},
       {(fs::current_path() / "locked" / "report.txt").string(), EACCES},
   };
   for (const Case& c : cases) {

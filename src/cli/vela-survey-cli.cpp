@@ -384,11 +384,7 @@ int Survey(const CliOptions& options) {
     }
   }
 
-  result.exit_code = detection_failed     ? kExitDetectionFailed
-                     : mail_failed        ? kExitMailFailed
-                     : output_failed      ? kExitOutputFailed
-                     : result.checked && !result.usable ? kExitUnusable
-                                                        : kExitUsable;
+  result.exit_code = CliExitForOutcome({detection_failed, mail_failed, output_failed, result.checked, result.usable});
   if (!options.json_path.empty()) {
     std::string reason;
     if (!WriteFileAtomically(options.json_path, CliResultJson(result, VELA_VERSION), &reason)) {

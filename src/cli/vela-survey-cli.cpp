@@ -279,7 +279,10 @@ int Survey(const CliOptions& options) {
     StartupResult& s;
     ~Shutdown() { RunShutdown(s); }
   } shutdown{started};
-  if (g_interrupted) return kExitInterrupted;
+  if (g_interrupted) {
+    Error("interrupted");
+    return kExitInterrupted;
+  }
 
   SurveyState state;
   state.mode = options.mode;

@@ -12,41 +12,13 @@
 #include "app/qt/qt_japanese.h"
 #include "app/qt/splash.h"
 #include "app/qt/wizard_frame.h"
+#include "app/qt/wizard_log.h"
 #include "app/startup.h"
 #include "diag/diag_log.h"
-#include "dis/base/kex_log.h"
-
-namespace {
-
-// Qt's own warnings join the wizard's diagnostics in the log file.
-void QtMessageToDiag(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  vela::DiagLevel level = vela::DiagLevel::kVerbose;
-  switch (type) {
-    case QtDebugMsg: level = vela::DiagLevel::kVerbose; break;
-    case QtInfoMsg: level = vela::DiagLevel::kInfo; break;
-    case QtWarningMsg: level = vela::DiagLevel::kWarning; break;
-    case QtCriticalMsg:
-    case QtFatalMsg: level = vela::DiagLevel::kError; break;
-  }
-  vela::Diag(level, "Qt: %s", message.toUtf8().constData());
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  // Lines of every level the channel carries go to the file, so that a
-  // technician can send it in; when it cannot be opened they stay on stderr.
-  std::string diag_error;
-  const std::string diag_path = vela::DefaultDiagFilePath();
-  vela::SetDiagThreshold(vela::DiagLevel::kInfo);
-  if (vela::OpenDiagFile(diag_path, &diag_error)) {
-    // The Discovery log beside it, not in whatever folder the menu started
-    // the wizard in; its lines are in that file, not on a terminal.
-    const std::string folder = diag_path.substr(0, diag_path.rfind('/'));
-    kexLogSetFolder(folder.c_str());
-    KexLog_SetDebuggerChannel(false);
-    qInstallMessageHandler(QtMessageToDiag);
-  } else {
+  std::string diag_path, diag_error;
+  if (!vela::StartWizardLog(&diag_path, &diag_error)) {
     vela::Diag(vela::DiagLevel::kWarning, "vela-survey: log file %s: %s", diag_path.c_str(), diag_error.c_str());
   }
 

@@ -81,7 +81,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # postinst: addgroup and setcap; postrm: delgroup.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, libcap2-bin")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ieee-data")
+# qt6-translations-l10n: Qt's own buttons and dialogs of the wizard in Japanese.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ieee-data, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
     ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)

@@ -27,8 +27,8 @@ PACKAGES=(
   curl unzip zip openssl tcpdump procps psmisc netcat-openbsd netbase
   inetutils-telnetd ethtool vsftpd radvd ieee-data avahi-daemon miniupnpd-iptables
   smbclient
-  # the wizard
-  fonts-noto-cjk
+  # the wizard: its font, and Qt's own dialogs and buttons in Japanese
+  fonts-noto-cjk qt6-translations-l10n
   # the .deb: shared-library dependencies, setcap/getcap, its menu entry check
   dpkg-dev libcap2-bin desktop-file-utils
 )

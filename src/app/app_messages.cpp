@@ -30,6 +30,7 @@ const char* AppMessageText(int id) {
     case kMsgNext: return "次へ(&N)";
     case kMsgUnsavedRepeat: return "保存されていませんがもう一度実行しますか？";
     case kMsgBadLicence: return "ライセンスNo.に誤りがあります。(英数字で10文字)";
+    case kMsgSaveFailed: return "ファイルに出力できませんでした。";
     default: return "";
   }
 }

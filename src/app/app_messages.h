@@ -26,6 +26,8 @@ enum AppMessageId : int {
   kMsgNext = 130,
   kMsgUnsavedRepeat = 134,
   kMsgBadLicence = 135,
+  // The wizard's own: "ファイルに出力" failed (the system's reason goes under it).
+  kMsgSaveFailed = 136,
 };
 
 // The text of a message (UTF-8), or "" for an unknown number.

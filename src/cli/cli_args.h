@@ -2,6 +2,9 @@
 // lists of TCP ports, and option texts made safe to show.
 #pragma once
 
+#include <getopt.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,5 +27,13 @@ bool HasControlCharacter(const std::string& text);
 inline std::string Shown(const std::string& text, size_t max_bytes = 64) {
   return SafeDeviceText(text.data(), text.size(), max_bytes);
 }
+
+// Runs getopt_long over ARGS (without the program name) with the short
+// options SHORTS (without the leading ':') and LONGS (ended by a zero entry);
+// calls TAKE(value, argument) for each option in order. False with a one-line
+// ERROR for an unknown or ambiguous option, a missing or unexpected value, a
+// stray argument, or what TAKE refuses (it sets ERROR itself then).
+bool ParseGetopt(const std::vector<std::string>& args, const char* shorts, const option* longs,
+                 const std::function<bool(int, const std::string&)>& take, std::string* error);
 
 }  // namespace vela

@@ -1,86 +1,94 @@
-// vela-discover's options: GNU-style long options ("--time=30" or "--time 30")
-// and the short forms of the common ones.
+// vela-discover's options through getopt_long: GNU long options ("--time=30"
+// or "--time 30") and the short forms of the common ones.
 #include "cli/cli_discover_options.h"
 
 #include "cli/cli_args.h"
 
 namespace vela {
 
-bool ParseDiscoverOptions(const std::vector<std::string>& args, DiscoverOptions* options, std::string* error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::string value;
-    bool hasValue = false;
-    if (arg.rfind("--", 0) == 0) {
-      const size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        hasValue = true;
-      }
-    }
-    auto takeValue = [&](const char* name) -> bool {
-      if (hasValue) return true;
-      if (i + 1 >= args.size()) {
-        *error = std::string("option ") + name + " needs a value";
+namespace {
+
+enum : int {
+  kOptXml = 256,
+  kOptJson,
+  kOptStats,
+  kOptLogDir,
+  kOptAuditTtl,
+  kOptAuditPeriod,
+  kOptVersion,
+};
+
+const option kLongOptions[] = {
+    {"interface", required_argument, nullptr, 'i'},
+    {"time", required_argument, nullptr, 't'},
+    {"ports", required_argument, nullptr, 'p'},
+    {"xml", no_argument, nullptr, kOptXml},
+    {"json", no_argument, nullptr, kOptJson},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"stats", no_argument, nullptr, kOptStats},
+    {"log-dir", required_argument, nullptr, kOptLogDir},
+    {"audit-ttl", required_argument, nullptr, kOptAuditTtl},
+    {"audit-period", required_argument, nullptr, kOptAuditPeriod},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kOptVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool TakeValue(int value, const std::string& arg, DiscoverOptions* o, std::string* error) {
+  switch (value) {
+    case 'i':
+      if (arg.empty()) {
+        *error = "--interface needs an adapter name";
         return false;
       }
-      value = args[++i];
+      o->interface_name = arg;
       return true;
-    };
-    if (arg == "-h" || arg == "--help") {
-      options->help = true;
-    } else if (arg == "--version") {
-      options->version = true;
-    } else if (arg == "-i" || arg == "--interface") {
-      if (!takeValue("--interface")) return false;
-      options->interface_name = value;
-    } else if (arg == "-t" || arg == "--time") {
-      if (!takeValue("--time")) return false;
-      if (!ParseIntArg(value, 1, 86400, &options->seconds)) {
-        *error = "--time takes seconds from 1 to 86400, not '" + value + "'";
+    case 't':
+      if (!ParseIntArg(arg, 1, 86400, &o->seconds)) {
+        *error = "--time takes seconds from 1 to 86400, not '" + Shown(arg) + "'";
         return false;
       }
-    } else if (arg == "--audit-ttl" || arg == "--audit-period") {
-      if (!takeValue(arg.c_str())) return false;
-      int* target = arg == "--audit-ttl" ? &options->audit_ttl_ms : &options->audit_period_ms;
-      if (!ParseIntArg(value, 100, 3600000, target)) {
-        *error = arg + " takes milliseconds from 100 to 3600000, not '" + value + "'";
+      return true;
+    case 'p':
+      if (!ParsePortListArg(arg, &o->ports)) {
+        *error = "--ports takes TCP ports from 1 to 65535 separated by commas, not '" + Shown(arg) + "'";
         return false;
       }
-    } else if (arg == "-p" || arg == "--ports") {
-      if (!takeValue("--ports")) return false;
-      if (!ParsePortListArg(value, &options->ports)) {
-        *error = "--ports takes TCP ports from 1 to 65535 separated by commas, not '" + value + "'";
+      return true;
+    case kOptAuditTtl:
+    case kOptAuditPeriod:
+      if (!ParseIntArg(arg, 100, 3600000, value == kOptAuditTtl ? &o->audit_ttl_ms : &o->audit_period_ms)) {
+        *error = std::string(value == kOptAuditTtl ? "--audit-ttl" : "--audit-period") +
+                 " takes milliseconds from 100 to 3600000, not '" + Shown(arg) + "'";
         return false;
       }
-    } else if (arg == "--log-dir") {
-      if (!takeValue("--log-dir")) return false;
-      if (value.empty()) {
+      return true;
+    case kOptLogDir:
+      if (arg.empty()) {
         *error = "--log-dir needs a folder";
         return false;
       }
-      options->log_dir = value;
-    } else if (arg == "--xml") {
-      options->xml = true;
-    } else if (arg == "--json") {
-      options->json = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options->quiet = true;
-    } else if (arg == "-v" || arg == "--verbose") {
-      options->verbose = true;
-    } else if (arg == "--stats") {
-      options->stats = true;
-    } else {
-      *error = "unknown option '" + args[i] + "'";
-      return false;
-    }
-    if (hasValue && (arg == "--xml" || arg == "--json" || arg == "--quiet" || arg == "--verbose" || arg == "--stats" || arg == "--help" ||
-                     arg == "--version")) {
-      *error = "option " + arg + " takes no value";
-      return false;
-    }
+      o->log_dir = arg;
+      return true;
+    case kOptXml: o->xml = true; return true;
+    case kOptJson: o->json = true; return true;
+    case 'q': o->quiet = true; return true;
+    case 'v': o->verbose = true; return true;
+    case kOptStats: o->stats = true; return true;
+    case 'h': o->help = true; return true;
+    case kOptVersion: o->version = true; return true;
+    default: *error = "internal: unhandled option"; return false;
   }
+}
+
+}  // namespace
+
+bool ParseDiscoverOptions(const std::vector<std::string>& args, DiscoverOptions* options, std::string* error) {
+  if (!ParseGetopt(
+          args, "i:t:p:qvh", kLongOptions,
+          [&](int value, const std::string& arg) { return TakeValue(value, arg, options, error); }, error))
+    return false;
   if (options->xml && options->json) {
     *error = "--xml and --json cannot be combined";
     return false;

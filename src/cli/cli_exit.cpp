@@ -18,6 +18,13 @@ std::string CliExitHelp() {
   return out;
 }
 
+CliExit CliExitForOutcome(const CliOutcome& o) {
+  if (o.detection_failed) return kExitDetectionFailed;
+  if (o.mail_failed) return kExitMailFailed;
+  if (o.output_failed) return kExitOutputFailed;
+  return o.checked && !o.usable ? kExitUnusable : kExitUsable;
+}
+
 CliExit CliExitForMessage(int message) {
   switch (message) {
     case kMsgUnsupportedOs: return kExitUnsupportedSystem;

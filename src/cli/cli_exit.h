@@ -47,6 +47,18 @@ inline constexpr CliExitRow kCliExitTable[] = {
 // The table as --help shows it, one "  CODE  meaning" line per code.
 std::string CliExitHelp();
 
+// What a run that started came to.
+struct CliOutcome {
+  bool detection_failed = false;
+  bool mail_failed = false;
+  bool output_failed = false;
+  bool checked = false;  // the check gave a verdict
+  bool usable = false;
+};
+
+// The code of a run that started: 4 before 3 before 5 before the verdict.
+CliExit CliExitForOutcome(const CliOutcome& outcome);
+
 // The code of a start-up refusal's message (113, 114, 117, 119, 102, 112);
 // kExitInitFailed for any other.
 CliExit CliExitForMessage(int message);

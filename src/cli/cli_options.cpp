@@ -1,8 +1,6 @@
 // Parsing of vela-survey-cli's options with getopt_long, and its --help.
 #include "cli/cli_options.h"
 
-#include <getopt.h>
-
 #include <climits>
 
 #include "cli/cli_args.h"
@@ -153,46 +151,9 @@ bool TakeValue(int value, const std::string& arg, CliOptions* o, std::string* er
 }  // namespace
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, std::string* error) {
-  std::vector<std::string> copies;
-  copies.reserve(args.size() + 1);
-  copies.push_back("vela-survey-cli");
-  copies.insert(copies.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : copies) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(copies.size());
-
-  // getopt_long keeps its place in globals: optind 0 starts it afresh, and
-  // opterr 0 leaves the messages to us (one line each).
-  optind = 0;
-  opterr = 0;
-  for (;;) {
-    const int c = getopt_long(argc, argv.data(), ":hv", kLongOptions, nullptr);
-    if (c == -1) break;
-    const std::string given = Shown(optind > 0 && optind <= argc ? argv[optind - 1] : "");
-    if (c == ':') {
-      const char* name = OptionName(optopt);
-      *error = std::string("option ") + (name != nullptr ? std::string("--") + name : given) + " needs a value";
-      return false;
-    }
-    if (c == '?') {
-      const char* name = optopt != 0 ? OptionName(optopt) : nullptr;
-      if (name != nullptr && optopt >= 256) {
-        *error = std::string("option --") + name + " takes no value";
-      } else if (optopt != 0 && optopt < 256) {
-        *error = std::string("unknown option -") + Shown(std::string(1, static_cast<char>(optopt)));
-      } else {
-        *error = "unknown or ambiguous option '" + given + "'";
-      }
-      return false;
-    }
-    if (!TakeValue(c, optarg != nullptr ? optarg : "", options, error)) return false;
-  }
-  if (optind < argc) {
-    *error = "unexpected argument '" + Shown(argv[optind]) + "'";
-    return false;
-  }
-  return true;
+  return ParseGetopt(
+      args, "hv", kLongOptions, [&](int value, const std::string& arg) { return TakeValue(value, arg, options, error); },
+      error);
 }
 
 std::string CliUsage() {
@@ -240,6 +201,9 @@ std::string CliUsage() {
          "Environment:\n"
          "  VELA_PROGRAM_DIR   program folder holding settings.xml and eula.txt, where the\n"
          "                     result logs, send.dat and receive.dat are written\n"
+         "  XDG_DATA_HOME      an installed copy's launcher makes the program folder\n"
+         "                     $XDG_DATA_HOME/vela (default ~/.local/share/vela) when\n"
+         "                     VELA_PROGRAM_DIR is not set\n"
          "  VELA_DEPLOY_CONF   the deployment settings file (default: vela-deploy.conf in\n"
          "                     the program folder)\n"
          "  VELA_CTR_KEY, VELA_CTR_COUNTER, VELA_CBC_KEY_0, VELA_CBC_IV_0, VELA_CBC_KEY_1,\n"

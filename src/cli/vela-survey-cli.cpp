@@ -283,7 +283,10 @@ int Survey(const CliOptions& options) {
     StartupResult& s;
     ~Shutdown() { RunShutdown(s); }
   } shutdown{started};
-  if (g_interrupted) return kExitInterrupted;
+  if (g_interrupted) {
+    Error("interrupted");
+    return kExitInterrupted;
+  }
 
   SurveyState state;
   state.mode = options.mode;
@@ -388,11 +391,7 @@ int Survey(const CliOptions& options) {
     }
   }
 
-  result.exit_code = detection_failed     ? kExitDetectionFailed
-                     : mail_failed        ? kExitMailFailed
-                     : output_failed      ? kExitOutputFailed
-                     : result.checked && !result.usable ? kExitUnusable
-                                                        : kExitUsable;
+  result.exit_code = CliExitForOutcome({detection_failed, mail_failed, output_failed, result.checked, result.usable});
   if (!options.json_path.empty()) {
     std::string reason;
     if (!WriteFileAtomically(options.json_path, CliResultJson(result, VELA_VERSION), &reason)) {

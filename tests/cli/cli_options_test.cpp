@@ -136,5 +136,25 @@ TEST(CliOptions, HelpNamesEveryOptionEveryVariableAndEveryExitCode) {
   EXPECT_EQ(refusals.count(kExitUsable) + refusals.count(kExitUnusable) + refusals.count(kExitUsage), 0u);
 }
 
+TEST(CliExit, AFailureOutranksTheVerdictInTheDocumentedOrder) {
+  struct Case {
+    CliOutcome outcome;
+    CliExit code;
+  } cases[] = {
+      {{false, false, false, true, true}, kExitUsable},
+      {{false, false, false, false, false}, kExitUsable},  // mode 2: no verdict
+      {{false, false, false, true, false}, kExitUnusable},
+      {{false, false, true, true, false}, kExitOutputFailed},
+      {{false, true, true, true, false}, kExitMailFailed},
+      {{true, true, true, true, false}, kExitDetectionFailed},
+      {{true, false, false, true, true}, kExitDetectionFailed},
+  };
+  for (const Case& c : cases) {
+    const CliOutcome& o = c.outcome;
+    EXPECT_EQ(CliExitForOutcome(o), c.code)
+        << o.detection_failed << o.mail_failed << o.output_failed << o.checked << o.usable;
+  }
+}
+
 }  // namespace
 }  // namespace vela

@@ -71,7 +71,11 @@ TEST(DiscoverOptionsTest, Cases) {
       {{"--time"}, false, "needs a value"},
       {{"--xml", "--json"}, false, "cannot be combined"},
       {{"--json=yes"}, false, "takes no value"},
-      {{"--frobnicate"}, false, "unknown option"},
+      {{"--frobnicate"}, false, "unknown or ambiguous option '--frobnicate'"},
+      {{"--audit"}, false, "ambiguous"},  // --audit-ttl or --audit-period
+      {{"-x"}, false, "unknown option -x"},
+      {{"-qv", "-ieth0", "-t30"}, true, ""},  // short options bundle and take attached values
+      {{"stray"}, false, "unexpected argument 'stray'"},
       {{"--log-dir="}, false, "--log-dir needs a folder"},
   };
   for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -57,6 +59,32 @@ TEST(PreparePage, FirstConnectedAdapterIsChosenAndADisconnectedRowDisablesNext) 
   EXPECT_EQ(frame->state().selected_adapter.connection_name, "eth2");
 }
 
+TEST(PreparePage, TheChosenAdaptersAddressIsShownWithoutScrolling) {
+  FakeWorld world;
+  world.adapters = {ConnectedAdapter("eth0", "NIC A"), ConnectedAdapter("eth1", "NIC B")};
+  world.adapters[1].ip_address = "198.51.100.7";
+  world.adapters[1].default_gateway.clear();
+  auto frame = StartWizard(world);
+  ASSERT_TRUE(DriveToPreparation(*frame));
+  auto* list = Control<QTreeWidget>(*frame, 1021);
+  auto* address = frame->current_page_widget()->findChild<QLabel*>("adapterAddress");
+  ASSERT_NE(address, nullptr);
+  EXPECT_TRUE(address->text().contains("192.0.2.10")) << address->text().toStdString();
+  // The address column itself lies beyond the list's right edge: that is why
+  // the label is there.
+  EXPECT_GT(list->header()->sectionViewportPosition(4), list->viewport()->width());
+
+  list->setCurrentItem(list->topLevelItem(1));
+  EXPECT_TRUE(address->text().contains("198.51.100.7")) << address->text().toStdString();
+  EXPECT_TRUE(address->text().contains("デフォルトゲートウェイ: -")) << address->text().toStdString();
+  // Wholly inside the page as shown, not clipped by the window.
+  QWidget* page = frame->current_page_widget();
+  EXPECT_TRUE(address->isVisible());
+  QRect on_page(address->mapTo(page, QPoint(0, 0)), address->size());
+  EXPECT_TRUE(page->rect().contains(on_page)) << on_page.y() << "+" << on_page.height();
+  EXPECT_LE(address->sizeHint().width(), address->width());
+}
+
 TEST(PreparePage, CustomerFieldsAreCheckedOnlyWhenSending) {
   struct Case {
     std::string name;
@@ -72,6 +100,16 @@ TEST(PreparePage, CustomerFieldsAreCheckedOnlyWhenSending) {
       {"", "ABCD-12345", kMsgBadLicence},
       {"山田", "ABCD-12345", kMsgBadLicence},
       {"", "abcDE12345", 0},
+      // Typed or pasted bytes that would end a line or a header of the mail.
+      {"山田\r\nBcc: x@example.com", "", kMsgBadCustomerName},
+      {"山田\t太郎", "", kMsgBadCustomerName},
+      {"esc\x1b[2J", "", kMsgBadCustomerName},
+      {"del\x7f", "ABCDE12345", kMsgBadCustomerName},
+      {"", "ABCDE1234\n", kMsgBadLicence},
+      {"", std::string("ABCDE\0" "1234", 10), kMsgBadLicence},
+      // A huge paste is cut at the field's length and still refused.
+      {Repeat("a", 100000), "", kMsgBadCustomerName},
+      {"", Repeat("A", 100000), kMsgBadLicence},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " / " + c.licence);

@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -73,6 +75,45 @@ TEST_F(ResultPageTest, SavingAppliesTheTxtRuleAndThenClosingAsksNothing) {
   QTest::keyClick(frame_.get(), Qt::Key_Escape);
   EXPECT_TRUE(WaitFor([&] { return Closed(*frame_); }));
   EXPECT_TRUE(world_.messages.empty());
+}
+
+TEST_F(ResultPageTest, ASaveThatFailsSaysWhyAndCountsAsNotSaved) {
+  // A folder of that name, a file where a folder should be, a name too long,
+  // a folder without write access: the reason the system gives is shown under message 136, and
+  // the results stay unsaved.
+  fs::create_directories("taken.txt");
+  std::ofstream("plain.txt") << "x";
+  fs::create_directories("locked");
+  fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+  struct Case {
+    std::string path;
+    int error;
+  } cases[] = {
+      {(fs::current_path() / "taken.txt").string(), EISDIR},
+      {(fs::current_path() / "plain.txt" / "report.txt").string(), ENOTDIR},
+      {(fs::current_path() / (std::string(300, 'a') + ".txt")).string(), ENAMETOOLONG},
+      {(fs::current_path() / "locked" / "report.txt").string(), EACCES},
+  };
+  for (const Case& c : cases) {
+    if (c.error == EACCES && geteuid() == 0) continue;  // root writes anyway
+    SCOPED_TRACE(c.path);
+    world_.messages.clear();
+    world_.save_answer = QString::fromStdString(c.path);
+    ASSERT_TRUE(Click(*frame_, 1024));
+    EXPECT_EQ(world_.messages, std::vector<int>{kMsgSaveFailed});
+    EXPECT_TRUE(world_.last_detail.contains(QString::fromStdString(c.path))) << world_.last_detail.toStdString();
+    EXPECT_TRUE(world_.last_detail.contains(QString::fromLocal8Bit(strerror(c.error))))
+        << world_.last_detail.toStdString();
+    EXPECT_EQ(frame_->quit_mode(), kQuitAskUnsaved);
+  }
+  fs::permissions("locked", fs::perms::owner_all);
+
+  // Another place then works.
+  world_.messages.clear();
+  world_.save_answer = QString::fromStdString((fs::current_path() / "report.txt").string());
+  ASSERT_TRUE(Click(*frame_, 1024));
+  EXPECT_TRUE(world_.messages.empty());
+  EXPECT_EQ(frame_->quit_mode(), kQuitNow);
 }
 
 TEST_F(ResultPageTest, CancelledSaveAsChangesNothing) {

@@ -19,7 +19,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/app_messages.h"
+#include "app/mode_choice.h"
 #include "app/qt/about_box.h"
+#include "app/qt/message_box.h"
+#include "app/qt/qt_japanese.h"
 #include "app/qt/device_icons.h"
 #include "app/qt/device_list_view.h"
 #include "diag/adapter_enum.h"
@@ -128,6 +132,8 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   QApplication::setFont(QFont("Noto Sans CJK JP", 9));
+  std::string missing;
+  if (!InstallQtJapanese(&app, &missing)) std::fprintf(stderr, "vela_screenshots: %s not loaded\n", missing.c_str());
   QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("screenshots");
   if (!QDir().mkpath(dir)) {
     std::fprintf(stderr, "vela_screenshots: cannot create %s\n", qPrintable(dir));
@@ -166,6 +172,21 @@ int main(int argc, char** argv) {
     AboutBox about(frame.get());
     about.show();
     ok = Save(about, dir, "6-about");
+    auto question = MakeMessageBox(frame.get(), kMsgQuitQuestion, QMessageBox::Question, true);
+    question->show();
+    ok = Save(*question, dir, "6b-question") && ok;
+  }
+  {
+    // The mode page on a machine without capture rights (the tool itself may
+    // well have them).
+    FakeWorld refused;
+    refused.eula_path = eula;
+    refused.detection_refusal = kNoCaptureRightsText;
+    auto second = StartWizard(refused);
+    ok = ok && WaitEnabled(*second, 1004) && Click(*second, 1004) && WaitPage(*second, WizardPage::Optional) &&
+         Save(*second, dir, "2b-mode-without-detection");
+    second->set_quit_mode(kQuitNow);
+    second->CloseNow();
   }
   ok = SaveDeviceIcons(dir) && ok;
   ok = SaveDetection(dir, eula) && ok;

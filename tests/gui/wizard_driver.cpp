@@ -25,12 +25,14 @@ WizardServices FakeWorld::Services() {
     return !list.empty();
   };
   s.eula_path = [this] { return eula_path; };
+  s.detection_refusal = [this] { return detection_refusal; };
   s.choose_save_path = [this](QWidget*, const QString& proposed) {
     last_proposed = proposed;
     return save_answer;
   };
-  s.message_box = [this](QWidget*, int id, QMessageBox::Icon, bool question) {
+  s.message_box = [this](QWidget*, int id, QMessageBox::Icon, bool question, const QString& detail) {
     messages.push_back(id);
+    last_detail = detail;
     return question && answer_yes;
   };
   s.route_commands.address_show = {"echo", "address list"};

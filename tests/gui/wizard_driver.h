@@ -25,6 +25,8 @@ struct FakeWorld {
   QString save_answer;            // what the Save As dialog answers ("" = cancel)
   bool answer_yes = false;        // the answer to every question
   std::vector<int> messages;      // numbers of the messages shown, in order
+  QString last_detail;            // the text under the last message
+  std::string detection_refusal;  // why detection cannot run ("" = it can)
   int enumerations = 0;           // adapter enumerations asked for
   QString last_proposed;          // the name the Save As dialog was offered
 

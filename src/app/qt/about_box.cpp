@@ -7,10 +7,14 @@
 #include <QVBoxLayout>
 
 #include "app/qt/pictures.h"
-#include "app/qt/wizard_frame.h"
 #include "app/qt/wizard_page.h"
+#include "server/app_constants.h"
 
 namespace vela {
+
+QString WizardTitle() {
+  return QString::fromUtf8(kAppDisplayName) + " Ver." + QString::fromUtf8(kAppVersion);
+}
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("c100");

@@ -1,7 +1,8 @@
-// The about box: display name and version.
+// The about box and the wizard's title: display name and version.
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 namespace vela {
 
@@ -10,5 +11,8 @@ class AboutBox : public QDialog {
  public:
   explicit AboutBox(QWidget* parent = nullptr);
 };
+
+// The title of the wizard and the about box: display name, " Ver." and version.
+QString WizardTitle();
 
 }  // namespace vela

@@ -10,11 +10,11 @@
 
 #include "app/app_messages.h"
 #include "app/qt/pictures.h"
-#include "app/qt/wizard_frame.h"
+#include "app/qt/wizard_host.h"
 
 namespace vela {
 
-CheckPage::CheckPage(WizardFrame* frame) : WizardPageWidget(frame, 2, true) {
+CheckPage::CheckPage(WizardHost* host) : WizardPageWidget(host, 2, true) {
   setObjectName("c146");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 52, 16, 12);
@@ -83,7 +83,7 @@ void CheckPage::Start() {
   ports_->setColumnWidth(1, w / 3);
   picture_->setPixmap(VelaPicture(kPictureAnimFirst));
   animation_.start(100);
-  frame()->SetCloseEnabled(false);
+  host()->SetCloseEnabled(false);
 
   QPointer<CheckPage> self(this);
   CommunicationCheck::Callbacks cb;
@@ -97,7 +97,7 @@ void CheckPage::Start() {
       if (self) self->OnVerdict(verdict);
     });
   };
-  check_ = CommunicationCheck::Start(s, cb, frame()->services().route_commands);
+  check_ = CommunicationCheck::Start(s, cb, host()->services().route_commands);
 }
 
 void CheckPage::NextFrame() {
@@ -117,7 +117,7 @@ void CheckPage::OnVerdict(const CheckVerdict& verdict) {
   picture_->setPixmap(VelaPicture(verdict.usable ? kPictureUsable : kPictureUnusable));
   if (!state().auto_exit) {
     next_->setEnabled(true);
-    frame()->SetCloseEnabled(true);
+    host()->SetCloseEnabled(true);
   } else {
     QTimer::singleShot(1000, this, [this] { OnNext(); });
   }
@@ -125,8 +125,8 @@ void CheckPage::OnVerdict(const CheckVerdict& verdict) {
 }
 
 void CheckPage::OnNext() {
-  frame()->SetCloseEnabled(true);
-  frame()->ShowPage(NextPage(WizardPage::Check, state().mode));
+  host()->SetCloseEnabled(true);
+  host()->ShowPage(NextPage(WizardPage::Check, state().mode));
 }
 
 }  // namespace vela

@@ -18,7 +18,7 @@ namespace vela {
 class CheckPage : public WizardPageWidget {
   Q_OBJECT
  public:
-  explicit CheckPage(WizardFrame* frame);
+  explicit CheckPage(WizardHost* host);
   ~CheckPage() override;
   void Start() override;
 

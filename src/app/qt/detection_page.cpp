@@ -8,11 +8,11 @@
 #include "app/qt/detection_bar.h"
 #include "app/qt/device_list_view.h"
 #include "app/qt/qt_host.h"
-#include "app/qt/wizard_frame.h"
+#include "app/qt/wizard_host.h"
 
 namespace vela {
 
-DetectionPage::DetectionPage(WizardFrame* frame) : WizardPageWidget(frame, 3, true) {
+DetectionPage::DetectionPage(WizardHost* host) : WizardPageWidget(host, 3, true) {
   setObjectName("c147");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 52, 16, 12);
@@ -55,17 +55,17 @@ void DetectionPage::Start() {
   view.status = [this](const std::string& text) { status_->setText(QString::fromStdString(text)); };
   view.remaining = [this](const std::string& text) { remaining_->setText(QString::fromStdString(text)); };
   view.rowChanged = [this](size_t row, bool) { list_->SetRow(row, run_->List().Rows()[row]); };
-  view.closeEnabled = [this](bool enabled) { frame()->SetCloseEnabled(enabled); };
+  view.closeEnabled = [this](bool enabled) { host()->SetCloseEnabled(enabled); };
   view.finishingStarted = [this] {
     next_->setEnabled(false);
     bar_->SetPhase(DetectionBar::Phase::kFinishing, run_->BarMaximum());
   };
   view.finished = [this] { OnFinished(); };
   view.autoAdvance = [this] {
-    frame()->set_quit_mode(kQuitNow);
+    host()->set_quit_mode(kQuitNow);
     OnNext();
   };
-  run_ = std::make_unique<vela::DetectionRun>(state(), *host_, view, frame()->services().detection);
+  run_ = std::make_unique<vela::DetectionRun>(state(), *host_, view, host()->services().detection);
   if (!run_->Start()) return;  // the template texts stay; the user can only quit
   next_->hide();
   bar_->SetPhase(DetectionBar::Phase::kDetecting);
@@ -83,7 +83,7 @@ void DetectionPage::OnFinished() {
 
 void DetectionPage::OnNext() {
   if (run_ == nullptr || run_->Phase() != vela::DetectionPhase::kFinished) return;
-  frame()->ShowPage(NextPage(WizardPage::DeviceSearch, state().mode));
+  host()->ShowPage(NextPage(WizardPage::DeviceSearch, state().mode));
 }
 
 }  // namespace vela

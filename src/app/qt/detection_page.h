@@ -19,7 +19,7 @@ class QtHost;
 class DetectionPage : public WizardPageWidget {
   Q_OBJECT
  public:
-  explicit DetectionPage(WizardFrame* frame);
+  explicit DetectionPage(WizardHost* host);
   ~DetectionPage() override;
   void Start() override;
 

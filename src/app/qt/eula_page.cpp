@@ -11,11 +11,11 @@
 
 #include "app/app_messages.h"
 #include "app/eula_text.h"
-#include "app/qt/wizard_frame.h"
+#include "app/qt/wizard_host.h"
 
 namespace vela {
 
-EulaPage::EulaPage(WizardFrame* frame) : WizardPageWidget(frame, 0, false) {
+EulaPage::EulaPage(WizardHost* host) : WizardPageWidget(host, 0, false) {
   setObjectName("c130");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel("ご利用の前に、以下の使用許諾をお読みください。", this));
@@ -36,16 +36,16 @@ EulaPage::EulaPage(WizardFrame* frame) : WizardPageWidget(frame, 0, false) {
   connect(agree_, &QPushButton::clicked, this, [this] {
     state().send_on_completion = true;
     state().auto_exit = false;
-    this->frame()->ShowPage(WizardPage::Optional);
+    this->host()->ShowPage(WizardPage::Optional);
   });
-  connect(disagree_, &QPushButton::clicked, this, [this] { this->frame()->Quit(); });
+  connect(disagree_, &QPushButton::clicked, this, [this] { this->host()->Quit(); });
 }
 
 void EulaPage::Start() {
   // Closing waits for the settings: the platform must not shut down under the
   // download.
-  frame()->SetCloseEnabled(false);
-  WizardServices services = frame()->services();
+  host()->SetCloseEnabled(false);
+  WizardServices services = host()->services();
   QPointer<EulaPage> self(this);
   worker_ = std::jthread([services, self] {
     auto loaded = std::make_shared<Loaded>();
@@ -61,11 +61,11 @@ void EulaPage::Start() {
 }
 
 void EulaPage::OnLoaded(const Loaded& loaded) {
-  frame()->SetCloseEnabled(true);
+  host()->SetCloseEnabled(true);
   if (!loaded.settings_ok) {
-    frame()->Message(kMsgNoSettings, QMessageBox::Warning);
-    frame()->set_quit_mode(kQuitNow);
-    frame()->Quit();
+    host()->Message(kMsgNoSettings, QMessageBox::Warning);
+    host()->set_quit_mode(kQuitNow);
+    host()->Quit();
     return;
   }
   state().ApplySettings(loaded.settings);

@@ -14,7 +14,7 @@ namespace vela {
 class EulaPage : public WizardPageWidget {
   Q_OBJECT
  public:
-  explicit EulaPage(WizardFrame* frame);
+  explicit EulaPage(WizardHost* host);
   void Start() override;
 
  private:

@@ -1,18 +1,34 @@
-// vela-survey: the wizard. Start-up refuses what cannot run, starts the
-// Discovery platform, runs the wizard frame, and shuts the platform down.
+// vela-survey: the wizard. Its diagnostics go to a log file (it has no
+// terminal); start-up refuses what cannot run, starts the Discovery platform,
+// runs the wizard frame, and shuts the platform down.
 #include <QApplication>
 #include <QFont>
 #include <QMessageBox>
 #include <QTimer>
 
+#include <string>
+
 #include "app/app_messages.h"
+#include "app/qt/qt_japanese.h"
 #include "app/qt/splash.h"
 #include "app/qt/wizard_frame.h"
+#include "app/qt/wizard_log.h"
 #include "app/startup.h"
+#include "diag/diag_log.h"
 
 int main(int argc, char** argv) {
+  std::string diag_path, diag_error;
+  if (!vela::StartWizardLog(&diag_path, &diag_error)) {
+    vela::Diag(vela::DiagLevel::kWarning, "vela-survey: log file %s: %s", diag_path.c_str(), diag_error.c_str());
+  }
+
   QApplication app(argc, argv);
   QApplication::setFont(QFont("Noto Sans CJK JP", 9));
+  std::string missing;
+  if (!vela::InstallQtJapanese(&app, &missing)) {
+    vela::Diag(vela::DiagLevel::kWarning, "vela-survey: no Japanese texts for Qt's own dialogs: %s cannot be loaded",
+               missing.c_str());
+  }
   bool splash = true;
   for (const QString& arg : QApplication::arguments().mid(1)) {
     if (arg == "-nologo" || arg == "--nologo" || arg == "/nologo") splash = false;
@@ -21,6 +37,7 @@ int main(int argc, char** argv) {
   vela::InstanceLock lock;
   vela::StartupResult started = vela::RunStartup(lock);
   if (started.message != 0) {
+    vela::Diag(vela::DiagLevel::kError, "vela-survey: start refused: message %d", started.message);
     QMessageBox box(QMessageBox::NoIcon, vela::kMessageBoxCaption, QString::fromUtf8(vela::AppMessageText(started.message)),
                     QMessageBox::Ok);
     box.exec();

@@ -1,6 +1,9 @@
-// The mode page: check and detection, check only, or detection only.
+// The mode page: check and detection, check only, or detection only. A mode
+// that cannot run here is greyed, and the page says why in words under the
+// buttons.
 #pragma once
 
+#include <QLabel>
 #include <QPushButton>
 
 #include "app/qt/wizard_page.h"
@@ -10,15 +13,14 @@ namespace vela {
 class ModePage : public WizardPageWidget {
   Q_OBJECT
  public:
-  explicit ModePage(WizardFrame* frame);
+  explicit ModePage(WizardHost* host);
   void Start() override;
 
  private:
   void Choose(int mode);
-};
 
-// Whether the wizard can run a mode: device detection is not part of this
-// build yet, so only the check-only mode is offered.
-bool WizardModeAvailable(int mode);
+  QPushButton* buttons_[3] = {};
+  QLabel* refusal_ = nullptr;  // why a mode is greyed; hidden when none is
+};
 
 }  // namespace vela

@@ -13,11 +13,11 @@
 #include "app/adapter_choice.h"
 #include "app/app_messages.h"
 #include "app/customer_rules.h"
-#include "app/qt/wizard_frame.h"
+#include "app/qt/wizard_host.h"
 
 namespace vela {
 
-PreparePage::PreparePage(WizardFrame* frame) : WizardPageWidget(frame, 1, true) {
+PreparePage::PreparePage(WizardHost* host) : WizardPageWidget(host, 1, true) {
   setObjectName("c131");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 52, 16, 12);
@@ -31,6 +31,13 @@ PreparePage::PreparePage(WizardFrame* frame) : WizardPageWidget(frame, 1, true) 
   adapters_->setHeaderLabels({"名前", "デバイス名", "状態", "GUID", "IPアドレス", "サブネットマスク",
                               "デフォルトゲートウェイ"});
   layout->addWidget(adapters_, 1);
+  // The address columns lie beyond the list's right edge; the chosen
+  // adapter's address is repeated here so that it is seen at once.
+  address_ = new QLabel(this);
+  address_->setObjectName("adapterAddress");
+  address_->setTextFormat(Qt::PlainText);
+  address_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(address_);
 
   send_ = Named(new QCheckBox("完了時に診断結果を送信する(&M)", this), 1015);
   auto_exit_ = Named(new QCheckBox("送信後に自動でアプリケーションを終了する(&A)", this), 1016);
@@ -77,9 +84,9 @@ void PreparePage::Start() {
   next_->setEnabled(false);
   if (!s.repeat) {
     if (s.adapters.empty()) {
-      frame()->Message(kMsgNoAdapter, QMessageBox::Warning);
-      frame()->set_quit_mode(kQuitNow);
-      frame()->Quit();
+      host()->Message(kMsgNoAdapter, QMessageBox::Warning);
+      host()->set_quit_mode(kQuitNow);
+      host()->Quit();
       return;
     }
     ApplySendEnabling();
@@ -96,7 +103,7 @@ void PreparePage::Start() {
   licence_->setText(QString::fromStdString(s.licence_number));
   minutes_->setCurrentIndex(s.duration_choice);
   ApplySendEnabling();
-  auto enumerate = frame()->services().enumerate_adapters;
+  auto enumerate = host()->services().enumerate_adapters;
   QPointer<PreparePage> self(this);
   worker_ = std::jthread([enumerate, self] {
     auto list = std::make_shared<AdapterList>();
@@ -106,9 +113,9 @@ void PreparePage::Start() {
       SurveyState& st = self->state();
       st.adapters = *list;
       if (st.adapters.empty()) {
-        self->frame()->Message(kMsgNoAdapter, QMessageBox::Warning);
-        self->frame()->set_quit_mode(kQuitNow);
-        self->frame()->Quit();
+        self->host()->Message(kMsgNoAdapter, QMessageBox::Warning);
+        self->host()->set_quit_mode(kQuitNow);
+        self->host()->Quit();
         return;
       }
       self->FillAdapterRows();
@@ -142,6 +149,7 @@ void PreparePage::OnAdapterChosen(QTreeWidgetItem* item) {
   if (item == nullptr) return;
   const AdapterRecord* record = AdapterForDeviceName(state().adapters, item->text(1).toStdString());
   if (record == nullptr) return;
+  ShowAddress(record);
   if (record->status == kAdapterStatusConnected) {
     state().selected_adapter = *record;
     next_->setEnabled(true);
@@ -149,6 +157,12 @@ void PreparePage::OnAdapterChosen(QTreeWidgetItem* item) {
   } else {
     next_->setEnabled(false);
   }
+}
+
+void PreparePage::ShowAddress(const AdapterRecord* record) {
+  auto value = [](const std::string& text) { return text.empty() ? QStringLiteral("-") : QString::fromStdString(text); };
+  address_->setText(QStringLiteral("IPアドレス: %1　サブネットマスク: %2　デフォルトゲートウェイ: %3")
+                        .arg(value(record->ip_address), value(record->subnet_mask), value(record->default_gateway)));
 }
 
 void PreparePage::ApplySendEnabling() {
@@ -169,7 +183,7 @@ void PreparePage::OnNext() {
     std::string licence = licence_->text().toStdString();
     int invalid = ValidateCustomer(name, licence);
     if (invalid != 0) {
-      frame()->Message(invalid, QMessageBox::Warning);
+      host()->Message(invalid, QMessageBox::Warning);
       return;
     }
     s.customer_name = name;
@@ -177,11 +191,11 @@ void PreparePage::OnNext() {
   }
   s.duration_choice = minutes_->currentIndex();
   s.detection_duration_ms = DetectionDurationMs(s.duration_choice);
-  if (frame()->services().detection_seconds > 0)
-    s.detection_duration_ms = frame()->services().detection_seconds * 1000LL;
+  if (host()->services().detection_seconds > 0)
+    s.detection_duration_ms = host()->services().detection_seconds * 1000LL;
   s.send_on_completion = send;
   s.auto_exit = send && auto_exit_->isChecked();
-  frame()->ShowPage(NextPage(WizardPage::Prepare, s.mode));
+  host()->ShowPage(NextPage(WizardPage::Prepare, s.mode));
 }
 
 }  // namespace vela

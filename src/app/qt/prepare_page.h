@@ -18,18 +18,20 @@ namespace vela {
 class PreparePage : public WizardPageWidget {
   Q_OBJECT
  public:
-  explicit PreparePage(WizardFrame* frame);
+  explicit PreparePage(WizardHost* host);
   void Start() override;
 
  private:
   void FillAdapterRows();
   void SelectInitialRow();
   void OnAdapterChosen(QTreeWidgetItem* item);
+  void ShowAddress(const AdapterRecord* record);
   void OnSendOptionsChanged();
   void ApplySendEnabling();
   void OnNext();
 
   QTreeWidget* adapters_;
+  QLabel* address_;  // the chosen row's IPv4 configuration, readable without scrolling
   QCheckBox* send_;
   QCheckBox* auto_exit_;
   QLabel* name_label_;

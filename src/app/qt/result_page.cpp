@@ -6,18 +6,22 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
 #include "app/app_messages.h"
-#include "app/qt/wizard_frame.h"
+#include "app/qt/wizard_host.h"
+#include "diag/diag_log.h"
 #include "report/completion_worker.h"
 #include "report/survey_save.h"
+#include "server/text_file_writer.h"
 
 namespace vela {
 
-ResultPage::ResultPage(WizardFrame* frame) : WizardPageWidget(frame, 4, true) {
+ResultPage::ResultPage(WizardHost* host) : WizardPageWidget(host, 4, true) {
   setObjectName("c1056");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 52, 16, 12);
@@ -51,8 +55,8 @@ ResultPage::ResultPage(WizardFrame* frame) : WizardPageWidget(frame, 4, true) {
 ResultPage::~ResultPage() { WaitForWorker(); }
 
 void ResultPage::Start() {
-  frame()->SetCloseEnabled(false);
-  frame()->set_quit_mode(kQuitAskUnsaved);
+  host()->SetCloseEnabled(false);
+  host()->set_quit_mode(kQuitAskUnsaved);
 
   QPointer<ResultPage> self(this);
   auto post = [self](std::function<void(ResultPage*)> fn) {
@@ -68,11 +72,11 @@ void ResultPage::Start() {
   cb.fillSummary = [post](const std::vector<vela::SummaryRow>& rows) {
     post([rows](ResultPage* p) { p->FillSummary(rows); });
   };
-  cb.mailFailed = [post] { post([](ResultPage* p) { p->frame()->Message(kMsgMailFailed, QMessageBox::Warning); }); };
+  cb.mailFailed = [post] { post([](ResultPage* p) { p->host()->Message(kMsgMailFailed, QMessageBox::Warning); }); };
   cb.mailDelivered = [post] {
     post([](ResultPage* p) {
       p->delivered_ = true;
-      p->frame()->set_quit_mode(kQuitNow);
+      p->host()->set_quit_mode(kQuitNow);
     });
   };
   cb.startAutoExitTimer = [post] {
@@ -84,10 +88,10 @@ void ResultPage::Start() {
   worker_ = std::make_shared<WorkerDone>();
   std::shared_ptr<WorkerDone> done = worker_;
   vela::SurveyReportInputs inputs = state().ReportInputs();
-  vela::CompletionWorkerOptions options = frame()->services().completion;
+  vela::CompletionWorkerOptions options = host()->services().completion;
   // The frame owns the worker: a mail still going when the page is left ends
   // on its own time-outs, and the frame joins it before the program ends.
-  frame()->KeepWorker(std::jthread([inputs, cb, options, done] {
+  host()->KeepWorker(std::jthread([inputs, cb, options, done] {
     vela::RunCompletionWorker(inputs, cb, options);
     std::lock_guard<std::mutex> guard(done->m);
     done->done = true;
@@ -116,7 +120,7 @@ void ResultPage::FillSummary(const std::vector<vela::SummaryRow>& rows) {
 
 void ResultPage::EnableButtons() {
   for (QPushButton* b : {save_, repeat_, finish_}) b->setEnabled(true);
-  frame()->SetCloseEnabled(true);
+  host()->SetCloseEnabled(true);
 }
 
 void ResultPage::OnSave() {
@@ -124,41 +128,53 @@ void ResultPage::OnSave() {
   std::tm now{};
   localtime_r(&t, &now);
   std::string proposed = vela::ProposeSurveyReportPath(vela::DesktopFolder(), now);
-  const auto& choose = frame()->services().choose_save_path;
+  const auto& choose = host()->services().choose_save_path;
   if (!choose) return;
   QString chosen = choose(this, QString::fromStdString(proposed));
   if (chosen.isEmpty()) return;
-  if (vela::SaveSurveyReport(chosen.toStdString(), report_) == 0) {
+  std::string written;
+  errno = 0;
+  const int rc = vela::SaveSurveyReport(chosen.toStdString(), report_, &written);
+  if (rc == kWriteTextOk) {
     delivered_ = true;
-    frame()->set_quit_mode(kQuitNow);
+    host()->set_quit_mode(kQuitNow);
+    return;
   }
+  // A folder, a file or folder without write access, a full disk: the user
+  // learns which and may choose another place; nothing counts as saved.
+  const int error = rc == kWriteTextShort ? ENOSPC : errno;
+  QString detail = QString::fromStdString(written);
+  if (error != 0) detail += "\n" + QString::fromLocal8Bit(std::strerror(error));
+  Diag(DiagLevel::kWarning, "saving the report to %s failed: code %d, %s", written.c_str(), rc,
+       error != 0 ? std::strerror(error) : "no reason given");
+  host()->Message(kMsgSaveFailed, QMessageBox::Warning, false, detail);
 }
 
 void ResultPage::OnRepeat() {
-  if (vela::CompletionRepeatAsks(delivered_) && !frame()->Message(kMsgUnsavedRepeat, QMessageBox::Question, true)) {
+  if (vela::CompletionRepeatAsks(delivered_) && !host()->Message(kMsgUnsavedRepeat, QMessageBox::Question, true)) {
     return;
   }
   WaitForWorker();
-  frame()->set_quit_mode(kQuitAsk);
+  host()->set_quit_mode(kQuitAsk);
   state().repeat = true;
-  frame()->ShowPage(WizardPage::Optional);
+  host()->ShowPage(WizardPage::Optional);
 }
 
 void ResultPage::OnFinish() {
   if (vela::CompletionFinishAsks(delivered_, state().auto_exit) &&
-      !frame()->Message(kMsgUnsavedQuit, QMessageBox::Question, true)) {
+      !host()->Message(kMsgUnsavedQuit, QMessageBox::Question, true)) {
     return;
   }
   WaitForWorker();
-  frame()->set_quit_mode(kQuitNow);
-  frame()->CloseNow();
+  host()->set_quit_mode(kQuitNow);
+  host()->CloseNow();
 }
 
 void ResultPage::OnAutoExitTimer() {
   auto_exit_timer_.stop();
   WaitForWorker();
-  frame()->set_quit_mode(kQuitNow);
-  frame()->CloseNow();
+  host()->set_quit_mode(kQuitNow);
+  host()->CloseNow();
 }
 
 }  // namespace vela

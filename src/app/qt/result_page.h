@@ -18,7 +18,7 @@ namespace vela {
 class ResultPage : public WizardPageWidget {
   Q_OBJECT
  public:
-  explicit ResultPage(WizardFrame* frame);
+  explicit ResultPage(WizardHost* host);
   ~ResultPage() override;
   void Start() override;
 

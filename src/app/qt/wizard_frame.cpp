@@ -18,13 +18,8 @@
 #include "app/qt/pictures.h"
 #include "app/qt/prepare_page.h"
 #include "app/qt/result_page.h"
-#include "server/app_constants.h"
 
 namespace vela {
-
-QString WizardTitle() {
-  return QString::fromUtf8(vela::kAppDisplayName) + " Ver." + QString::fromUtf8(vela::kAppVersion);
-}
 
 WizardFrame::WizardFrame(WizardServices services, QWidget* parent)
     : QDialog(parent), services_(std::move(services)) {
@@ -126,9 +121,9 @@ void WizardFrame::CloseNow() {
 
 void WizardFrame::SetCloseEnabled(bool enabled) { close_enabled_ = enabled; }
 
-bool WizardFrame::Message(int id, QMessageBox::Icon icon, bool question) {
+bool WizardFrame::Message(int id, QMessageBox::Icon icon, bool question, const QString& detail) {
   if (!services_.message_box) return question;
-  return services_.message_box(this, id, icon, question);
+  return services_.message_box(this, id, icon, question, detail);
 }
 
 void WizardFrame::PostToGui(std::function<void()> fn) {

@@ -6,14 +6,14 @@
 #include <QPainter>
 
 #include "app/qt/pictures.h"
-#include "app/qt/wizard_frame.h"
+#include "app/qt/wizard_host.h"
 
 namespace vela {
 
-WizardPageWidget::WizardPageWidget(WizardFrame* frame, int step, bool shows_logo)
-    : QWidget(nullptr), frame_(frame), step_(step), shows_logo_(shows_logo) {}
+WizardPageWidget::WizardPageWidget(WizardHost* host, int step, bool shows_logo)
+    : QWidget(nullptr), host_(host), step_(step), shows_logo_(shows_logo) {}
 
-SurveyState& WizardPageWidget::state() const { return frame_->state(); }
+SurveyState& WizardPageWidget::state() const { return host_->state(); }
 
 void WizardPageWidget::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);

@@ -1,4 +1,4 @@
-// The base of every wizard page: the frame it belongs to, its step, the logo.
+// The base of every wizard page: the host it belongs to, its step, the logo.
 #pragma once
 
 #include <QWidget>
@@ -9,23 +9,23 @@
 
 namespace vela {
 
-class WizardFrame;
+class WizardHost;
 
 class WizardPageWidget : public QWidget {
   Q_OBJECT
  public:
-  WizardPageWidget(WizardFrame* frame, int step, bool shows_logo);
+  WizardPageWidget(WizardHost* host, int step, bool shows_logo);
   int step() const { return step_; }
   // Called once the page is current and shown.
   virtual void Start() {}
 
  protected:
-  WizardFrame* frame() const { return frame_; }
+  WizardHost* host() const { return host_; }
   SurveyState& state() const;
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  WizardFrame* frame_;
+  WizardHost* host_;
   int step_;
   bool shows_logo_;
 };

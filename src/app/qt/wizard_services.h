@@ -27,8 +27,13 @@ struct WizardServices {
   std::function<std::string()> eula_path;
   // Save As: the chosen file, or an empty text when cancelled.
   std::function<QString(QWidget* parent, const QString& proposed)> choose_save_path;
-  // Shows message `id`; for a question answers true on Yes.
-  std::function<bool(QWidget* parent, int id, QMessageBox::Icon icon, bool question)> message_box;
+  // Shows message `id`, with DETAIL under it when not empty; for a question
+  // answers true on Yes.
+  std::function<bool(QWidget* parent, int id, QMessageBox::Icon icon, bool question, const QString& detail)>
+      message_box;
+  // Why device detection cannot run here, or "" when it can (the mode page
+  // greys the detection modes and says why). Unset: it can.
+  std::function<std::string()> detection_refusal;
   RouteCheckCommands route_commands;
   vela::CompletionWorkerOptions completion;
   // How detection runs (ping sweep, ports, program folder).

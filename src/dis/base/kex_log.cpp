@@ -122,11 +122,18 @@ bool KexLog_Open() {
   struct stat info;
   if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
   if (access(folder.c_str(), W_OK | X_OK) != 0) return false;
-  if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+  FILE* file = nullptr;
+  if (lstat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return false;
+    // A file of the same name (the same millisecond) is emptied at once, so
+    // that no line of an earlier run is taken for one of this run.
+    file = CreateLogFile(path);
+    if (file == nullptr) return false;
+  }
   if (sink.file != nullptr) fclose(sink.file);
-  sink.file = nullptr;
+  sink.file = file;
   sink.file_name = path;
-  sink.pending = true;
+  sink.pending = file == nullptr;
   return true;
 }
 

@@ -17,9 +17,10 @@ enum : uint32_t {
 // "DEBUG", "INFO", "WARN", "ERROR", "FATAL", or "---" for any other value.
 const char* KexLog_LevelName(uint32_t level);
 
-// Names the log file after the millisecond clock. The file is created (or
-// emptied), close-on-exec and never through a symbolic link, when the first line
-// is written: a run that logs nothing leaves no file. False when the file could
+// Names the log file after the millisecond clock. The file is created,
+// close-on-exec and never through a symbolic link, when the first line is
+// written: a run that logs nothing leaves no file. A file of the same name is
+// emptied at once. False when the file could
 // not be created (the folder is missing or not writable, the name is taken by a
 // link, a folder or another non-file); nothing is created then.
 bool KexLog_Open();

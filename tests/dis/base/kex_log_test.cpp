@@ -171,9 +171,11 @@ TEST(KexLog, FileIsCreatedByTheFirstLineInTheChosenFolder) {
   KexLog_Close();
   EXPECT_FALSE(std::filesystem::exists("logs/libdis_0000005150.log")) << "nothing logged, no file";
 
-  // A file left by an earlier run with the same name is emptied by the first line.
+  // A file left by an earlier run with the same name is emptied at once.
+  const auto size = [] { return std::filesystem::file_size("logs/libdis_0000005150.log"); };
   std::ofstream("logs/libdis_0000005150.log") << "old run\n";
   ASSERT_TRUE(KexLog_Open());
+  EXPECT_EQ(size(), 0u);
   KEX_LOG(KEX_LOG_WARN, "F", "new run");
   KexLog_Close();
   std::ifstream in("logs/libdis_0000005150.log");

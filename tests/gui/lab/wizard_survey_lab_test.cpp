@@ -38,7 +38,7 @@ struct Dialogs {
 
 WizardServices LabServices(Dialogs& d) {
   WizardServices s = WizardServices::Real();
-  s.message_box = [&d](QWidget*, int id, QMessageBox::Icon, bool question) {
+  s.message_box = [&d](QWidget*, int id, QMessageBox::Icon, bool question, const QString&) {
     d.messages.push_back(id);
     return question && d.answer_yes;
   };

@@ -1,0 +1,54 @@
+// The mode page: a mode that cannot run is greyed and the page says why in
+// words, not only in a tooltip; the check-only mode is always offered.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "wizard_driver.h"
+
+using namespace vela;
+
+namespace {
+
+bool DriveToModePage(WizardFrame& frame) {
+  return WaitEnabled(frame, 1004) && Click(frame, 1004) && WaitPage(frame, WizardPage::Optional);
+}
+
+TEST(ModePage, DetectionModesAreGreyedWithTheReasonOnThePage) {
+  struct Case {
+    std::string refusal;
+    bool detection_offered;
+  } cases[] = {
+      {"", true},
+      {"この PC では機器検出に必要なパケットキャプチャの権限がありません。", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    FakeWorld world;
+    world.detection_refusal = c.refusal;
+    auto frame = StartWizard(world);
+    ASSERT_TRUE(DriveToModePage(*frame));
+    EXPECT_EQ(Control<QPushButton>(*frame, 1049)->isEnabled(), c.detection_offered);
+    EXPECT_TRUE(Control<QPushButton>(*frame, 1050)->isEnabled());
+    EXPECT_EQ(Control<QPushButton>(*frame, 1051)->isEnabled(), c.detection_offered);
+
+    auto* why = frame->current_page_widget()->findChild<QLabel*>("modeRefusal");
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(why->isVisible(), !c.detection_offered);
+    if (!c.detection_offered) {
+      const QString text = why->text();
+      EXPECT_TRUE(text.contains(QString::fromStdString(c.refusal))) << text.toStdString();
+      EXPECT_TRUE(text.contains("ネットワーク診断のみ実施できます")) << text.toStdString();
+      // Inside the page, not cut off at its bottom.
+      QWidget* page = frame->current_page_widget();
+      EXPECT_TRUE(page->rect().contains(QRect(why->mapTo(page, QPoint(0, 0)), why->size())));
+    }
+    // The mode that is offered still leads on.
+    ASSERT_TRUE(Click(*frame, 1050));
+    EXPECT_TRUE(WaitPage(*frame, WizardPage::Prepare));
+    EXPECT_EQ(frame->state().mode, kModeCheckOnly);
+  }
+}
+
+}  // namespace

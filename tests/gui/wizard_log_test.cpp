@@ -1,0 +1,93 @@
+// The wizard's log file: its own lines from info level up and Qt's warnings,
+// in a private file under the XDG state folder; the Discovery log beside it.
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/qt/wizard_log.h"
+#include "diag/diag_log.h"
+#include "dis/base/kex_log.h"
+
+using namespace vela;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class WizardLog : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_STATE_HOME");
+    had_state_ = old != nullptr;
+    if (had_state_) old_state_ = old;
+    state_ = fs::current_path() / "state";
+    setenv("XDG_STATE_HOME", state_.c_str(), 1);
+  }
+  void TearDown() override {
+    // Back to what the other tests expect of the process.
+    qInstallMessageHandler(nullptr);
+    CloseDiagFile();
+    SetDiagThreshold(DiagLevel::kWarning);
+    kexLogSetFolder(nullptr);
+    KexLog_SetDebuggerChannel(true);
+    if (had_state_) {
+      setenv("XDG_STATE_HOME", old_state_.c_str(), 1);
+    } else {
+      unsetenv("XDG_STATE_HOME");
+    }
+  }
+  fs::path state_;
+  bool had_state_ = false;
+  std::string old_state_;
+};
+
+TEST_F(WizardLog, LinesAndQtWarningsGoToAPrivateFileUnderTheStateFolder) {
+  std::string path, error;
+  ASSERT_TRUE(StartWizardLog(&path, &error)) << error;
+  EXPECT_EQ(path, (state_ / "vela" / "vela-survey.log").string());
+  Diag(DiagLevel::kInfo, "settings loaded");
+  Diag(DiagLevel::kVerbose, "SMTP dialogue line");
+  qWarning("a widget complained");
+
+  const std::string text = Read(path);
+  EXPECT_NE(text.find("settings loaded"), std::string::npos) << text;
+  EXPECT_NE(text.find("Qt: a widget complained"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SMTP dialogue line"), std::string::npos) << text;
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((state_ / "vela").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // The Discovery log goes beside it, whatever the working folder.
+  ASSERT_TRUE(KexLog_Open());
+  ASSERT_NE(KexLog_FileName(), nullptr);
+  EXPECT_EQ(fs::path(KexLog_FileName()).parent_path(), state_ / "vela");
+  KexLog_Close();
+}
+
+TEST_F(WizardLog, AStateFolderThatIsAFileLeavesTheLinesOnStandardError) {
+  const fs::path file = fs::current_path() / "state-file";
+  std::ofstream(file) << "not a folder";
+  setenv("XDG_STATE_HOME", file.c_str(), 1);
+  std::string path, error;
+  EXPECT_FALSE(StartWizardLog(&path, &error));
+  EXPECT_FALSE(error.empty());
+  testing::internal::CaptureStderr();
+  Diag(DiagLevel::kWarning, "still seen");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("still seen"), std::string::npos);
+}
+
+}  // namespace

@@ -1,8 +1,10 @@
-// The mode page's rules: detection modes need capture.
+// The mode page's rules: detection modes need capture, by the program's own
+// privileges or through the capture helper.
 #include "app/mode_choice.h"
 
 #include "app/wizard_flow.h"
 #include "diag/capture_check.h"
+#include "dis/base/peer_netcap.h"
 
 namespace vela {
 
@@ -22,7 +24,8 @@ std::string ModeRefusalText(const std::string& detection_refusal) {
 }
 
 std::string DetectionRefusal() {
-  if (HasNetworkCapabilities()) return "";
+  // Without the privileges itself the program captures through the helper.
+  if (HasNetworkCapabilities() || kexNetcapUsablePeer(nullptr)) return "";
   return kNoCaptureRightsText;
 }
 

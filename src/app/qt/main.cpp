@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
   vela::InstanceLock lock;
   vela::StartupResult started = vela::RunStartup(lock);
   if (started.message != 0) {
-    vela::Diag(vela::DiagLevel::kError, "vela-survey: start refused: message %d", started.message);
+    vela::Diag(vela::DiagLevel::kError, "vela-survey: start refused: message %d%s%s", started.message,
+               started.detail.empty() ? "" : ": ", started.detail.c_str());
     QMessageBox box(QMessageBox::NoIcon, vela::kMessageBoxCaption, QString::fromUtf8(vela::AppMessageText(started.message)),
                     QMessageBox::Ok);
     box.exec();

@@ -56,7 +56,7 @@ void Poke(const std::string& node) {
 class PassiveMgrLab : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!LabInventory::Get().Loaded()) GTEST_SKIP() << "not inside the lab";
+    REQUIRE_LAB();
     nic = "\\Device\\NPF_{" + dislab::Fact("pc", "if") + "}";
     uint8_t mac8[8];
     if (kexDeviceGetMacAddrPeer(nic.c_str(), mac8) != 0) {

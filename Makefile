@@ -11,6 +11,8 @@ BUILD   ?= build-tsan
 CMAKE_FLAGS += -DVELA_SANITIZE_THREAD=ON -DVELA_BUILD_GUI=OFF
 else
 BUILD   ?= build
+# The default build is the hardened one, warnings as errors included.
+CMAKE_FLAGS += -DVELA_HARDENED=ON
 endif
 # make fuzz: a separate clang build with libFuzzer; each target runs FUZZ_SECONDS.
 FUZZ_BUILD   ?= build-fuzz

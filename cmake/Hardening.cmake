@@ -1,6 +1,7 @@
 # The hardened build: fortified C library calls, stack protector and clash
 # protection, a read-only relocation table bound at start, position-independent
-# executables, and warnings as errors. Off until the whole tree is rebuilt with it.
+# executables, and warnings as errors. The Makefile's default build (the one CI
+# tests) turns it on; sanitizer and fuzz builds leave it off.
 option(VELA_HARDENED "Build with hardening flags and warnings as errors" OFF)
 if(VELA_HARDENED)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)

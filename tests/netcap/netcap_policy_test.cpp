@@ -3,6 +3,8 @@
 // survey never sends is refused with its reason; interface names and the sysfs
 // facts behind them.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -207,7 +209,7 @@ class NetcapSysfs : public ::testing::Test {
     Add("dash0", "1\n", "02-11-22-33-44-55\n");
     Add("upper0", "1\n", "0A:BB:CC:DD:EE:FF");
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void Add(const std::string& name, const std::string& type, const std::string& address) {
     std::string d = dir_ + "/" + name;

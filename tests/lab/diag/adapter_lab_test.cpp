@@ -35,17 +35,15 @@ void Ip(const std::string& arguments) {
 
 class AdapterLab : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // Remove what an interrupted run may have left.
+  // Removes the test's links; one that is not there is no failure.
+  static void DeleteLinks() {
     for (const char* name : {"vdgA", "vdgB", "vdgC", "vdgD"}) {
-      std::system(("ip link del " + std::string(name) + " 2>/dev/null").c_str());
+      if (std::system(("ip link del " + std::string(name) + " 2>/dev/null").c_str()) != 0) continue;
     }
   }
-  void TearDown() override {
-    for (const char* name : {"vdgA", "vdgB", "vdgC", "vdgD"}) {
-      std::system(("ip link del " + std::string(name) + " 2>/dev/null").c_str());
-    }
-  }
+  // Remove what an interrupted run may have left.
+  static void SetUpTestSuite() { DeleteLinks(); }
+  void TearDown() override { DeleteLinks(); }
   const LabInventory& lab_ = LabInventory::Get();
 };
 

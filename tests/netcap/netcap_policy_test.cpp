@@ -3,13 +3,12 @@
 // survey never sends is refused with its reason; interface names and the sysfs
 // facts behind them.
 #include <gtest/gtest.h>
-
-#include <filesystem>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>

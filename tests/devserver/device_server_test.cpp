@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "devserver_test_util.h"
@@ -236,7 +237,7 @@ TEST_F(DeviceServerTest, PrefixAndHttps) {
                             "POST", vela::kOkapiContentType, body, std::string(dir) + "/s.crt");
   EXPECT_EQ(tls.status, 200);
   EXPECT_NE(tls.body.find("<device-type>TV</device-type>"), std::string::npos) << tls.body;
-  std::system((std::string("rm -rf ") + dir).c_str());
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(DeviceServerTest, StartFailuresAreReported) {

@@ -26,6 +26,8 @@
 #include "diag/diag_log.h"
 #include "diag/default_route.h"
 
+namespace vela {
+
 namespace {
 
 struct Link {
@@ -152,18 +154,18 @@ bool EnumerateAdapters(AdapterList& list) {
   bool links_ok = false;
   std::vector<Link> links = ListLinks(links_ok);
   if (!links_ok) {
-    vela::Diag(vela::DiagLevel::kError, "EnumerateAdapters: if_nameindex failed: %s", strerror(errno));
+    Diag(DiagLevel::kError, "EnumerateAdapters: if_nameindex failed: %s", strerror(errno));
     return false;
   }
   ifaddrs* addresses = nullptr;
   if (getifaddrs(&addresses) != 0) {
-    vela::Diag(vela::DiagLevel::kError, "EnumerateAdapters: getifaddrs failed: %s", strerror(errno));
+    Diag(DiagLevel::kError, "EnumerateAdapters: getifaddrs failed: %s", strerror(errno));
     return false;
   }
   std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> address_guard(addresses, freeifaddrs);
   std::map<std::string, LinkAddress> first_addresses = FirstAddresses(addresses);
   DefaultGatewayMap gateways;
-  if (!ReadDefaultGateways(gateways)) vela::Diag(vela::DiagLevel::kVerbose, "EnumerateAdapters: no IPv4 routing table");
+  if (!ReadDefaultGateways(gateways)) Diag(DiagLevel::kVerbose, "EnumerateAdapters: no IPv4 routing table");
 
   int probe_socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   std::set<std::string> used_device_names;
@@ -195,3 +197,5 @@ bool EnumerateAdapters(AdapterList& list) {
   if (probe_socket >= 0) close(probe_socket);
   return true;
 }
+
+}  // namespace vela

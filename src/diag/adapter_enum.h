@@ -3,6 +3,8 @@
 
 #include "diag/adapter_record.h"
 
+namespace vela {
+
 // Appends one record per Ethernet-type link except loopback (wired, wireless,
 // virtual), in interface-index order. Connection name = interface name,
 // device name = driver description (made unique with " #2", " #3", ...),
@@ -13,3 +15,5 @@
 // false when the interface or address list cannot be read; the list is then
 // left as it was.
 bool EnumerateAdapters(AdapterList& list);
+
+}  // namespace vela

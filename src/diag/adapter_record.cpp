@@ -4,6 +4,8 @@
 
 #include <iterator>
 
+namespace vela {
+
 namespace {
 
 const char* const kStatusTexts[] = {
@@ -75,3 +77,5 @@ void ApplyAdapterAddresses(AdapterRecord& record, const std::string& address,
     record.status = kAdapterStatusInvalidAddress;
   }
 }
+
+}  // namespace vela

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace vela {
+
 struct AdapterRecord {
   std::string connection_name;  // interface name, e.g. "eth0"
   std::string device_name;      // driver description; unique within one list
@@ -68,3 +70,5 @@ int AdapterStatusFromLink(const AdapterLinkState& link);
 // without addresses.
 void ApplyAdapterAddresses(AdapterRecord& record, const std::string& address,
                            const std::string& mask, const std::string& gateway);
+
+}  // namespace vela

@@ -11,6 +11,8 @@
 
 #include "diag/diag_log.h"
 
+namespace vela {
+
 namespace {
 
 bool HasEffective(const __user_cap_data_struct (&data)[_LINUX_CAPABILITY_U32S_3], int capability) {
@@ -27,13 +29,13 @@ bool HasNetworkCapabilities() {
   header.pid = 0;
   __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
   if (syscall(SYS_capget, &header, data) != 0) {
-    vela::Diag(vela::DiagLevel::kWarning, "HasNetworkCapabilities: capget failed: %s", strerror(errno));
+    Diag(DiagLevel::kWarning, "HasNetworkCapabilities: capget failed: %s", strerror(errno));
     return false;
   }
   bool raw = HasEffective(data, CAP_NET_RAW);
   bool admin = HasEffective(data, CAP_NET_ADMIN);
   if (!raw || !admin) {
-    vela::Diag(vela::DiagLevel::kVerbose, "HasNetworkCapabilities: CAP_NET_RAW %s, CAP_NET_ADMIN %s", raw ? "held" : "missing",
+    Diag(DiagLevel::kVerbose, "HasNetworkCapabilities: CAP_NET_RAW %s, CAP_NET_ADMIN %s", raw ? "held" : "missing",
              admin ? "held" : "missing");
   }
   return raw && admin;
@@ -50,7 +52,9 @@ bool CanCaptureLive(const std::string& interface_name, std::string* error) {
       return true;
     }
   }
-  vela::Diag(vela::DiagLevel::kVerbose, "CanCaptureLive: %s: %s", interface_name.c_str(), reason);
+  Diag(DiagLevel::kVerbose, "CanCaptureLive: %s: %s", interface_name.c_str(), reason);
   if (error != nullptr) *error = reason;
   return false;
 }
+
+}  // namespace vela

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace vela {
+
 // True when the process holds effective CAP_NET_RAW and CAP_NET_ADMIN (root
 // does, and so does a binary given them with setcap).
 bool HasNetworkCapabilities();
@@ -13,3 +15,5 @@ bool HasNetworkCapabilities();
 // receives the capture library's reason, which is also written to the
 // debugger output.
 bool CanCaptureLive(const std::string& interface_name, std::string* error = nullptr);
+
+}  // namespace vela

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+namespace vela {
+
 namespace {
 
 // A hex column as the kernel prints it; false when it is not one.
@@ -79,3 +81,5 @@ bool ReadDefaultGateways(DefaultGatewayMap& gateways) {
   gateways = ParseDefaultGateways(text.str());
   return true;
 }
+
+}  // namespace vela

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+namespace vela {
+
 // Interface name → dotted IPv4 default gateway; among several default routes
 // of one interface the one with the lowest metric wins (the first on a tie).
 using DefaultGatewayMap = std::map<std::string, std::string>;
@@ -14,3 +16,5 @@ DefaultGatewayMap ParseDefaultGateways(const std::string& route_table_text);
 
 // Reads /proc/net/route; false when it cannot be read (the map is then empty).
 bool ReadDefaultGateways(DefaultGatewayMap& gateways);
+
+}  // namespace vela

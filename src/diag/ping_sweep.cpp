@@ -13,6 +13,8 @@
 #include "diag/diag_log.h"
 #include "diag/process_spawn.h"
 
+namespace vela {
+
 namespace {
 
 constexpr auto kCancelSlice = std::chrono::milliseconds(50);
@@ -103,7 +105,7 @@ void SubnetPingSweep(const std::string& address, const std::string& mask,
                      const std::atomic<bool>* cancel, const PingSweepOptions& options) {
   std::array<OctetRange, 4> ranges;
   if (!SweepRanges(address, mask, ranges)) {
-    vela::Diag(vela::DiagLevel::kWarning, "SubnetPingSweep: unusable address [%s] or mask [%s]", address.c_str(), mask.c_str());
+    Diag(DiagLevel::kWarning, "SubnetPingSweep: unusable address [%s] or mask [%s]", address.c_str(), mask.c_str());
     return;
   }
   std::vector<pid_t> running;
@@ -127,3 +129,5 @@ void SubnetPingSweep(const std::string& address, const std::string& mask,
     if (!running.empty()) std::this_thread::sleep_for(kCancelSlice);
   }
 }
+
+}  // namespace vela

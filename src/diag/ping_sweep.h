@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace vela {
+
 struct OctetRange {
   int first = 0;
   int last = 0;  // included
@@ -47,3 +49,5 @@ struct PingSweepOptions {
 void SubnetPingSweep(const std::string& address, const std::string& mask,
                      const std::atomic<bool>* cancel = nullptr,
                      const PingSweepOptions& options = PingSweepOptions());
+
+}  // namespace vela

@@ -19,6 +19,8 @@
 
 #include "diag/diag_log.h"
 
+namespace vela {
+
 namespace {
 
 enum class CheckProtocol { kTcp, kUdp, kIcmp };
@@ -54,7 +56,7 @@ std::optional<sockaddr_in> Resolve(const std::string& host, int port) {
   addrinfo* found = nullptr;
   int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
   if (rc != 0 || found == nullptr) {
-    vela::Diag(vela::DiagLevel::kVerbose, "CheckPorts: cannot resolve [%s]: %s", host.c_str(), gai_strerror(rc));
+    Diag(DiagLevel::kVerbose, "CheckPorts: cannot resolve [%s]: %s", host.c_str(), gai_strerror(rc));
     return std::nullopt;
   }
   sockaddr_in destination{};
@@ -118,7 +120,7 @@ bool CheckTcp(const sockaddr_in& destination, const std::atomic<bool>* cancel) {
 bool UdpAttempt(const Socket& probe, const sockaddr_in& destination, const std::atomic<bool>* cancel) {
   if (sendto(probe.fd, "", 0, 0, reinterpret_cast<const sockaddr*>(&destination),
              sizeof destination) < 0) {
-    vela::Diag(vela::DiagLevel::kVerbose, "CheckPorts: sendto failed: %s", strerror(errno));
+    Diag(DiagLevel::kVerbose, "CheckPorts: sendto failed: %s", strerror(errno));
   }
   const std::string expected = DottedText(destination.sin_addr);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPortCheckTimeoutMs);
@@ -135,7 +137,7 @@ bool UdpAttempt(const Socket& probe, const sockaddr_in& destination, const std::
                            reinterpret_cast<sockaddr*>(&sender), &sender_length);
     if (got < 0) continue;  // an error report or a vanished datagram
     if (sender.sin_family == AF_INET && DottedText(sender.sin_addr) == expected) return true;
-    vela::Diag(vela::DiagLevel::kVerbose, "CheckPorts: answer from [%s] ignored, expecting [%s]",
+    Diag(DiagLevel::kVerbose, "CheckPorts: answer from [%s] ignored, expecting [%s]",
              DottedText(sender.sin_addr).c_str(), expected.c_str());
   }
 }
@@ -152,14 +154,14 @@ bool CheckUdp(const sockaddr_in& destination, const std::atomic<bool>* cancel) {
 void CheckEntry(PortCheckEntry& entry, const std::atomic<bool>* cancel) {
   std::optional<CheckProtocol> protocol = ProtocolOf(entry.protocol);
   if (!protocol) {
-    vela::Diag(vela::DiagLevel::kWarning, "CheckPorts: unknown protocol [%s]", entry.protocol.c_str());
+    Diag(DiagLevel::kWarning, "CheckPorts: unknown protocol [%s]", entry.protocol.c_str());
     return;
   }
   std::optional<sockaddr_in> destination = Resolve(entry.host, entry.port);
   if (!destination) return;
   bool reachable = false;
   if (entry.port < 1 || entry.port > 65535) {
-    vela::Diag(vela::DiagLevel::kWarning, "CheckPorts: port %d out of range", entry.port);
+    Diag(DiagLevel::kWarning, "CheckPorts: port %d out of range", entry.port);
     protocol = CheckProtocol::kIcmp;  // checks nothing: not reachable
   }
   switch (*protocol) {
@@ -171,7 +173,7 @@ void CheckEntry(PortCheckEntry& entry, const std::atomic<bool>* cancel) {
   entry.reachable = reachable ? 1 : 0;
   entry.datagram = reachable && *protocol == CheckProtocol::kUdp ? 1 : 0;
   entry.service_name = reachable ? PortServiceName(entry.port, entry.protocol) : "";
-  vela::Diag(vela::DiagLevel::kVerbose, "CheckPorts: %s %s:%d %s", entry.protocol.c_str(), entry.host.c_str(), entry.port,
+  Diag(DiagLevel::kVerbose, "CheckPorts: %s %s:%d %s", entry.protocol.c_str(), entry.host.c_str(), entry.port,
            reachable ? "reachable" : "not reachable");
 }
 
@@ -199,3 +201,5 @@ int CheckPorts(PortCheckList& list, const std::atomic<bool>* cancel) {
   }
   return any_reachable ? 0 : -1;
 }
+
+}  // namespace vela

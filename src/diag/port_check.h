@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace vela {
+
 // One element of the configuration's port list and the result of its check.
 struct PortCheckEntry {
   std::string protocol;      // "TCP" or "UDP" as written in the configuration
@@ -39,3 +41,5 @@ std::string PortServiceName(int port, const std::string& protocol);
 // The port-check text (comma-separated): "プロトコル,ポート番号,結果\r\n"
 // followed by "protocol,port,通信可|通信不可\r\n" per entry in list order.
 std::string PortCheckText(const PortCheckList& list);
+
+}  // namespace vela

@@ -3,10 +3,12 @@
 #include "diag/csv_field.h"
 #include "diag/port_check.h"
 
+namespace vela {
+
 std::string PortCheckText(const PortCheckList& list) {
   std::string text = "プロトコル,ポート番号,結果\r\n";
   for (const PortCheckEntry& entry : list) {
-    text += vela::CsvField(entry.protocol) + "," + std::to_string(entry.port) + "," +
+    text += CsvField(entry.protocol) + "," + std::to_string(entry.port) + "," +
             (entry.reachable ? "通信可" : "通信不可") + "\r\n";
   }
   return text;
@@ -15,3 +17,5 @@ std::string PortCheckText(const PortCheckList& list) {
 void ResetPortResults(PortCheckList& list) {
   for (PortCheckEntry& entry : list) entry.reachable = 0;
 }
+
+}  // namespace vela

@@ -17,9 +17,11 @@
 
 extern char** environ;
 
+namespace vela {
+
 pid_t SpawnCommand(const std::vector<std::string>& argv, int output_fd) {
   if (argv.empty() || argv[0].empty()) {
-    vela::Diag(vela::DiagLevel::kError, "SpawnCommand: empty command");
+    Diag(DiagLevel::kError, "SpawnCommand: empty command");
     return -1;
   }
   std::vector<char*> arguments;
@@ -62,7 +64,7 @@ pid_t SpawnCommand(const std::vector<std::string>& argv, int output_fd) {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    vela::Diag(vela::DiagLevel::kWarning, "SpawnCommand: cannot start %s: %s", argv[0].c_str(), strerror(rc));
+    Diag(DiagLevel::kWarning, "SpawnCommand: cannot start %s: %s", argv[0].c_str(), strerror(rc));
     return -1;
   }
   return pid;
@@ -95,3 +97,5 @@ void EndChild(pid_t pid) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
 }
+
+}  // namespace vela

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace vela {
+
 // Starts ARGV (argv[0] is looked up on PATH when it has no "/"). OUTPUT_FD
 // receives both standard output and standard error; -1 discards them.
 // Answers the child's process id, or -1 when it could not be started (the
@@ -20,3 +22,5 @@ bool ChildHasEnded(pid_t pid);
 // Ends the child's process group (SIGTERM, then SIGKILL after a short grace
 // time) and reaps the child.
 void EndChild(pid_t pid);
+
+}  // namespace vela

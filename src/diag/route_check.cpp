@@ -2,6 +2,8 @@
 // IP configuration listing, "traceroute TARGET" for the route trace.
 #include "diag/route_check.h"
 
+namespace vela {
+
 const char* const kRouteCheckDone = "確認完了...";
 
 namespace {
@@ -30,3 +32,5 @@ std::string RouteCheck(const std::string& target, const OutputView& view,
   if (view) view(text + "\r\n" + kRouteCheckDone);
   return text;
 }
+
+}  // namespace vela

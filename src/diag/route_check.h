@@ -8,6 +8,8 @@
 
 #include "diag/run_command.h"
 
+namespace vela {
+
 // The commands the route check runs. The defaults are the system's tools;
 // tests substitute harmless stand-ins.
 struct RouteCheckCommands {
@@ -30,3 +32,5 @@ extern const char* const kRouteCheckDone;
 std::string RouteCheck(const std::string& target, const OutputView& view,
                        const std::atomic<bool>* cancel = nullptr,
                        const RouteCheckCommands& commands = RouteCheckCommands());
+
+}  // namespace vela

@@ -13,6 +13,8 @@
 #include "diag/diag_log.h"
 #include "diag/process_spawn.h"
 
+namespace vela {
+
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
@@ -57,7 +59,7 @@ std::string RunCommand(const std::vector<std::string>& argv, const std::string& 
   if (Cancelled(cancel)) return "";
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
-    vela::Diag(vela::DiagLevel::kError, "RunCommand: pipe failed: %s", strerror(errno));
+    Diag(DiagLevel::kError, "RunCommand: pipe failed: %s", strerror(errno));
     return "";
   }
   pid_t pid = SpawnCommand(argv, fds[1]);
@@ -88,3 +90,5 @@ std::string RunCommand(const std::vector<std::string>& argv, const std::string& 
   close(fds[0]);
   return ToCrLf(raw);
 }
+
+}  // namespace vela

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace vela {
+
 // Receives the prefix followed by the output so far, each time the output
 // has grown. Called on the thread that runs the command; a view that shows
 // it in a window posts it to the window's thread.
@@ -26,3 +28,5 @@ std::string ToCrLf(const std::string& text);
 // read and dropped so that a runaway command cannot fill the memory.
 std::string RunCommand(const std::vector<std::string>& argv, const std::string& prefix,
                        const OutputView& view, const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace vela

@@ -11,6 +11,8 @@
 #include "diag/adapter_record.h"
 #include "diag/default_route.h"
 
+using namespace vela;
+
 namespace {
 
 TEST(AdapterStatusText, TableAndOutOfRangeValues) {

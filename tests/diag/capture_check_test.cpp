@@ -8,6 +8,8 @@
 
 #include "diag/capture_check.h"
 
+using namespace vela;
+
 namespace {
 
 // Runs CHECK in a child whose effective set lacks CAPABILITY; answers the

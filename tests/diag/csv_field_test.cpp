@@ -5,6 +5,8 @@
 #include "diag/csv_field.h"
 #include "diag/port_check.h"
 
+using namespace vela;
+
 namespace {
 
 TEST(CsvField, QuotedOnlyWhenNeeded) {
@@ -19,7 +21,7 @@ TEST(CsvField, QuotedOnlyWhenNeeded) {
       {"cr\rlf\n", "\"cr\rlf\n\""},
       {"'single' ; tab\t", "'single' ; tab\t"},
   };
-  for (const Case& c : cases) EXPECT_EQ(vela::CsvField(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(CsvField(c.in), c.out) << c.in;
 }
 
 TEST(CsvField, PortCheckText) {

@@ -13,6 +13,8 @@
 
 #include "diag/port_check.h"
 
+using namespace vela;
+
 namespace {
 
 // A loopback socket of TYPE on a free port; closes itself.

@@ -7,6 +7,8 @@
 
 #include "diag/route_check.h"
 
+using namespace vela;
+
 namespace {
 
 // A stand-in trace command that prints each argument in brackets, or a usage

@@ -9,6 +9,8 @@
 
 #include "diag/run_command.h"
 
+using namespace vela;
+
 namespace {
 
 TEST(ToCrLf, AddsCarriageReturnsOnlyWhereMissing) {

@@ -10,6 +10,8 @@
 
 #include "diag/ping_sweep.h"
 
+using namespace vela;
+
 namespace {
 
 struct RangeCase {

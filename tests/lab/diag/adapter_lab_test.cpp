@@ -10,6 +10,8 @@
 #include "diag/run_command.h"
 #include "support/lab_inventory.h"
 
+using namespace vela;
+
 namespace {
 
 const AdapterRecord* Find(const AdapterList& list, const std::string& name) {

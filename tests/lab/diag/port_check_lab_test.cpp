@@ -8,6 +8,8 @@
 #include "lab/diag/lab_capture.h"
 #include "support/lab_inventory.h"
 
+using namespace vela;
+
 namespace {
 
 PortCheckEntry Entry(const char* protocol, const std::string& port, const std::string& host) {

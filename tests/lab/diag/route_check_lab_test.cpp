@@ -9,6 +9,8 @@
 #include "diag/route_check.h"
 #include "support/lab_inventory.h"
 
+using namespace vela;
+
 namespace {
 
 TEST(RouteCheckLab, TextShowsConfigurationAndTheRouteThroughTheRouter) {

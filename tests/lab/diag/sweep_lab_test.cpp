@@ -14,6 +14,8 @@
 #include "lab/diag/lab_capture.h"
 #include "support/lab_inventory.h"
 
+using namespace vela;
+
 namespace {
 
 bool SameSubnet(const std::string& a, const std::string& b) {

@@ -12,16 +12,12 @@
 #include "cli/cli_output_file.h"
 #include "cli/cli_result.h"
 #include "support/temp_workdir.h"
+#include "support/file_text.h"
 
 namespace vela {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(CliJson, StringsAreEscapedAndBrokenUtf8IsReplaced) {
   struct Case {
@@ -67,7 +63,7 @@ TEST(CliJson, TheResultDocumentParsesWithEveryFact) {
       "assert d[\"detection\"][\"devices\"][0][\"name\"] == \"bad\\\"name\\x1b\\ufffd\"; "
       "assert d[\"detection\"][\"devices\"][0][\"caution\"] is True; "
       "assert d[\"delivery\"] == {\"mail_requested\": True, \"mail_delivered\": False, \"saved_to\": None}'";
-  EXPECT_EQ(std::system(check.c_str()), 0) << Read("r.json");
+  EXPECT_EQ(std::system(check.c_str()), 0) << vela_test::ReadFileText("r.json");
 }
 
 TEST(CliOutputFile, FoldersLinksAndMissingFoldersAreRefusedWithTheSystemsReason) {
@@ -100,7 +96,7 @@ TEST(CliOutputFile, FoldersLinksAndMissingFoldersAreRefusedWithTheSystemsReason)
   EXPECT_TRUE(CheckOutputFile("new.txt", &reason)) << reason;
   EXPECT_TRUE(CheckOutputFile("target.txt", &reason)) << reason;
   EXPECT_FALSE(fs::exists("new.txt")) << "the check leaves no file";
-  EXPECT_EQ(Read("target.txt"), "keep");
+  EXPECT_EQ(vela_test::ReadFileText("target.txt"), "keep");
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3) << "no probe file is left";
   EXPECT_FALSE(CheckWritableFolder("target.txt", &reason));
   EXPECT_NE(reason.find("Not a directory"), std::string::npos) << reason;

@@ -227,8 +227,8 @@ TEST_F(DeviceServerTest, PrefixAndHttps) {
   config.httpPort = 0;
   config.httpsPort = 0;
   config.service.prefix = "okapi";
-  config.certPem = vela_test::ReadFile(std::string(dir) + "/s.crt");
-  config.keyPem = vela_test::ReadFile(std::string(dir) + "/s.key");
+  config.certPem = vela_test::ReadFileText(std::string(dir) + "/s.crt");
+  config.keyPem = vela_test::ReadFileText(std::string(dir) + "/s.key");
   Start(config);
   const std::string body = Body(vela_test::ReadFixture("tv.xml"));
   EXPECT_EQ(Request(Url("/okapi/device-data-list/guess"), "POST", vela::kOkapiContentType, body).status, 200);

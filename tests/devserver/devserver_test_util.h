@@ -13,18 +13,12 @@
 #include "devserver/device_data_list_reader.h"
 #include "server/deployment_settings.h"
 #include "server/text_cipher.h"
+#include "support/file_text.h"
 
 namespace vela_test {
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 inline std::string ReadFixture(const std::string& name) {
-  return ReadFile(std::string(VELA_TEST_DATA_DIR) + "/devserver/fixtures/" + name);
+  return vela_test::ReadFileText(std::string(VELA_TEST_DATA_DIR) + "/devserver/fixtures/" + name);
 }
 
 inline std::string ShippedRulesPath() { return std::string(VELA_SOURCE_DIR) + "/src/devserver/rules/classify.rules"; }

@@ -21,17 +21,13 @@
 
 #include "app/app_messages.h"
 #include "wizard_driver.h"
+#include "support/file_text.h"
 
 using namespace vela;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class ResultPageTest : public testing::Test {
  protected:
@@ -61,7 +57,7 @@ TEST_F(ResultPageTest, SavingAppliesTheTxtRuleAndThenClosingAsksNothing) {
   ASSERT_TRUE(Click(*frame_, 1024));
   EXPECT_TRUE(world_.last_proposed.contains("survey-params-"));
   EXPECT_TRUE(world_.last_proposed.endsWith(".txt"));
-  std::string saved = Read(dir / "report.dat.txt");
+  std::string saved = vela_test::ReadFileText(dir / "report.dat.txt");
   EXPECT_NE(saved.find("経路確認診断結果 [成功]"), std::string::npos);
   EXPECT_NE(saved.find("機器検出 [未実行]"), std::string::npos);
   EXPECT_NE(saved.find("service.example"), std::string::npos);
@@ -70,7 +66,7 @@ TEST_F(ResultPageTest, SavingAppliesTheTxtRuleAndThenClosingAsksNothing) {
   // A name that already holds ".TXT" is kept.
   world_.save_answer = QString::fromStdString((dir / "report.TXT").string());
   ASSERT_TRUE(Click(*frame_, 1024));
-  EXPECT_EQ(Read(dir / "report.TXT"), saved);
+  EXPECT_EQ(vela_test::ReadFileText(dir / "report.TXT"), saved);
 
   QTest::keyClick(frame_.get(), Qt::Key_Escape);
   EXPECT_TRUE(WaitFor([&] { return Closed(*frame_); }));

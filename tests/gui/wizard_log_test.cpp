@@ -14,17 +14,13 @@
 #include "app/qt/wizard_log.h"
 #include "diag/diag_log.h"
 #include "dis/base/kex_log.h"
+#include "support/file_text.h"
 
 using namespace vela;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class WizardLog : public testing::Test {
  protected:
@@ -61,7 +57,7 @@ TEST_F(WizardLog, LinesAndQtWarningsGoToAPrivateFileUnderTheStateFolder) {
   Diag(DiagLevel::kVerbose, "SMTP dialogue line");
   qWarning("a widget complained");
 
-  const std::string text = Read(path);
+  const std::string text = vela_test::ReadFileText(path);
   EXPECT_NE(text.find("settings loaded"), std::string::npos) << text;
   EXPECT_NE(text.find("Qt: a widget complained"), std::string::npos) << text;
   EXPECT_EQ(text.find("SMTP dialogue line"), std::string::npos) << text;

@@ -7,6 +7,7 @@
 
 #include "report/mail_base64.h"
 #include "report/mail_message.h"
+#include "support/file_text.h"
 
 using namespace vela;
 
@@ -14,11 +15,6 @@ namespace {
 
 std::string Fixture(const std::string& name) {
   return std::string(VELA_TEST_DATA_DIR) + "/report/fixtures/" + name;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Numbers 0x0001, 0x0002, ... so that identifiers are stable.
@@ -45,7 +41,7 @@ void ExpectGolden(const std::string& message, const std::string& name) {
   if (std::getenv("VELA_UPDATE_GOLDEN") != nullptr) {
     std::ofstream(path, std::ios::binary) << message;
   }
-  EXPECT_EQ(message, ReadFile(path)) << name;
+  EXPECT_EQ(message, vela_test::ReadFileText(path)) << name;
 }
 
 TEST(MailMessage, GoldenWithOneAttachment) {

@@ -7,15 +7,11 @@
 #include <iterator>
 
 #include "report/survey_archive.h"
+#include "support/file_text.h"
 
 using namespace vela;
 
 namespace {
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(SurveyArchive, UnzipOpensItWithThePassword) {
   const std::string text = "お客様名： 佐藤\r\n--- 機器検出 [未実行] ---\r\n\r\n";
@@ -24,7 +20,7 @@ TEST(SurveyArchive, UnzipOpensItWithThePassword) {
   std::filesystem::create_directory("out");
   EXPECT_NE(std::system("unzip -qq -o -P 0000 survey.zip -d out >/dev/null 2>&1"), 0);
   ASSERT_EQ(std::system("unzip -qq -o -P 4711 survey.zip -d out"), 0);
-  EXPECT_EQ(Read("out/survey.txt"), text);
+  EXPECT_EQ(vela_test::ReadFileText("out/survey.txt"), text);
   // Traditional PKWARE encryption, as zipinfo reports it.
   EXPECT_EQ(std::system("zipinfo -v survey.zip | grep -q 'file security status:.*encrypted'"), 0);
 }

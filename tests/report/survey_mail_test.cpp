@@ -10,6 +10,7 @@
 #include "report/mail_base64.h"
 #include "report/survey_mail.h"
 #include "scripted_mail_server.h"
+#include "support/file_text.h"
 
 using namespace vela;
 using vela_test::GoodSmtp;
@@ -17,11 +18,6 @@ using vela_test::ScriptConn;
 using vela_test::ScriptedServer;
 
 namespace {
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class SurveyMailTest : public testing::Test {
  protected:
@@ -91,7 +87,7 @@ TEST_F(SurveyMailTest, SentMailCarriesTheArchiveAndLeavesNoFiles) {
   const std::string zip = MailBase64Decode(data.substr(start, data.find("\r\n\r\n", start) - start));
   std::ofstream(dir_ + "/got.zip", std::ios::binary) << zip;
   ASSERT_EQ(std::system(("cd '" + dir_ + "' && unzip -qq -o -P 4711 got.zip").c_str()), 0);
-  EXPECT_EQ(Read(dir_ + "/survey.txt"), BuildSurveyFileText(in));
+  EXPECT_EQ(vela_test::ReadFileText(dir_ + "/survey.txt"), BuildSurveyFileText(in));
 }
 
 TEST_F(SurveyMailTest, FailedSendRemovesFilesAndTellsThePage) {

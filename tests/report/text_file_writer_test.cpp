@@ -16,21 +16,17 @@
 
 #include "report/survey_save.h"
 #include "server/text_file_writer.h"
+#include "support/file_text.h"
 
 using namespace vela;
 
 namespace {
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(WriteTextFile, WritesReplacesAndCreatesFolders) {
   const std::string path = "a/b/c/out.txt";
   EXPECT_EQ(WriteTextFile(path, "first, longer text"), kWriteTextOk);
   EXPECT_EQ(WriteTextFile(path, "second"), kWriteTextOk);
-  EXPECT_EQ(Read(path), "second");
+  EXPECT_EQ(vela_test::ReadFileText(path), "second");
   EXPECT_EQ(WriteTextFile("empty.txt", ""), kWriteTextOk);
   EXPECT_TRUE(std::filesystem::exists("empty.txt"));
 }
@@ -51,7 +47,7 @@ TEST(WriteTextFile, HeldFileIsRetriedThenGivesUp) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(WriteTextFile(path, "new", {3, 50}), kWriteTextOpenFailed);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-  EXPECT_EQ(Read(path), "old");  // a held file is left alone
+  EXPECT_EQ(vela_test::ReadFileText(path), "old");  // a held file is left alone
   // Released during the retries: the write goes through.
   std::thread release([fd] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -59,7 +55,7 @@ TEST(WriteTextFile, HeldFileIsRetriedThenGivesUp) {
   });
   EXPECT_EQ(WriteTextFile(path, "new"), kWriteTextOk);
   release.join();
-  EXPECT_EQ(Read(path), "new");
+  EXPECT_EQ(vela_test::ReadFileText(path), "new");
 }
 
 TEST(WriteTextFile, ShortAndFailedWrites) {
@@ -98,7 +94,7 @@ TEST(SurveySave, SavesTheReportBytes) {
   std::string written;
   EXPECT_EQ(SaveSurveyReport("out/report.dat", "お客様名： 佐藤\r\n", &written), kWriteTextOk);
   EXPECT_EQ(written, "out/report.dat.txt");
-  EXPECT_EQ(Read(written), "お客様名： 佐藤\r\n");
+  EXPECT_EQ(vela_test::ReadFileText(written), "お客様名： 佐藤\r\n");
 }
 
 TEST(SurveySave, DesktopFolderFromUserDirs) {

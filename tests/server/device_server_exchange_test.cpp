@@ -15,6 +15,7 @@
 #include "server/device_server_exchange.h"
 #include "server/text_cipher.h"
 #include "support/test_net.h"
+#include "support/file_text.h"
 
 namespace fs = std::filesystem;
 using namespace vela;
@@ -41,11 +42,6 @@ TEST(DeviceServerUrl, Cases) {
 
 const char kKey[] = "0123456789abcdef";
 const char kIv[] = "fedcba9876543210";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class PostDeviceDataListTest : public ::testing::Test {
  protected:
@@ -113,13 +109,13 @@ TEST_F(PostDeviceDataListTest, BodyIsTheEncipheredDocument) {
     }
   }
   // The server type's key deciphers it to the document plus one NUL; send.dat holds the document.
-  const std::string sent = ReadFile(dir_ / "send.dat");
+  const std::string sent = vela_test::ReadFileText(dir_ / "send.dat");
   EXPECT_NE(sent.find("<device-data-list>"), std::string::npos) << sent;
   EXPECT_NE(sent.find("kitchen-pi"), std::string::npos);
   EXPECT_EQ(TextCipher(kKey, kIv).Decrypt(body), sent + std::string(1, '\0'));
   EXPECT_NE(TextCipher(BuiltInDeploymentSettings().cbc[0].key, BuiltInDeploymentSettings().cbc[0].iv).Decrypt(body),
             sent + std::string(1, '\0'));
-  EXPECT_EQ(ReadFile(dir_ / "receive.dat"), answer);
+  EXPECT_EQ(vela_test::ReadFileText(dir_ / "receive.dat"), answer);
 }
 
 TEST_F(PostDeviceDataListTest, NoLogFlagNoFilesAndTheDefaultBase) {

@@ -12,6 +12,7 @@
 #include "server/proxy_discovery.h"
 #include "server/win_http.h"
 #include "server/win_http_ex.h"
+#include "support/file_text.h"
 
 namespace fs = std::filesystem;
 using namespace vela;
@@ -22,11 +23,6 @@ using vela_test::ScopedEnv;
 using vela_test::ScriptedServer;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class HttpClientTest : public ::testing::Test {
  protected:
@@ -75,13 +71,13 @@ TEST_F(HttpClientTest, OkInMemoryAndToAFile) {
   PropertyMap file = Get(www.url("/hello.txt"), false);
   EXPECT_EQ(file.GetInt64("ErrorNumber", -1), 0);
   EXPECT_EQ(file.GetText("value"), TmpFile());
-  EXPECT_EQ(ReadFile(TmpFile()), "hello, survey");
+  EXPECT_EQ(vela_test::ReadFileText(TmpFile()), "hello, survey");
 
   fs::remove(TmpFile());
   fs::create_directory(TmpFile());
   file = Get(www.url("/hello.txt"), false);
   EXPECT_EQ(file.GetInt64("ErrorNumber", -1), 0);
-  EXPECT_EQ(ReadFile(TmpFile()), "hello, survey");
+  EXPECT_EQ(vela_test::ReadFileText(TmpFile()), "hello, survey");
 }
 
 TEST_F(HttpClientTest, DownloadReplacesALinkInsteadOfWritingThroughIt) {
@@ -91,9 +87,9 @@ TEST_F(HttpClientTest, DownloadReplacesALinkInsteadOfWritingThroughIt) {
   fs::create_symlink(victim, TmpFile());
   PropertyMap r = Get(www.url("/hello.txt"), false);
   EXPECT_EQ(r.GetInt64("ErrorNumber", -1), 0);
-  EXPECT_EQ(ReadFile(victim), "must stay");
+  EXPECT_EQ(vela_test::ReadFileText(victim), "must stay");
   EXPECT_FALSE(fs::is_symlink(TmpFile()));
-  EXPECT_EQ(ReadFile(TmpFile()), "hello, survey");
+  EXPECT_EQ(vela_test::ReadFileText(TmpFile()), "hello, survey");
 }
 
 TEST_F(HttpClientTest, NotFoundInMemoryGivesTheStatusAndThePage) {

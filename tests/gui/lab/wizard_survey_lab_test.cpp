@@ -120,7 +120,7 @@ TEST_F(WizardSurveyLab, ARefusedPortMakesTheServiceUnusable) {
   ASSERT_TRUE(DriveToCompletion(*frame));
   dialogs_.save_answer = QString::fromStdString((dirs_.temp / "lab-report").string());
   ASSERT_TRUE(Click(*frame, 1024));
-  std::string report = ReadFile(dirs_.temp / "lab-report.txt");
+  std::string report = vela_test::ReadFileText(dirs_.temp / "lab-report.txt");
   EXPECT_NE(report.find("--- ポートチェック診断結果 [失敗] ---"), std::string::npos) << report;
   EXPECT_NE(report.find("TCP," + Service("tcp_refused") + ",通信不可"), std::string::npos);
   ASSERT_TRUE(Click(*frame, 1010));

@@ -56,7 +56,7 @@ std::string DeviceServerXml(const std::string& url) {
 
 std::string ResultLog(const SurveyDirs& dirs) {
   for (const auto& e : fs::directory_iterator(dirs.program))
-    if (e.path().filename().string().rfind("result_log_", 0) == 0) return ReadFile(e.path());
+    if (e.path().filename().string().rfind("result_log_", 0) == 0) return vela_test::ReadFileText(e.path());
   return "";
 }
 
@@ -90,7 +90,7 @@ TEST_F(CliDetectionLab, AFullSurveyListsClassifiesReportsAndMailsEveryDevice) {
   EXPECT_TRUE(HasType(nas, "PC_NAS|NAS")) << nas;
 
   EXPECT_EQ(ResultLog(dirs_).rfind("サーバーアクセス成功！！\n", 0), 0u) << ResultLog(dirs_);
-  const std::string report = ReadFile("report.txt");
+  const std::string report = vela_test::ReadFileText("report.txt");
   EXPECT_NE(report.find("--- 機器検出結果 [成功] ---"), std::string::npos) << report;
   EXPECT_NE(report.find(Fact("router", "ip") + "," + Upper(Fact("router", "mac")) + ","), std::string::npos) << report;
 

@@ -38,9 +38,9 @@ class CliExitLab : public CliLab {
     for (const auto& e : fs::directory_iterator("/proc", ec)) {
       const std::string pid = e.path().filename();
       if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string env = ReadFile(e.path() / "environ");
+      const std::string env = vela_test::ReadFileText(e.path() / "environ");
       if (env.find(marker + '\0') != std::string::npos || env.find(marker) + marker.size() == env.size())
-        found.push_back(pid + " " + ReadFile(e.path() / "cmdline"));
+        found.push_back(pid + " " + vela_test::ReadFileText(e.path() / "cmdline"));
     }
     return found;
   }
@@ -83,7 +83,7 @@ TEST_F(CliExitLab, AUsableRunIsQuietOnStandardErrorAndItsJsonHoldsTheWholeResult
       "[(\"TCP\", " + Service("tcp_open") + ", True), (\"UDP\", " + Service("udp_answer") + ", True)], c; "
       "assert \"" + router + "\" in c[\"route\"]; "
       "assert d[\"detection\"] is None and d[\"delivery\"][\"mail_delivered\"] is True, d'";
-  EXPECT_EQ(std::system(check.c_str()), 0) << ReadFile("result.json");
+  EXPECT_EQ(std::system(check.c_str()), 0) << vela_test::ReadFileText("result.json");
 }
 
 TEST_F(CliExitLab, ARefusedPortExitsUnusableAndARefusedMailExitsMailFailed) {
@@ -138,7 +138,7 @@ TEST_F(CliExitLab, BadOutputsCustomersAndAdaptersAreRefusedBeforeAnyNetworkWork)
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
     EXPECT_EQ(r.out.find("== 設定ファイルの取得"), std::string::npos) << c.args << ": the survey started\n" << r.out;
   }
-  EXPECT_EQ(ReadFile("target.txt"), "keep");
+  EXPECT_EQ(vela_test::ReadFileText("target.txt"), "keep");
   // An adapter that cannot be used lists those that can.
   CliRun r = RunCli(dirs_, "--no-send --adapter nosuch0", "adapters");
   EXPECT_NE(r.err.find("adapters that can be surveyed"), std::string::npos) << r.err;
@@ -176,16 +176,16 @@ TEST_F(CliExitLab, ASignalInTheMiddleOfAStageEndsTheSurveyCleanly) {
     bool announced = false;
     for (int i = 0; i < 200 && !announced; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      announced = ReadFile(std::string(c.name) + ".out").find(c.stage) != std::string::npos;
+      announced = vela_test::ReadFileText(std::string(c.name) + ".out").find(c.stage) != std::string::npos;
     }
-    EXPECT_TRUE(announced) << c.name << ": " << ReadFile(std::string(c.name) + ".out");
+    EXPECT_TRUE(announced) << c.name << ": " << vela_test::ReadFileText(std::string(c.name) + ".out");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well inside the stage
     EXPECT_FALSE(FilesIn(dirs_.temp).empty()) << c.name << ": the run's temporary folder is missing";
     const auto sent = std::chrono::steady_clock::now();
     kill(pid, c.signal);
-    EXPECT_EQ(WaitCli(pid), kExitInterrupted) << c.name << ": " << ReadFile(std::string(c.name) + ".err");
+    EXPECT_EQ(WaitCli(pid), kExitInterrupted) << c.name << ": " << vela_test::ReadFileText(std::string(c.name) + ".err");
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10)) << c.name;
-    EXPECT_NE(ReadFile(std::string(c.name) + ".err").find("interrupted"), std::string::npos) << c.name;
+    EXPECT_NE(vela_test::ReadFileText(std::string(c.name) + ".err").find("interrupted"), std::string::npos) << c.name;
     EXPECT_TRUE(FilesIn(dirs_.temp).empty()) << c.name << ": " << FilesIn(dirs_.temp).front();
     EXPECT_TRUE(Leftovers().empty()) << c.name << ": " << Leftovers().front();
     InstanceLock next;

@@ -29,7 +29,7 @@ TEST_F(CliSurveyLab, ReachablePortsGiveTheUsableVerdictAndTheMailCarriesTheRepor
   EXPECT_NE(r.out.find("送信: 送信しました"), std::string::npos) << r.out;
 
   // The saved report: all three sections, the trace through the router.
-  std::string report = ReadFile("report.dat.txt");
+  std::string report = vela_test::ReadFileText("report.dat.txt");
   EXPECT_NE(report.find("お客様名： ラボ 太郎\r\n"), std::string::npos);
   EXPECT_NE(report.find("--- 経路確認診断結果 [成功] ---\r\n"), std::string::npos);
   EXPECT_NE(report.find("--- ポートチェック診断結果 [成功] ---\r\n"), std::string::npos);

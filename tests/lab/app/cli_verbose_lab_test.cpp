@@ -22,7 +22,7 @@ class CliVerboseLab : public CliLab {
   CliRun Survey(const std::string& smtp_port_key, const std::string& options) {
     dirs_.WriteSettings({{"TCP", "tcp_open"}});
     const fs::path current = fs::path(Service("www_dir")) / "settings.xml";
-    std::string xml = ReadFile(current);
+    std::string xml = vela_test::ReadFileText(current);
     const std::string from = "<smtpServerPort>" + Service("smtps_port") + "<";
     const size_t at = xml.find(from);
     if (at != std::string::npos) xml.replace(at, from.size(), "<smtpServerPort>" + Service(smtp_port_key) + "<");

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/lab_inventory.h"
+#include "support/file_text.h"
 
 namespace lab_survey {
 
@@ -31,11 +32,6 @@ inline std::string Fact(const std::string& node, const std::string& key) {
 inline std::string Service(const std::string& key) { return Fact("service", key); }
 
 inline bool LabPresent() { return LabInventory::Get().Loaded() && !Service("www_dir").empty(); }
-
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 inline const char kZipPass[] = "k7q2x9";
 
@@ -137,8 +133,8 @@ inline CliRun RunCli(const SurveyDirs& dirs, const std::string& args, const std:
   std::string cmd = "env " + dirs.Env() + " '" + CliPath() + "' " + args + " > " + name + ".out 2> " + name + ".err";
   int raw = std::system(cmd.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = ReadFile(name + ".out");
-  r.err = ReadFile(name + ".err");
+  r.out = vela_test::ReadFileText(name + ".out");
+  r.err = vela_test::ReadFileText(name + ".err");
   return r;
 }
 
@@ -208,9 +204,9 @@ inline std::string SurveyTextOfMail(const std::string& eml, const std::string& z
                     (work / "survey.zip").string() + "'";
   if (std::system(cmd.c_str()) != 0) return "ERROR: no attachment in " + eml;
   cmd = "cd '" + work.string() + "' && unzip -q -P '" + zippass + "' survey.zip > unzip.log 2>&1";
-  if (std::system(cmd.c_str()) != 0) return "ERROR: unzip: " + ReadFile(work / "unzip.log");
+  if (std::system(cmd.c_str()) != 0) return "ERROR: unzip: " + vela_test::ReadFileText(work / "unzip.log");
   if (!fs::exists(work / "survey.txt")) return "ERROR: no survey.txt in the archive";
-  return ReadFile(work / "survey.txt");
+  return vela_test::ReadFileText(work / "survey.txt");
 }
 
 }  // namespace lab_survey

@@ -16,16 +16,12 @@
 #include "diag/diag_log.h"
 #include "report/survey_mail.h"
 #include "support/lab_inventory.h"
+#include "support/file_text.h"
 
 using namespace vela;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string Lab(const std::string& key) { return LabInventory::Get().Value("service", key); }
 
@@ -125,11 +121,11 @@ TEST_F(SurveyMailLab, SendsOverSmtpsWithEachMechanismAndTheArchiveOpens) {
     EXPECT_TRUE(fs::is_empty(r.reportFolder));
     const std::string eml = NewMessage(before);
     ASSERT_FALSE(eml.empty()) << c.portKey;
-    const std::string json = Read(eml.substr(0, eml.size() - 4) + ".json");
+    const std::string json = vela_test::ReadFileText(eml.substr(0, eml.size() - 4) + ".json");
     EXPECT_NE(json.find(c.mechanism), std::string::npos) << json;
     EXPECT_NE(json.find("desk@provider.example"), std::string::npos) << json;
 
-    const std::string message = "\r\n" + Read(eml);
+    const std::string message = "\r\n" + vela_test::ReadFileText(eml);
     EXPECT_EQ(Header(message, "From"), "survey@home.lan");
     EXPECT_EQ(Header(message, "To"), "desk@provider.example");
     EXPECT_EQ(Header(message, "X-Mailer"), "QRZ VelaServeyTool");
@@ -156,8 +152,8 @@ TEST_F(SurveyMailLab, SendsOverSmtpsWithEachMechanismAndTheArchiveOpens) {
     fs::create_directories(dir);
     std::ofstream(dir + "/got.zip", std::ios::binary) << zip;
     ASSERT_EQ(std::system(("cd '" + dir + "' && unzip -qq -o -P 8080 got.zip").c_str()), 0);
-    EXPECT_EQ(Read(dir + "/survey.txt"), BuildSurveyFileText(in));
-    EXPECT_NE(Read(dir + "/survey.txt").find("--- 経路確認診断結果 [失敗] ---"), std::string::npos);
+    EXPECT_EQ(vela_test::ReadFileText(dir + "/survey.txt"), BuildSurveyFileText(in));
+    EXPECT_NE(vela_test::ReadFileText(dir + "/survey.txt").find("--- 経路確認診断結果 [失敗] ---"), std::string::npos);
   }
 }
 

@@ -43,12 +43,13 @@ bool kexInitializePeer() {
   }
   // BSD sockets need no start-up of their own.
   netsnmp_set_mib_directory(kMibDirectory);
-  // No SNMP state is kept between runs: the survey needs none, and an unprivileged
-  // user may not write Net-SNMP's folder under /var/lib.
-  netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
-  netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
-  netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
   init_snmp(kSnmpAppName);
+  // No SNMP state is saved between runs: the survey needs none, and an unprivileged
+  // user may not write Net-SNMP's folder under /var/lib. Set after the start, which
+  // must still read /etc/snmp/snmp.conf (its "mibs :" keeps Net-SNMP from loading
+  // MIBs and printing each one it cannot find).
+  netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
+  netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
   if (!SetSnmpDefaults()) {
     snmp_shutdown(kSnmpAppName);
     xmlCleanupParser();

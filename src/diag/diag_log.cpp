@@ -156,7 +156,7 @@ void CloseDiagFile() {
 
 std::string DefaultDiagFilePath() {
   std::string state;
-  // The base directory specification ignores relative values.
+  // XDG_STATE_HOME counts only when it is an absolute path, as for every XDG folder.
   const char* xdg = getenv("XDG_STATE_HOME");
   if (xdg != nullptr && xdg[0] == '/') {
     state = xdg;

@@ -4,7 +4,6 @@
 
 #include "app/wizard_flow.h"
 #include "diag/capture_check.h"
-#include "dis/base/peer_netcap.h"
 
 namespace vela {
 
@@ -25,7 +24,7 @@ std::string ModeRefusalText(const std::string& detection_refusal) {
 
 std::string DetectionRefusal() {
   // Without the privileges itself the program captures through the helper.
-  if (HasNetworkCapabilities() || kexNetcapUsablePeer(nullptr)) return "";
+  if (CanCaptureFrames(nullptr)) return "";
   return kNoCaptureRightsText;
 }
 

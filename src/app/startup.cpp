@@ -4,7 +4,6 @@
 #include "app/app_messages.h"
 #include "app/system_check.h"
 #include "dis/base/peer_init.h"
-#include "dis/base/peer_netcap.h"
 #include "diag/capture_check.h"
 
 namespace vela {
@@ -13,7 +12,7 @@ StartupResult RunStartup(InstanceLock& lock) {
   StartupResult result;
   if (!IsSupportedSystem()) {
     result.message = kMsgUnsupportedOs;
-  } else if (!HasNetworkCapabilities() && !kexNetcapUsablePeer(&result.detail)) {
+  } else if (!CanCaptureFrames(&result.detail)) {
     // Without the privileges itself, the program captures through the helper.
     result.message = kMsgNoPrivilege;
   } else if (!lock.Acquire()) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "cli/cli_json.h"
 #include "dis/base/kex_clock.h"
 #include "dis/base/mac_addr.h"
 
@@ -26,17 +27,6 @@ const char* KindName(int32_t kind) {
   static const char* const kNames[] = {"arp", "dhcp", "ssdp", "snmp", "smb", "upnp", "http", "nbns", "ports", "ftp",
                                        "ssh", "telnet"};
   return kind >= 0 && kind < DIS_DATA_TYPE_COUNT ? kNames[kind] : "?";
-}
-
-// JSON string content: the facts are already free of control bytes and invalid
-// UTF-8, so only the quote and the backslash need escaping.
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
 }
 
 // "12.3.4.5" sorts after "12.3.4.10" as text; order the table by address value.

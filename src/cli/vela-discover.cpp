@@ -17,7 +17,6 @@
 #include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
 #include "dis/base/peer_init.h"
-#include "dis/base/peer_netcap.h"
 #include "dis/base/poll_host.h"
 #include "dis/core/dis_lib.h"
 #include "dis/proto/dis_base_drive.h"
@@ -177,7 +176,7 @@ int main(int argc, char** argv) {
     return kDiscoverNoAdapter;
   }
   std::string helperProblem;
-  if (!HasNetworkCapabilities() && !kexNetcapUsablePeer(&helperProblem)) {
+  if (!CanCaptureFrames(&helperProblem)) {
     fprintf(stderr,
             "vela-discover: missing privileges: capturing and sending frames needs the capture helper "
             "vela-netcap with CAP_NET_RAW and CAP_NET_ADMIN, or running as root (%s)\n",

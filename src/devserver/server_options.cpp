@@ -56,15 +56,6 @@ const char* ServerUsage() {
          "(bad rules, OUI file, certificate, port), 2 bad command line.\n";
 }
 
-std::string ExecutableDirectory() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  std::string p(path, static_cast<size_t>(n));
-  const size_t slash = p.rfind('/');
-  return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-}
-
 std::string DefaultRulesFile(const std::string& programDir) {
   const std::string beside = programDir + "classify.rules";
   struct stat st {};

@@ -12,7 +12,7 @@ struct ServerOptions {
   std::string certFile;
   std::string keyFile;
   int serverType = 0;
-  std::string rulesFile;  // empty: DefaultRulesFile(ExecutableDirectory())
+  std::string rulesFile;  // empty: DefaultRulesFile(kexProgramFolderPeer())
   std::string ouiFile;    // empty: kDefaultOuiFile
   bool checkRules = false;
 };
@@ -23,9 +23,6 @@ enum class OptionsResult { kRun, kHelp, kVersion, kError };
 OptionsResult ParseServerOptions(int argc, char** argv, ServerOptions* options, std::string* error);
 
 const char* ServerUsage();
-
-// Directory of the running executable, ending in "/"; empty when unknown.
-std::string ExecutableDirectory();
 
 // The rules file used without --rules: classify.rules next to the program (a
 // build tree) when it exists there, else PROGRAM_DIR/../share/vela/classify.rules

@@ -12,6 +12,7 @@
 #include "devserver/device_server.h"
 #include "devserver/server_options.h"
 #include "server/deployment_settings.h"
+#include "dis/base/peer_program_folder.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   }
 
   const std::string rulesFile =
-      options.rulesFile.empty() ? vela::DefaultRulesFile(vela::ExecutableDirectory()) : options.rulesFile;
+      options.rulesFile.empty() ? vela::DefaultRulesFile(kexProgramFolderPeer()) : options.rulesFile;
   vela::ClassifyRules rules;
   std::vector<std::string> errors;
   if (!rules.Load(rulesFile, &errors)) {

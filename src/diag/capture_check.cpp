@@ -1,44 +1,25 @@
-// Capability check through the capget system call and a trial pcap_open_live.
+// Capability check through libcap, the capture helper as the alternative, and a
+// trial pcap_open_live.
 #include "diag/capture_check.h"
 
-#include <linux/capability.h>
 #include <pcap/pcap.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include "diag/diag_log.h"
+#include "dis/base/peer_netcap.h"
+#include "dis/base/peer_privilege.h"
 
 namespace vela {
 
-namespace {
-
-bool HasEffective(const __user_cap_data_struct (&data)[_LINUX_CAPABILITY_U32S_3], int capability) {
-  int word = capability / 32;
-  unsigned bit = 1u << (capability % 32);
-  return (data[word].effective & bit) != 0;
+bool HasNetworkCapabilities() {
+  if (kexHasCapturePrivilegePeer()) return true;
+  Diag(DiagLevel::kVerbose, "HasNetworkCapabilities: CAP_NET_RAW or CAP_NET_ADMIN missing");
+  return false;
 }
 
-}  // namespace
-
-bool HasNetworkCapabilities() {
-  __user_cap_header_struct header{};
-  header.version = _LINUX_CAPABILITY_VERSION_3;
-  header.pid = 0;
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-  if (syscall(SYS_capget, &header, data) != 0) {
-    Diag(DiagLevel::kWarning, "HasNetworkCapabilities: capget failed: %s", strerror(errno));
-    return false;
-  }
-  bool raw = HasEffective(data, CAP_NET_RAW);
-  bool admin = HasEffective(data, CAP_NET_ADMIN);
-  if (!raw || !admin) {
-    Diag(DiagLevel::kVerbose, "HasNetworkCapabilities: CAP_NET_RAW %s, CAP_NET_ADMIN %s", raw ? "held" : "missing",
-             admin ? "held" : "missing");
-  }
-  return raw && admin;
+bool CanCaptureFrames(std::string* reason) {
+  return HasNetworkCapabilities() || kexNetcapUsablePeer(reason);
 }
 
 bool CanCaptureLive(const std::string& interface_name, std::string* error) {

@@ -5,7 +5,6 @@
 #include "dis/base/peer_netcap.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <pcap/pcap.h>
 #include <poll.h>
 #include <signal.h>
@@ -28,6 +27,7 @@
 #include "dis/base/kex_log.h"
 #include "dis/base/kex_result.h"
 #include "dis/base/launcher_thread.h"
+#include "dis/base/peer_program_folder.h"
 
 namespace {
 
@@ -42,17 +42,6 @@ int64_t NowMs() {
 }
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-std::string ProgramFolder() {
-  char exe[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return {};
-  exe[n] = '\0';
-  char* slash = std::strrchr(exe, '/');
-  if (slash == nullptr) return {};
-  *slash = '\0';
-  return exe;
-}
 
 // Moves a descriptor above the ones the helper's file actions write (0..3), so
 // that setting up one of them never overwrites another.
@@ -192,10 +181,10 @@ bool kexNetcapPathPeer(std::string* path) {
     *path = chosen;
     return true;
   }
-  const std::string folder = ProgramFolder();
+  const std::string folder = kexProgramFolderPeer();
   const std::string candidates[] = {
-    folder + "/vela-netcap",
-    folder + "/../libexec/vela/vela-netcap",
+    folder + "vela-netcap",
+    folder + "../libexec/vela/vela-netcap",
 #ifdef VELA_NETCAP_BUILD_PATH
     VELA_NETCAP_BUILD_PATH,
 #endif

@@ -66,6 +66,7 @@ void DisBase_FailCreationAtForTest(int32_t step) { g_failAt = step; }
 bool TDisBase_Initialize(TDisBase* base) {
   if (base == nullptr) return false;
   *base = TDisBase{};
+  TDisProbeBudget_Initialize(&base->probeBudget);
   for (int32_t i = 0; i < kSlotCount; ++i) {
     if (i == g_failAt || !kSlots[i].create(base)) {
       KEX_LOG(KEX_LOG_ERROR, "TDisBase_Initialize", "%s", kSlots[i].constructorName);

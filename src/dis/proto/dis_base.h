@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dis/base/dis_timer.h"
+#include "dis/base/probe_budget.h"
 #include "dis/proto/arp_engine.h"
 #include "dis/proto/ftp_engine.h"
 #include "dis/proto/http_engine.h"
@@ -35,6 +36,7 @@ struct TDisBase {
   TDisMarkupLangParser* markupLangParser;
   TDisNetBroadcast* netBroadcast;
   TDisPortScanner* portScanner;
+  TDisProbeBudget probeBudget;  // shared by every engine that sends probes
 };
 
 // A new holder with every engine, or null (the failed constructor logged at

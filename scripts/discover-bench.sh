@@ -122,6 +122,8 @@ print(",".join(map(str, sorted(d.DEFAULT_PORTS))))' "$root/scripts")
 
 start=$SECONDS
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores" >"$work/notes"
+echo "nmap $(nmap --version 2>/dev/null | sed -n 's/^Nmap version \([^ ]*\).*/\1/p') inside pc: -sn for devices;" \
+  "-sS -sU on the same TCP ports and UDP 137/161/1900 with its fact scripts, no -sV, for facts" >>"$work/notes"
 for h in "${households[@]}"; do run_household "$h"; done
 [ -z "$lab_up" ] || { "$household" down --name "$lab_up" >&2; lab_up=; }
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$work/notes"

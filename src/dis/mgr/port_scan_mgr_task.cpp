@@ -89,7 +89,7 @@ KEX_RESULT StartProbe(TDisPortScanMgrTask* task, int32_t slot) {
 
 // Fills the free places with the next ports in scan order.
 KEX_RESULT Fill(TDisPortScanMgrTask* task) {
-  while (task->inFlight < task->inFlightCap && task->nextOrder < task->slotCount) {
+  while (task->inFlight < task->window && task->nextOrder < task->slotCount) {
     if (StartProbe(task, task->order[task->nextOrder]) != KEX_E_OK) return KEX_E_GENERIC;
     ++task->nextOrder;
   }
@@ -221,6 +221,7 @@ KEX_RESULT TDisPortScanMgrTask_Start(TDisPortScanMgrTask* task) {
     return KEX_E_ILLSTAT;
   }
   task->started = true;
+  task->window = task->inFlightCap < DIS_PORTSCAN_FIRST_WINDOW ? task->inFlightCap : DIS_PORTSCAN_FIRST_WINDOW;
   return Fill(task) == KEX_E_OK || task->inFlight > 0 ? KEX_E_OK : KEX_E_GENERIC;
 }
 
@@ -244,6 +245,7 @@ void DisPortScanMgrTask_PortScannerEventCallback(int32_t kind, TPortScanner* sca
   task->probes[at] = task->probes[--task->inFlight];
   const bool unanswered = TPortScanner_WentUnanswered(scanner);
   TPortScanner_Release(scanner);
+  if (task->window < task->inFlightCap) ++task->window;
 
   TDisPortScanSlot* s = &task->slots[slot];
   bool failed = false;

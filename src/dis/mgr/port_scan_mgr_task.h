@@ -25,6 +25,9 @@ enum : int32_t {
   // Probes of one device in flight at once: enough that a device that drops
   // probes is done in seconds, few enough that no device is flooded.
   DIS_PORTSCAN_DEVICE_IN_FLIGHT = 16,
+  // A scan starts with this many probes out and adds one per probe that ends,
+  // so a new device's first ports come soon even when many devices start at once.
+  DIS_PORTSCAN_FIRST_WINDOW = 4,
   // A LAN answers within milliseconds: a first try waits 1 s, the second 2 s,
   // so a silent port costs what one 3 s probe did before.
   DIS_PORTSCAN_FIRST_TRY_MS = 1000,
@@ -76,6 +79,7 @@ struct TDisPortScanMgrTask {
   TDisPortScanProbe probes[DIS_PORTSCAN_DEVICE_IN_FLIGHT];
   int32_t inFlight;
   int32_t inFlightCap;  // 1..DIS_PORTSCAN_DEVICE_IN_FLIGHT
+  int32_t window;       // probes out at most now, growing to inFlightCap
   int32_t cls;          // DIS_PORTSCAN_CLASS_...
   bool started;         // probing (a suspect may wait for its turn)
   TDisPortScannerFactory factory;  // null: the mode's scanner

@@ -174,6 +174,20 @@ TEST(PortScanSchedule, DevicesTakeTurnsAndCommonPortsGoFirst) {
   EXPECT_EQ(done->recordPorts, (std::vector<int>{9999, 22, 7, 80, 443}));
 }
 
+TEST(PortScanSchedule, ManyDevicesStartingTogetherEachGetTheirFirstPortsSoon) {
+  Schedule s(1000, 1, DIS_PORTSCAN_DEVICE_IN_FLIGHT);
+  std::vector<int32_t> ports;
+  for (int32_t p = 1; p <= 30; ++p) ports.push_back(p);
+  s.Ports(ports);
+  for (int device = 1; device <= 8; ++device) s.Start(device, DIS_PORTSCAN_CLASS_ORDINARY);
+  ASSERT_TRUE(s.Run());
+  // Every device's first probes go out before any device has more than its first window out.
+  std::map<int, int> early;
+  for (size_t i = 0; i < 8u * DIS_PORTSCAN_FIRST_WINDOW; ++i) ++early[s.wire.sent[i].device];
+  for (int device = 1; device <= 8; ++device) EXPECT_EQ(early[device], DIS_PORTSCAN_FIRST_WINDOW) << device;
+  EXPECT_EQ(s.wire.sent.size(), 8u * 30u);
+}
+
 TEST(PortScanSchedule, BetterClassesGoFirstAndSuspectsTwoAtATime) {
   Schedule s(1000, 1, 2);
   s.Ports({1, 2, 3, 4, 5, 6});

@@ -104,8 +104,14 @@ def new_device():
 
 
 def note_mac(dev, mac, at):
-    if mac and (mac not in dev["macs"] or (at is not None and at < (dev["macs"][mac] or at))):
+    """Keeps the first time MAC was seen at the device's address."""
+    if not mac:
+        return
+    if mac not in dev["macs"]:
         dev["macs"][mac] = at
+    elif at is not None:
+        old = dev["macs"][mac]
+        dev["macs"][mac] = at if old is None else min(old, at)
 
 
 def event_values(text):

@@ -53,13 +53,11 @@ std::string Notes(const vela::DeviceRow& row, size_t cautionWidth) {
   return notes;
 }
 
+// A new device as it is found, in the table's first columns.
 std::string RowLine(const vela::DeviceRow& row) {
-  char line[640];
-  snprintf(line, sizeof line, "%-15s  %-17s  %s  %s  [%s]%s%s", row.ip.empty() ? "-" : row.ip.c_str(),
-           row.mac.empty() ? "-" : row.mac.c_str(), Cut(row.vendor.empty() ? "-" : row.vendor, 30).c_str(),
-           Cut(row.name, 40).c_str(), Cut(row.type, 30).c_str(), row.caution || row.thisPc || row.lost ? "  " : "",
-           Notes(row, 60).c_str());
-  return line;
+  return Pad(row.ip.empty() ? "-" : row.ip, 16) + Pad(row.mac.empty() ? "-" : row.mac, 19) +
+         Pad(Cut(row.vendor.empty() ? "-" : row.vendor, 22), 24) + Pad(Cut(row.name, 40), 28) +
+         Pad(Cut(row.type, 30), 18) + Notes(row, 60);
 }
 
 // "MM:SS" of MS.

@@ -57,7 +57,7 @@ unit=/usr/lib/systemd/system/vela-device-server.service
 grep -qx "$unit" "$work/files" || fail "the device server's systemd unit is not in the package"
 grep -q '/man8/vela-device-server\.8' "$work/files" || fail "the device server's manual page is not in the package"
 if command -v systemd-analyze >/dev/null; then
-  systemd-analyze verify "$unit" || fail "systemd-analyze verify $unit"
+  systemd-analyze verify --man=no "$unit" || fail "systemd-analyze verify $unit"
 fi
 
 echo "== launcher: the program folder is the user's own, the provider's files linked"

@@ -277,22 +277,39 @@ bool ClosedWithin(int fd, int ms) {
   return poll(&p, 1, ms) == 1 && recv(fd, &c, 1, 0) <= 0;
 }
 
+// What the server sends on FD until it closes it, waiting at most MS milliseconds.
+std::string ReadToClose(int fd, int ms) {
+  std::string text;
+  char buffer[4096];
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, ms) == 1) {
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
 // Connections beyond the cap are closed at once; a request path with a line
-// break is logged on one line.
+// break is logged on one line. The first connection holds its slot with
+// unfinished headers: once answered, the server closes it (an answer given
+// before any body ends the connection), which would free the slot again.
 TEST_F(DeviceServerTest, ConnectionCapAndOneLogLinePerRequest) {
   DeviceServerConfig config;
   config.httpPort = 0;
   config.maxConnections = 1;
   Start(config);
   const int first = ConnectLoopback(server_.httpPort());
-  const std::string request = "GET /a%0aforged HTTP/1.1\r\nHost: x\r\n\r\n";
-  ASSERT_EQ(send(first, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+  const std::string start = "GET /a%0aforged HTTP/1.1\r\nHost: x\r\n";
+  ASSERT_EQ(send(first, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
   const int second = ConnectLoopback(server_.httpPort());
-  EXPECT_TRUE(ClosedWithin(second, 2000));
-  EXPECT_FALSE(ClosedWithin(first, 200));  // answered and kept alive
+  EXPECT_TRUE(ClosedWithin(second, 5000));
+  const std::string end = "\r\n";
+  ASSERT_EQ(send(first, end.data(), end.size(), 0), static_cast<ssize_t>(end.size()));
+  EXPECT_EQ(ReadToClose(first, 5000).rfind("HTTP/1.1 404 ", 0), 0u);
   close(first);
   close(second);
-  // The request's line, and libmicrohttpd's word on the refused connection.
+  // The request's line, and the word on the refused connection.
   std::vector<std::string> requests;
   for (const std::string& line : Log()) {
     if (line.find(" status ") != std::string::npos) requests.push_back(line);

@@ -79,7 +79,7 @@ echo "${caps:-(no file has capabilities)}"
 if [ -x "$build/src/netcap/vela-netcap" ]; then
   grep -qx "$helper" "$work/files" || fail "the helper is not in the package"
   [ "$(printf '%s\n' "$caps" | grep -c .)" = 1 ] || fail "capabilities on more than the helper"
-  printf '%s\n' "$caps" | grep -Eq "^$helper cap_net_admin,cap_net_raw=ep$" || fail "helper capabilities: $caps"
+  printf '%s\n' "$caps" | grep -Eq "^$helper cap_net_raw=ep$" || fail "helper capabilities: $caps"
   [ "$(stat -c '%a %U %G' "$helper")" = "750 root vela" ] || fail "helper: $(stat -c '%a %U %G' "$helper")"
 else
   echo "-- no vela-netcap in this build: checked that nothing has capabilities"

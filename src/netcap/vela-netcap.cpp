@@ -112,6 +112,10 @@ bool IsSeqpacketSocket(int fd) {
   return domain == AF_UNIX && type == SOCK_SEQPACKET;
 }
 
+// The capture's kernel buffer and its delivery timeout (as the library's own captures).
+constexpr int NETCAP_BUFFER_BYTES = 4 * 1024 * 1024;
+constexpr int NETCAP_TIMEOUT_MS = 5;
+
 pcap_t* OpenCapture(const char* interface) {
   char error[PCAP_ERRBUF_SIZE] = "";
   pcap_t* p = pcap_create(interface, error);
@@ -119,10 +123,12 @@ pcap_t* OpenCapture(const char* interface) {
     Say("cannot open %s: %s", interface, error);
     return nullptr;
   }
-  // Immediate mode: each frame is handed over as it arrives, none waits for a
-  // buffer to fill, so the engines' time limits hold.
+  // A buffer sized for bursts (immediate mode would give each frame a fixed
+  // slot: about a thousand frames of a burst would fit) and a short timeout:
+  // the parent drains the capture as soon as it is readable, and a frame waits
+  // a few milliseconds at most, so the engines' time limits hold.
   if (pcap_set_snaplen(p, NETCAP_SNAPLEN) != 0 || pcap_set_promisc(p, 1) != 0 ||
-      pcap_set_immediate_mode(p, 1) != 0) {
+      pcap_set_timeout(p, NETCAP_TIMEOUT_MS) != 0 || pcap_set_buffer_size(p, NETCAP_BUFFER_BYTES) != 0) {
     Say("cannot set up the capture on %s", interface);
     pcap_close(p);
     return nullptr;

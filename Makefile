@@ -46,6 +46,8 @@ package: deps build
 demo: deps build
 	./scripts/demo.sh $(BUILD)
 
+# Micro benchmarks, then the lab ones (root): BENCH_HOUSEHOLDS="default busy" runs
+# a subset of the discovery households (about 35 minutes for all five).
 bench: deps build
 	@if [ -x $(BUILD)/bench/vela_bench ]; then $(BUILD)/bench/vela_bench --benchmark_filter=-BM_Lab; fi
 	@if [ -x ./scripts/lab-bench.sh ]; then ./scripts/lab-bench.sh $(BUILD); fi

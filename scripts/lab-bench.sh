@@ -12,6 +12,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+[ -d "$build" ] && build=$(cd "$build" && pwd)  # relative folders too
 bench=$build/bench/vela_bench
 source "$root/scripts/bench-lab.bash"
 bench_lab_start lab-bench "$bench" bench

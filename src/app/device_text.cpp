@@ -2,29 +2,16 @@
 // (charset conversion through the Discovery library's detector and ICU).
 #include "app/device_text.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "dis/base/charset_detector.h"
 #include "dis/base/i18n_string.h"
+#include "dis/base/text_escape.h"
 #include "dis/base/tstring.h"
 
 namespace vela {
 namespace {
-
-// Bytes of the well-formed UTF-8 sequence at B[0..N), or 0 when it is not one.
-size_t Utf8SequenceLength(const unsigned char* b, size_t n) {
-  const unsigned char c = b[0];
-  if (c < 0x80) return 1;
-  const size_t len = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
-  if (len == 0 || len > n) return 0;
-  for (size_t k = 1; k < len; ++k)
-    if ((b[k] & 0xc0) != 0x80) return 0;
-  if (len == 3 && ((c == 0xe0 && b[1] < 0xa0) || (c == 0xed && b[1] > 0x9f))) return 0;
-  if (len == 4 && ((c == 0xf0 && b[1] < 0x90) || (c == 0xf4 && b[1] > 0x8f))) return 0;
-  return len;
-}
 
 // Converted input is bounded before detection: the record keeps 256 bytes, and
 // no charset needs more than four bytes per character.
@@ -62,12 +49,19 @@ bool ConvertToUtf8(std::string_view bytes, std::string* out) {
   return IsValidUtf8(*out);
 }
 
+// True when the sequence of LEN bytes at B is a code point a terminal must not get.
+bool IsUnsafe(const unsigned char* b, size_t len) {
+  uint32_t cp = len == 1 ? b[0] : b[0] & (0xff >> (len + 1));
+  for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (b[k] & 0x3f);
+  return kexIsUnsafeCodePoint(cp);
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   for (size_t i = 0; i < bytes.size();) {
-    const size_t len = Utf8SequenceLength(b + i, bytes.size() - i);
+    const size_t len = kexUtf8SequenceLength(b + i, bytes.size() - i);
     if (len == 0) return false;
     i += len;
   }
@@ -76,21 +70,7 @@ bool IsValidUtf8(std::string_view bytes) {
 
 std::string SafeDeviceText(const char* bytes, size_t length, size_t limit) {
   std::string out;
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-  const size_t n = length < limit ? length : limit;
-  for (size_t i = 0; i < n;) {
-    const unsigned char c = b[i];
-    const size_t len = c < 0x20 || c == 0x7f ? 0 : Utf8SequenceLength(b + i, n - i);
-    if (len == 0) {
-      char hex[8];
-      snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-      ++i;
-      continue;
-    }
-    out.append(reinterpret_cast<const char*>(b + i), len);
-    i += len;
-  }
+  kexAppendEscapedText(&out, bytes, length < limit ? length : limit, false);
   if (length > limit) out += "...";
   return out;
 }
@@ -103,15 +83,16 @@ std::string DeviceRecordText(std::string_view bytes) {
     const std::string_view head = bytes.substr(0, kConvertMaxBytes);
     if (!ConvertToUtf8(head, &text)) text = SafeDeviceText(head.data(), head.size(), head.size());
   }
-  // Control characters become spaces; the text is then cut on a character
-  // boundary (a sequence cut by the input bound above is dropped here too).
+  // Control characters (C0, DEL, C1) and bidi marks become spaces; the text is
+  // then cut on a character boundary (a sequence cut by the input bound above
+  // is dropped here too).
   std::string out;
   out.reserve(text.size() < kDeviceTextMaxBytes ? text.size() : kDeviceTextMaxBytes);
   const auto* b = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0; i < text.size();) {
-    const size_t len = Utf8SequenceLength(b + i, text.size() - i);
+    const size_t len = kexUtf8SequenceLength(b + i, text.size() - i);
     if (len == 0 || out.size() + len > kDeviceTextMaxBytes) break;
-    if (len == 1 && (b[i] < 0x20 || b[i] == 0x7f))
+    if (IsUnsafe(b + i, len))
       out += ' ';
     else
       out.append(text, i, len);

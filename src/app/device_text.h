@@ -13,13 +13,14 @@ namespace vela {
 // The most bytes a device record field holds (cut on a character boundary).
 inline constexpr size_t kDeviceTextMaxBytes = 256;
 
-// The text with every byte below 0x20, DEL and invalid UTF-8 sequence replaced
-// by "\xNN" (bounded to LIMIT bytes of input; "..." marks a cut).
+// The text with every control character (C0, DEL, C1), bidi mark and invalid
+// UTF-8 byte escaped as "\xNN" or "\u{XXXX}" (bounded to LIMIT bytes of
+// input; "..." marks a cut).
 std::string SafeDeviceText(const char* bytes, size_t length, size_t limit = 512);
 
 // A device text for a record field: UTF-8 passes; other bytes (Shift_JIS and
 // the like) are converted through charset detection, or escaped as "\xNN" when
-// that fails; every character below 0x20 and DEL becomes a space; at most
+// that fails; every control character (C0, DEL, C1) and bidi mark becomes a space; at most
 // kDeviceTextMaxBytes bytes.
 std::string DeviceRecordText(std::string_view bytes);
 

@@ -9,7 +9,7 @@
 
 #include "devserver/classify_rules.h"
 #include "devserver/device_facts.h"
-#include "devserver/oui_registry.h"
+#include "server/oui_registry.h"
 
 namespace vela {
 

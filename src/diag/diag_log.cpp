@@ -4,7 +4,6 @@
 #include "diag/diag_log.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,9 @@
 #include <ctime>
 #include <mutex>
 #include <vector>
+
+#include "dis/base/state_folder.h"
+#include "dis/base/text_escape.h"
 
 namespace vela {
 namespace {
@@ -45,20 +47,12 @@ const char* LevelName(DiagLevel level) {
   return "---";
 }
 
-// Control characters inside a line (a peer's CR LF, an escape sequence) would
-// split the line or drive the terminal; they are shown as \xNN. Tabs stay.
+// Control characters inside a line (a peer's CR LF, an escape sequence, a C1
+// CSI, a bidi override) would split the line, drive the terminal or reorder
+// what it shows; they are written escaped. Tabs stay.
 void AppendClean(std::string* out, const char* text, size_t length) {
   while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) --length;
-  for (size_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if ((c < 0x20 && c != '\t') || c == 0x7f) {
-      char escaped[5];
-      snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out->append(escaped, 4);
-    } else {
-      out->push_back(static_cast<char>(c));
-    }
-  }
+  kexAppendEscapedText(out, text, length, true);
   out->push_back('\n');
 }
 
@@ -89,17 +83,11 @@ std::string FilePrefix(DiagLevel level) {
 
 std::string SystemReason(const std::string& path, int error) { return path + ": " + strerror(error); }
 
-// Creates the missing folders of `path`'s parent, each 0700. Folders that
-// exist are left as they are.
+// Creates the missing folders of `path`'s parent, each 0700.
 bool MakeParents(const std::string& path, std::string* error) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    const std::string folder = path.substr(0, slash);
-    if (folder.empty() || folder.back() == '/') continue;
-    if (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    if (error != nullptr) *error = SystemReason(folder, errno);
-    return false;
-  }
-  return true;
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return true;
+  return kexMakeFolderPathPeer(path.substr(0, slash), error);
 }
 
 }  // namespace
@@ -155,22 +143,8 @@ void CloseDiagFile() {
 }
 
 std::string DefaultDiagFilePath() {
-  std::string state;
-  // XDG_STATE_HOME counts only when it is an absolute path, as for every XDG folder.
-  const char* xdg = getenv("XDG_STATE_HOME");
-  if (xdg != nullptr && xdg[0] == '/') {
-    state = xdg;
-  } else {
-    const char* home = getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-      struct passwd* entry = getpwuid(getuid());
-      home = entry != nullptr ? entry->pw_dir : nullptr;
-    }
-    if (home == nullptr || home[0] != '/') return std::string();
-    state = std::string(home) + "/.local/state";
-  }
-  while (state.size() > 1 && state.back() == '/') state.pop_back();
-  return state + "/vela/vela-survey.log";
+  const std::string state = kexStateFolderPeer();
+  return state.empty() ? std::string() : state + "/vela-survey.log";
 }
 
 void DiagV(DiagLevel level, const char* format, va_list args) {

@@ -2,12 +2,16 @@
 // working directory, so that log files and other outputs never land in the tree.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/temp_workdir.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   TempWorkingDirectory workdir("vela-test-");
   if (!workdir.ok()) return 2;
+  // Logs that go to the user's state folder by default stay inside it too.
+  setenv("XDG_STATE_HOME", (workdir.path() + "/state").c_str(), 1);
   return RUN_ALL_TESTS();
 }
 

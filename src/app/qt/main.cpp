@@ -1,6 +1,7 @@
 // vela-survey: the wizard. Its diagnostics go to a log file (it has no
 // terminal); start-up refuses what cannot run, starts the Discovery platform,
-// runs the wizard frame, and shuts the platform down.
+// runs the wizard frame, and shuts the platform down. Temporary files of the
+// run live in a private folder that goes with it.
 #include <QApplication>
 #include <QFont>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "app/app_messages.h"
+#include "app/private_temp_folder.h"
 #include "app/qt/qt_japanese.h"
 #include "app/qt/splash.h"
 #include "app/qt/wizard_frame.h"
@@ -33,6 +35,20 @@ int main(int argc, char** argv) {
   for (const QString& arg : QApplication::arguments().mid(1)) {
     if (arg == "-nologo" || arg == "--nologo" || arg == "/nologo") splash = false;
   }
+
+  // The settings download (it holds the mail password), the temporary report
+  // and its archive go into a folder of this run's own, removed at the end.
+  vela::PrivateTempFolder temp;
+  std::string temp_error;
+  if (!temp.Create("vela-survey", &temp_error)) {
+    vela::Diag(vela::DiagLevel::kError, "vela-survey: cannot create a temporary folder: %s", temp_error.c_str());
+    QMessageBox box(QMessageBox::Critical, vela::kMessageBoxCaption,
+                    QString::fromUtf8("一時フォルダを作成できません。\n") + QString::fromStdString(temp_error),
+                    QMessageBox::Ok);
+    box.exec();
+    return 1;
+  }
+  temp.UseAsTmpdir();
 
   vela::InstanceLock lock;
   vela::StartupResult started = vela::RunStartup(lock);

@@ -18,6 +18,8 @@
 #include <string>
 
 #include "dis/base/kex_clock.h"
+#include "dis/base/state_folder.h"
+#include "dis/base/text_escape.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ struct LogSink {
   FILE* file = nullptr;
   std::string file_name;  // set while open; the file exists once a line was written
   bool pending = false;   // open, and the file not yet created
-  std::string folder;     // empty: the working directory
+  std::string folder;     // empty: the user's state folder
 };
 
 LogSink& Sink() {
@@ -55,11 +57,14 @@ struct ThreadLines {
 
 thread_local ThreadLines t_lines;
 
-// Created or emptied as "w+" would, but never through a planted link and
-// never inherited by the commands the survey runs. Null when it cannot be.
+// Created or emptied as "w+" would, but never through a planted link, never
+// inherited by the commands the survey runs, and readable by its owner only
+// (it holds what the household's devices said). Null when it cannot be.
 FILE* CreateLogFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && (info.st_mode & 0777) != 0600) fchmod(fd, 0600);
   FILE* file = fdopen(fd, "w+");
   if (file == nullptr) close(fd);
   return file;
@@ -115,8 +120,23 @@ bool KexLog_Open() {
   // The clock is unsigned: after 24.8 days of uptime it passes INT32_MAX.
   snprintf(name, sizeof name, "libdis_%010u.log", static_cast<unsigned>(kexGetTickCountPeer()));
   std::lock_guard<std::mutex> guard(sink.lock);
-  const std::string folder = sink.folder.empty() ? std::string(".") : sink.folder;
-  const std::string path = sink.folder.empty() ? std::string(name) : sink.folder + "/" + name;
+  std::string folder = sink.folder;
+  const bool chosen = !folder.empty();
+  if (!chosen) {
+    // Without a chosen folder the log goes to the user's state folder, never
+    // the working folder; where there is none, the run goes on without a file.
+    folder = kexStateFolderPeer();
+    struct stat state;
+    if (folder.empty() || !kexMakeFolderPathPeer(folder, nullptr) || stat(folder.c_str(), &state) != 0 ||
+        !S_ISDIR(state.st_mode) || access(folder.c_str(), W_OK | X_OK) != 0) {
+      if (sink.file != nullptr) fclose(sink.file);
+      sink.file = nullptr;
+      sink.file_name.clear();
+      sink.pending = false;
+      return true;
+    }
+  }
+  const std::string path = folder + "/" + name;
   // What would keep the first line from creating the file is found now, so
   // that start-up still fails on it.
   struct stat info;
@@ -198,5 +218,22 @@ void KexLog_EndLine() {
     if (line->used == kLineSize) --line->used;
     line->text[line->used++] = '\n';
   }
-  EmitLocked(line->text, line->used);
+  // Device texts inside a line (names, banners) may carry controls, C1 codes or
+  // bidi marks: escaped, so that a line stays one line and a terminal showing
+  // the log is not driven by a device.
+  const size_t body = line->used - 1;
+  bool clean = true;
+  for (size_t i = 0; i < body && clean; ++i) {
+    const unsigned char c = static_cast<unsigned char>(line->text[i]);
+    clean = (c >= 0x20 || c == '\t') && c < 0x7f;
+  }
+  if (clean) {
+    EmitLocked(line->text, line->used);
+    return;
+  }
+  std::string escaped;
+  escaped.reserve(line->used + 64);
+  kexAppendEscapedText(&escaped, line->text, body, true);
+  escaped.push_back('\n');
+  EmitLocked(escaped.data(), escaped.size());
 }

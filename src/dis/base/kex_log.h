@@ -29,8 +29,9 @@ void KexLog_Close();
 // it yet), or null while closed.
 const char* KexLog_FileName();
 
-// The folder of the log file (the working directory when null or empty); takes
-// effect at the next KexLog_Open. The folder is not created.
+// The folder of the log file; takes effect at the next KexLog_Open. The folder
+// is not created. Null or empty: the user's state folder (kexStateFolderPeer),
+// created private; when there is none or it cannot be used, no file is written.
 void kexLogSetFolder(const char* folder);
 
 // Whether each line is also written to the debugger channel (standard error);

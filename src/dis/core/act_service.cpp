@@ -1,5 +1,6 @@
-// TDisActService: start runs the core library and its audit; the task manager
-// enters found devices, data and collect statuses into the database.
+// TDisActService: start runs the core library (which probes nothing itself) and
+// its audit; the task manager enters found devices, data and collect statuses
+// into the database.
 #include "dis/core/act_service.h"
 
 #include <cstdlib>
@@ -26,6 +27,9 @@ bool CreateParts(TDisActService* self) {
     KEX_LOG(KEX_LOG_ERROR, "DisActService_New", "DisCoreLib_New");
     return false;
   }
+  // The passive service's core library probes every device; this one records
+  // what it hears, so no host or port is probed twice.
+  TDisCoreLib_SetProbing(self->coreLib, false);
   self->dataMgr = static_cast<TDisActDataMgr*>(std::calloc(1, sizeof(TDisActDataMgr)));
   if (self->dataMgr == nullptr || (self->dataMgr->db = DisActDB_New()) == nullptr) {
     KEX_LOG(KEX_LOG_ERROR, "DisActService_New", "DisActDataMgr_New");

@@ -45,6 +45,7 @@ bool CheckRun(const TDisCoreLib* self, const char* function) {
 
 // Deletes every component in the reverse order of creation (absent ones skipped).
 void DeleteComponents(TDisCoreLib* self) {
+  if (self->standingReady) TDisDeviceStanding_Finalize(&self->standing);
   if (self->pendTasksReady) TGenericList_Finalize(&self->pendTasks);
   if (self->sweep != nullptr) TDisSchedArping_Delete(self->sweep);
   if (self->arping != nullptr) TDisArping_Delete(self->arping);
@@ -83,7 +84,14 @@ KEX_RESULT UpdateSnmpConf(TDisCoreLib* self) {
   return KEX_E_OK;
 }
 
+// The shared probe budget's rate.
+void UpdateProbeRate(TDisCoreLib* self) {
+  const int32_t rate = TDisPref_GetInt(self->pref, DIS_PREF_KEY_I_PROBE_RATE, DIS_PREF_DEFAULT_PROBE_RATE);
+  TDisProbeBudget_SetRate(&self->base->probeBudget, rate, DIS_PROBE_BUDGET_DEFAULT_BURST);
+}
+
 KEX_RESULT UpdatePrefs(TDisCoreLib* self) {
+  UpdateProbeRate(self);
   if (UpdatePortList(self) != KEX_E_OK) return KEX_E_GENERIC;
   return UpdateSnmpConf(self);
 }
@@ -168,8 +176,9 @@ KEX_RESULT StartStep(TDisCoreLib* self, int32_t step) {
     case STEP_UPNP: {
       const TNetAddr* local = Addr(self, DIS_PREF_KEY_A_LOCALADDR, "TDisPref_GetNetAddr; local address must be set.");
       if (local == nullptr) return KEX_E_GENERIC;
+      // Announcements make the listening manager fetch descriptions: only a probing core library listens.
       if (TDisUpnpMgr_SetLocalAddr(self->upnpMgr, local) != KEX_E_OK ||
-          TDisUpnpMgr_StartListenPacket(self->upnpMgr) != KEX_E_OK) {
+          (self->probing && TDisUpnpMgr_StartListenPacket(self->upnpMgr) != KEX_E_OK)) {
         KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisCoreLib_StartUpnpMgr");
         return KEX_E_GENERIC;
       }
@@ -356,6 +365,7 @@ void OnPrefChanged(int32_t event, int32_t key, int32_t, const void*, void* conte
       break;
     case DIS_PREF_KEY_O_SNMP_OID_CONFIG: result = UpdateSnmpConf(self); break;
     case DIS_PREF_KEY_O_PORTSCAN_PORT_CONFIG: result = UpdatePortList(self); break;
+    case DIS_PREF_KEY_I_PROBE_RATE: UpdateProbeRate(self); break;
     default: return;  // NIC ID, addresses, scan mode and search periods are not applied here
   }
   KEX_LOG(KEX_LOG_INFO, "DisCoreLib_PrefEventCallback", "ecode=[%s]", Kex_ErrorCodeName(result));
@@ -397,6 +407,7 @@ TDisCoreLib* DisCoreLib_New(TDisBase* base, TDisPref* pref, TDisPacketListener* 
   self->pref = pref;
   self->listener = listener;
   self->state = DIS_CORELIB_STAT_STOP;
+  self->probing = true;
   const char* failed = nullptr;
   if ((self->arpMgr = DisArpMgr_New(base, listener)) == nullptr) failed = "DisArpMgr_New";
   else if ((self->dhcpMgr = DisDhcpMgr_New(base, listener, self->arpMgr)) == nullptr) failed = "DisDhcpMgr_New";
@@ -412,6 +423,7 @@ TDisCoreLib* DisCoreLib_New(TDisBase* base, TDisPref* pref, TDisPacketListener* 
   else if ((self->arping = DisArping_New(base)) == nullptr) failed = "DisArping_New";
   else if ((self->sweep = DisSchedArping_New(self->arping, base)) == nullptr) failed = "DisSchedArping_New";
   else if (!(self->pendTasksReady = TGenericList_Initialize(&self->pendTasks, sizeof(TDisCoreLibPendTask)))) failed = "TGenericList_Initialize";
+  else if (!(self->standingReady = TDisDeviceStanding_Initialize(&self->standing))) failed = "TDisDeviceStanding_Initialize";
   if (failed != nullptr) {
     KEX_LOG(KEX_LOG_ERROR, "DisCoreLib_New", "%s", failed);
     DeleteComponents(self);
@@ -447,6 +459,15 @@ KEX_RESULT TDisCoreLib_SetCollectStatusEventCallback(TDisCoreLib* self, TDisCore
   }
   self->statusCallback = callback;
   self->statusContext = callback != nullptr ? context : nullptr;
+  return KEX_E_OK;
+}
+
+KEX_RESULT TDisCoreLib_SetProbing(TDisCoreLib* self, bool probing) {
+  if (self == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisCoreLib_SetProbing", "invalid argument");
+    return KEX_E_INVAL;
+  }
+  self->probing = probing;
   return KEX_E_OK;
 }
 
@@ -495,6 +516,7 @@ KEX_RESULT TDisCoreLib_Stop(TDisCoreLib* self) {
   StopStarted(self, all);
   ClearAllCaches(self);
   TDisDeviceTable_Clear(&self->deviceTable);
+  TDisDeviceStanding_Clear(&self->standing);
   SetState(self, DIS_CORELIB_STAT_STOP);
   return KEX_E_OK;
 }

@@ -9,6 +9,7 @@
 #include "dis/base/generic_list.h"
 #include "dis/base/kex_result.h"
 #include "dis/base/net_addr.h"
+#include "dis/core/device_standing.h"
 #include "dis/core/device_table.h"
 #include "dis/core/dis_pref.h"
 #include "dis/mgr/dis_data.h"
@@ -71,6 +72,13 @@ typedef void (*TDisCoreLibCollectStatusCallback)(int32_t status, const uint8_t* 
                                                  int32_t kind, const DisPortScanCollectStatus* extra,
                                                  void* context);
 
+// When an address is scanned last (the suspect class): it changed owner this
+// often, or its MAC claims more addresses than this.
+enum : int32_t {
+  DIS_CORELIB_SUSPECT_OWNER_CHANGES = 2,
+  DIS_CORELIB_SUSPECT_MAC_ADDRESSES = 4,
+};
+
 // A MAC resolution in progress for data about an IP not in the device table.
 struct TDisCoreLibPendTask {
   bool success;
@@ -103,8 +111,14 @@ struct TDisCoreLib {
   TDisTelnetMgr* telnetMgr;
   TDisDeviceTable deviceTable;
   TGenericList pendTasks;  // TDisCoreLibPendTask
+  TDisDeviceStanding standing;
   bool deviceTableReady;
   bool pendTasksReady;
+  bool standingReady;
+  // Whether this core library probes devices itself (NetBIOS query, port scan
+  // and its follow-ups, UPnP description fetches). Two core libraries share
+  // the engines and hear the same packets: only one of them should probe.
+  bool probing;
   int32_t state;
 };
 
@@ -115,6 +129,12 @@ void TDisCoreLib_Delete(TDisCoreLib* self);
 KEX_RESULT TDisCoreLib_SetLibEventCallback(TDisCoreLib* self, TDisCoreLibEventCallback callback, void* context);
 KEX_RESULT TDisCoreLib_SetCollectStatusEventCallback(TDisCoreLib* self, TDisCoreLibCollectStatusCallback callback,
                                                      void* context);
+
+// true at creation. With false the core library only records what it hears:
+// it starts no NetBIOS query, port scan or follow-up of its own, and its UPnP
+// manager does not listen (so never fetches a description). Takes effect at
+// the next start.
+KEX_RESULT TDisCoreLib_SetProbing(TDisCoreLib* self, bool probing);
 
 KEX_RESULT TDisCoreLib_Start(TDisCoreLib* self);
 KEX_RESULT TDisCoreLib_Stop(TDisCoreLib* self);
@@ -131,6 +151,11 @@ KEX_RESULT TDisCoreLib_StopAuditDevice(TDisCoreLib* self);
 
 // Device table and event routing (core_lib_entry.cpp).
 void TDisCoreLib_DoCreateEntry(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6]);
+// DoCreateEntry for a device that answered a probe or spoke a protocol of its
+// own (`vouched`), which puts its scan before those known only from ARP.
+void TDisCoreLib_DoCreateEntryFrom(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6], bool vouched);
+// The port-scan class the device's evidence earns (DIS_PORTSCAN_CLASS_...).
+int32_t TDisCoreLib_ScanClass(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6]);
 void TDisCoreLib_DoDeleteEntry(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6]);
 KEX_RESULT TDisCoreLib_Notify(TDisCoreLib* self, const TNetAddr* ip, const TDisData* data, bool success,
                               int32_t kind, const DisPortScanCollectStatus* extra);

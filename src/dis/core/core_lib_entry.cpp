@@ -1,6 +1,7 @@
 // TDisCoreLib's device table work: entry creation (with the NBNS query and port
-// scan of every new device), entry deletion, notification of results, and MAC
-// resolution by arping for results about IPs the table does not hold yet.
+// scan of every new device, its scan in the class its evidence earns), entry
+// deletion, notification of results, and MAC resolution by arping for results
+// about IPs the table does not hold yet.
 #include <cstring>
 
 #include "dis/base/kex_log.h"
@@ -8,6 +9,7 @@
 #include "dis/core/core_lib.h"
 #include "dis/core/core_lib_events.h"
 #include "dis/mgr/arping.h"
+#include "dis/mgr/dis_data_arp.h"
 #include "dis/mgr/dhcp_mgr.h"
 #include "dis/mgr/ftp_mgr.h"
 #include "dis/mgr/http_mgr.h"
@@ -50,12 +52,41 @@ void DoClearCache(TDisCoreLib* self, const TNetAddr* ip) {
 }
 
 void StartProbes(TDisCoreLib* self, const TNetAddr* ip, const uint8_t* mac) {
+  if (!self->probing) return;
   if (TDisNbnsMgr_StartRequest(self->nbnsMgr, ip) != KEX_E_OK) {
     KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_DoCreateEntry", "TDisCoreLib_DoNbnsRequest");
   }
-  if (TDisPortScanMgr_StartScan(self->portScanMgr, ip, mac) != KEX_E_OK) {
+  if (TDisPortScanMgr_StartScanAs(self->portScanMgr, ip, mac, TDisCoreLib_ScanClass(self, ip, mac)) != KEX_E_OK) {
     KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_DoCreateEntry", "TDisCoreLib_DoPortScan");
   }
+}
+
+// Addresses in the table that `mac` holds.
+int32_t MacClaims(const TDisCoreLib* self, const uint8_t* mac) {
+  int32_t claims = 0;
+  const TDisNetAddrMap* map = &self->deviceTable.map;
+  for (TDisNetAddrMapEntry* e = TDisNetAddrMap_Next(map, nullptr); e != nullptr; e = TDisNetAddrMap_Next(map, e)) {
+    const auto* pair = static_cast<const TDisArpData*>(e->data);
+    if (pair != nullptr && std::memcmp(pair->mac, mac, 6) == 0) ++claims;
+  }
+  return claims;
+}
+
+// A MAC that has just claimed too many addresses: every scan of its addresses goes last.
+void DemoteGreedyMac(TDisCoreLib* self, const uint8_t* mac) {
+  if (!self->probing || MacClaims(self, mac) <= DIS_CORELIB_SUSPECT_MAC_ADDRESSES) return;
+  const TDisNetAddrMap* map = &self->deviceTable.map;
+  for (TDisNetAddrMapEntry* e = TDisNetAddrMap_Next(map, nullptr); e != nullptr; e = TDisNetAddrMap_Next(map, e)) {
+    const auto* pair = static_cast<const TDisArpData*>(e->data);
+    if (pair != nullptr && std::memcmp(pair->mac, mac, 6) == 0)
+      TDisPortScanMgr_SetClass(self->portScanMgr, &e->ip, DIS_PORTSCAN_CLASS_SUSPECT);
+  }
+}
+
+// The device answered or spoke: its scan, if it runs, may move up.
+void Vouch(TDisCoreLib* self, const TNetAddr* ip, const uint8_t* mac) {
+  if (!TDisDeviceStanding_Vouch(&self->standing, ip) || !self->probing) return;
+  TDisPortScanMgr_SetClass(self->portScanMgr, ip, TDisCoreLib_ScanClass(self, ip, mac));
 }
 
 ListNode* FindPendTask(TDisCoreLib* self, ListNode* request) {
@@ -83,19 +114,44 @@ void TDisCoreLib_SendCollectStatus(TDisCoreLib* self, int32_t status, const uint
   if (self->statusCallback != nullptr) self->statusCallback(status, mac, ip, kind, extra, self->statusContext);
 }
 
+int32_t TDisCoreLib_ScanClass(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6]) {
+  if (self == nullptr || ip == nullptr) return DIS_PORTSCAN_CLASS_ORDINARY;
+  const TDisDeviceStandingEntry standing = TDisDeviceStanding_Get(&self->standing, ip);
+  if (standing.ownerChanges >= DIS_CORELIB_SUSPECT_OWNER_CHANGES ||
+      (mac != nullptr && MacClaims(self, mac) > DIS_CORELIB_SUSPECT_MAC_ADDRESSES))
+    return DIS_PORTSCAN_CLASS_SUSPECT;
+  return standing.vouched ? DIS_PORTSCAN_CLASS_PREFERRED : DIS_PORTSCAN_CLASS_ORDINARY;
+}
+
 void TDisCoreLib_DoCreateEntry(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6]) {
+  TDisCoreLib_DoCreateEntryFrom(self, ip, mac, false);
+}
+
+void TDisCoreLib_DoCreateEntryFrom(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6], bool vouched) {
   if (self == nullptr || ip == nullptr || mac == nullptr) return;
   uint8_t known[6];
   const KEX_RESULT found = TDisDeviceTable_Lookup(&self->deviceTable, ip, known);
-  if (found == KEX_E_OK && std::memcmp(known, mac, 6) == 0) return;
+  if (found == KEX_E_OK && std::memcmp(known, mac, 6) == 0) {
+    if (vouched) Vouch(self, ip, mac);
+    return;
+  }
+  if (vouched) TDisDeviceStanding_Vouch(&self->standing, ip);
   if (found == KEX_E_OK) {
+    const int32_t changes = TDisDeviceStanding_CountOwnerChange(&self->standing, ip);
     TDisCoreLib_RaiseEvent(self, DIS_CORELIB_EVENT_DEVICE_LOST, known, ip, nullptr);
     TDisCoreLib_RaiseEvent(self, DIS_CORELIB_EVENT_DEVICE_FOUND, mac, ip, nullptr);
     if (TDisDeviceTable_Store(&self->deviceTable, ip, mac) != KEX_E_OK) return;
-    DoRevokeRequest(self, ip);
+    // An address fought over again and again is probed once, last: its probes
+    // run on rather than starting over at every change of owner.
+    const bool contested = changes > DIS_CORELIB_SUSPECT_OWNER_CHANGES;
+    if (!contested) DoRevokeRequest(self, ip);
     DoClearCache(self, ip);
     KEX_LOG(KEX_LOG_INFO, "TDisCoreLib_DoCreateEntry", "IP address updated; ip=[%s] mac=[%s] length=[%d]",
             IpText(ip).text, MacText(mac).text, TDisDeviceTable_Length(&self->deviceTable));
+    if (contested) {
+      if (self->probing) TDisPortScanMgr_SetClass(self->portScanMgr, ip, DIS_PORTSCAN_CLASS_SUSPECT);
+      return;
+    }
   } else if (found == KEX_E_NOTFOUND) {
     if (TDisDeviceTable_Store(&self->deviceTable, ip, mac) != KEX_E_OK) {
       KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_DoCreateEntry", "TDisDeviceTable_Insert");
@@ -108,6 +164,7 @@ void TDisCoreLib_DoCreateEntry(TDisCoreLib* self, const TNetAddr* ip, const uint
     return;
   }
   StartProbes(self, ip, mac);
+  DemoteGreedyMac(self, mac);
 }
 
 void TDisCoreLib_DoDeleteEntry(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6]) {
@@ -140,6 +197,8 @@ KEX_RESULT TDisCoreLib_Notify(TDisCoreLib* self, const TNetAddr* ip, const TDisD
   if (success && data != nullptr) {
     TDisCoreLib_RaiseEvent(self, DIS_CORELIB_EVENT_DEVICE_DATA_NOTIFIED, mac, ip, data);
   }
+  // Any answer or announcement of its own shows a real device behind the address.
+  if (success) Vouch(self, ip, mac);
   TDisCoreLib_SendCollectStatus(self, success ? DIS_COLLECT_STATUS_EVENT_DONE : DIS_COLLECT_STATUS_EVENT_FAILED, mac,
                                 ip, kind, extra);
   return KEX_E_OK;
@@ -198,7 +257,7 @@ void DisCoreLib_ArpingCallback(int32_t result, const TNetAddr* target, const uin
   TDisCoreLibPendTask task = *TGenericList_Item<TDisCoreLibPendTask>(node);
   TGenericList_Remove(&self->pendTasks, node);
   if (result == DIS_ARPING_RESULT_RESOLVED && mac != nullptr) {
-    TDisCoreLib_DoCreateEntry(self, &task.ip, mac);
+    TDisCoreLib_DoCreateEntryFrom(self, &task.ip, mac, true);
     TDisCoreLib_Notify(self, &task.ip, task.data, task.success, task.kind, nullptr);
   } else {
     TDisCoreLib_SendCollectStatus(self, DIS_COLLECT_STATUS_EVENT_FAILED, nullptr, target != nullptr ? target : &task.ip,

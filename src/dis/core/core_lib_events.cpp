@@ -36,6 +36,7 @@ void PortFollowUp(TDisCoreLib* self, const TNetAddr* ip, const TDisPortState* st
     case 80: kind = DIS_DATA_TYPE_HTTP; break;
     default: return;
   }
+  if (!self->probing) return;
   if (state->state != DIS_PORT_STATE_OPEN) {
     TDisCoreLib_SendCollectStatus(self, DIS_COLLECT_STATUS_EVENT_FAILED, nullptr, ip, kind, nullptr);
     return;
@@ -58,7 +59,7 @@ void DisCoreLib_ArpMgrEventCallback(int32_t event, const TNetAddr* ip, const uin
 
 void DisCoreLib_SchedArpingEventCallback(int32_t event, const TNetAddr* ip, const uint8_t* mac, void* context) {
   switch (event) {
-    case DIS_SCHED_ARPING_EVENT_FOUND: TDisCoreLib_DoCreateEntry(Core(context), ip, mac); break;
+    case DIS_SCHED_ARPING_EVENT_FOUND: TDisCoreLib_DoCreateEntryFrom(Core(context), ip, mac, true); break;
     case DIS_SCHED_ARPING_EVENT_DONE:
     case DIS_SCHED_ARPING_EVENT_FAILED:
       TDisCoreLib_RaiseEvent(Core(context), DIS_CORELIB_EVENT_DEVICE_SEARCH_DONE, nullptr, nullptr, nullptr);
@@ -73,7 +74,7 @@ void DisCoreLib_DhcpMgrEventCallback(int32_t event, const TNetAddr* ip, const TD
 
 void DisCoreLib_SmbMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisSmbData* data, void* context) {
   if (event != DIS_SMB_MGR_EVENT_CREATED && event != DIS_SMB_MGR_EVENT_UPDATED) return;
-  if (data != nullptr) TDisCoreLib_DoCreateEntry(Core(context), ip, data->mac);
+  if (data != nullptr) TDisCoreLib_DoCreateEntryFrom(Core(context), ip, data->mac, true);
   TDisCoreLib_NotifyData(Core(context), ip, data, true, DIS_DATA_TYPE_SMB, nullptr);
 }
 

@@ -43,7 +43,13 @@ const SlotDefault kSlotDefaults[DIS_PREF_KEY_COUNT] = {
     {DIS_PREF_TYPE_INT, false, DIS_PREF_DEFAULT_SNMP_TIMER_PERIOD},
     {DIS_PREF_TYPE_OPAQUE, false, 0},
     {DIS_PREF_TYPE_OPAQUE, false, 0},
+    {DIS_PREF_TYPE_INT, false, DIS_PREF_DEFAULT_PROBE_RATE},
 };
+
+bool IsIntKey(int32_t key) {
+  return (key >= DIS_PREF_KEY_I_DEVICE_AUDIT_TIMER_PERIOD && key <= DIS_PREF_KEY_I_SNMP_TIMER_PERIOD) ||
+         key == DIS_PREF_KEY_I_PROBE_RATE;
+}
 
 void FreeSlotObject(int32_t key, TDisPrefSlot* slot) {
   if (slot->object == nullptr) return;
@@ -92,6 +98,7 @@ const char* DisPrefKey_Name(int32_t key) {
       "DIS_PREF_KEY_I_SNMP_TIMER_PERIOD",
       "DIS_PREF_KEY_O_SNMP_OID_CONFIG",
       "DIS_PREF_KEY_O_PORTSCAN_PORT_CONFIG",
+      "DIS_PREF_KEY_I_PROBE_RATE",
   };
   return Kex_EnumName(kNames, DIS_PREF_KEY_COUNT, key, "DIS_PREF_KEY_<Unknown>");
 }
@@ -218,7 +225,7 @@ const TNetAddr* TDisPref_GetNetAddr(const TDisPref* self, int32_t key) {
 }
 
 int32_t TDisPref_GetInt(const TDisPref* self, int32_t key, int32_t fallback) {
-  if (self == nullptr || key < DIS_PREF_KEY_I_DEVICE_AUDIT_TIMER_PERIOD || key > DIS_PREF_KEY_I_SNMP_TIMER_PERIOD) {
+  if (self == nullptr || !IsIntKey(key)) {
     KEX_LOG(KEX_LOG_WARN, "TDisPref_GetInt", "invalid key [%d]", key);
     return fallback;
   }
@@ -226,8 +233,12 @@ int32_t TDisPref_GetInt(const TDisPref* self, int32_t key, int32_t fallback) {
 }
 
 KEX_RESULT TDisPref_SetInt(TDisPref* self, int32_t key, int32_t value) {
-  if (self == nullptr || key < DIS_PREF_KEY_I_DEVICE_AUDIT_TIMER_PERIOD || key > DIS_PREF_KEY_I_SNMP_TIMER_PERIOD) {
+  if (self == nullptr || !IsIntKey(key)) {
     KEX_LOG(KEX_LOG_WARN, "TDisPref_SetInt", "invalid key [%d]", key);
+    return KEX_E_INVAL;
+  }
+  if (key == DIS_PREF_KEY_I_PROBE_RATE && (value < DIS_PREF_PROBE_RATE_MIN || value > DIS_PREF_PROBE_RATE_MAX)) {
+    KEX_LOG(KEX_LOG_WARN, "TDisPref_SetInt", "value out of range [%d]", value);
     return KEX_E_INVAL;
   }
   self->slots[key].intValue = value;

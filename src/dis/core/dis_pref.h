@@ -34,7 +34,8 @@ enum : int32_t {
   DIS_PREF_KEY_I_SNMP_TIMER_PERIOD = 9,
   DIS_PREF_KEY_O_SNMP_OID_CONFIG = 10,
   DIS_PREF_KEY_O_PORTSCAN_PORT_CONFIG = 11,
-  DIS_PREF_KEY_COUNT = 12,
+  DIS_PREF_KEY_I_PROBE_RATE = 12,  // probes per second of every probing engine together
+  DIS_PREF_KEY_COUNT = 13,
 };
 const char* DisPrefKey_Name(int32_t key);  // "DIS_PREF_KEY_<Unknown>" outside
 
@@ -50,7 +51,12 @@ enum : int32_t {
   DIS_PREF_DEFAULT_PORTSCAN_MODE = 1,  // DIS_PORTSCAN_MODE_SYNSCAN
   DIS_PREF_DEFAULT_SSDP_TIMER_PERIOD = 300000,
   DIS_PREF_DEFAULT_SNMP_TIMER_PERIOD = 300000,
+  DIS_PREF_DEFAULT_PROBE_RATE = 200,
 };
+
+// The probe rate's bounds: a thousand SYNs a second (under half a megabit) cover
+// a large household's ports in seconds; more only burdens a home router.
+enum : int32_t { DIS_PREF_PROBE_RATE_MIN = 10, DIS_PREF_PROBE_RATE_MAX = 1000 };
 
 // Hears a change of key 0, 1 or 2: `value` is the new TString or TNetAddr, owned
 // by the preferences.
@@ -91,10 +97,11 @@ const TString* TDisPref_GetString(const TDisPref* self);
 // Key 1 or 2 only.
 KEX_RESULT TDisPref_SetNetAddr(TDisPref* self, int32_t key, const TNetAddr* addr);
 const TNetAddr* TDisPref_GetNetAddr(const TDisPref* self, int32_t key);
-// Keys 3 to 9; any other logs "invalid key [%d]" and gives the fallback.
+// Keys 3 to 9 and 12; any other logs "invalid key [%d]" and gives the fallback.
 int32_t TDisPref_GetInt(const TDisPref* self, int32_t key, int32_t fallback);
-// Sets an integer key (3 to 9) and notifies the listeners; tools and tests use it
-// to shorten periods. KEX_E_INVAL for any other key.
+// Sets an integer key (3 to 9, 12) and notifies the listeners; tools and tests use
+// it to shorten periods. KEX_E_INVAL for any other key, and for a probe rate
+// outside DIS_PREF_PROBE_RATE_MIN..MAX (WARN "value out of range [%d]").
 KEX_RESULT TDisPref_SetInt(TDisPref* self, int32_t key, int32_t value);
 // Replaces the TCP port list (key 11) by a copy of `ports` and notifies the
 // listeners; tools use it to scan fewer ports. KEX_E_INVAL for an empty list.

@@ -7,9 +7,11 @@
 #include <libxml/parserInternals.h>
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "dis/base/charset_detector.h"
@@ -92,6 +94,13 @@ void DoRedirect(TDisHttpMgrTask* task) {
             location->value.c_str());
     TString_Finalize(&next);
     Finish(task, DIS_HTTP_MGR_TASK_FAILED);
+    return;
+  }
+  if (!DisHttpMgrTask_IsSameHostRedirect(task->url.data, next.data)) {
+    KEX_LOG(KEX_LOG_WARN, "DisHttpMgrTask_HttpEventCallback",
+            "redirect to another host not followed; url=[%.512s].", next.data);
+    TString_Finalize(&next);
+    Finish(task, DIS_HTTP_MGR_TASK_NO_RESULT);
     return;
   }
   KEX_LOG(KEX_LOG_INFO, "DisHttpMgrTask_HttpEventCallback",
@@ -327,6 +336,40 @@ bool DisHttpMgrTask_ResolveLocation(const char* base, const char* location, TStr
   curl_free(resolved);
   curl_url_cleanup(handle);
   return ok;
+}
+
+namespace {
+
+// The URL's lower-case scheme and host ("" when it has none or does not parse).
+bool UrlSchemeAndHost(const char* text, std::string* scheme, std::string* host) {
+  CURLU* handle = curl_url();
+  if (handle == nullptr) return false;
+  char* s = nullptr;
+  char* h = nullptr;
+  const bool ok = curl_url_set(handle, CURLUPART_URL, text, 0) == CURLUE_OK &&
+                  curl_url_get(handle, CURLUPART_SCHEME, &s, 0) == CURLUE_OK &&
+                  curl_url_get(handle, CURLUPART_HOST, &h, 0) == CURLUE_OK && s != nullptr && h != nullptr;
+  if (ok) {
+    scheme->assign(s);
+    host->assign(h);
+    for (std::string* part : {scheme, host})
+      for (char& c : *part) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  curl_free(s);
+  curl_free(h);
+  curl_url_cleanup(handle);
+  return ok;
+}
+
+}  // namespace
+
+bool DisHttpMgrTask_IsSameHostRedirect(const char* current, const char* next) {
+  if (current == nullptr || next == nullptr) return false;
+  std::string currentScheme, currentHost, nextScheme, nextHost;
+  if (!UrlSchemeAndHost(current, &currentScheme, &currentHost) || !UrlSchemeAndHost(next, &nextScheme, &nextHost))
+    return false;
+  if (nextScheme != "http" && nextScheme != "https") return false;
+  return !nextHost.empty() && nextHost == currentHost;
 }
 
 KEX_RESULT TDisHttpMgrTask_StartTask(TDisHttpMgrTask* task) {

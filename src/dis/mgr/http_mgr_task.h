@@ -66,6 +66,11 @@ bool DisHttpMgrTask_MakeURL(const TNetAddr* ip, uint16_t port, TString* url);
 // A Location value resolved against the URL just requested (absolute values
 // pass through). False when it does not make a URL.
 bool DisHttpMgrTask_ResolveLocation(const char* base, const char* location, TString* url);
+// True when `next` is an http or https URL on the same host as `current` (the
+// device being asked): a redirect anywhere else is not followed, so a device
+// cannot make the survey fetch from another host (the survey PC's own
+// loopback services included) and report what it found there.
+bool DisHttpMgrTask_IsSameHostRedirect(const char* current, const char* next);
 // Makes the record and sends the GET of the top page. KEX_E_GENERIC when the
 // request cannot be built or sent (no completion call then).
 KEX_RESULT TDisHttpMgrTask_StartTask(TDisHttpMgrTask* task);

@@ -22,6 +22,40 @@ TDisPortScanMgrTask* FindTask(const TDisPortScanMgr* self, const TNetAddr* ip) {
   return nullptr;
 }
 
+int32_t CountSuspects(const TDisPortScanMgr* self, bool started) {
+  int32_t n = 0;
+  for (ListNode* node = TList_First(&self->tasks); node != nullptr; node = TList_Next(&self->tasks, node)) {
+    const TDisPortScanMgrTask* task = TaskOf(node);
+    if (task->cls == DIS_PORTSCAN_CLASS_SUSPECT && task->started == started) ++n;
+  }
+  return n;
+}
+
+bool MayStart(const TDisPortScanMgr* self, const TDisPortScanMgrTask* task) {
+  return task->cls != DIS_PORTSCAN_CLASS_SUSPECT || CountSuspects(self, true) < DIS_PORTSCAN_SUSPECT_ACTIVE;
+}
+
+void RemoveTask(TDisPortScanMgr* self, TDisPortScanMgrTask* task);
+void RaiseEvent(TDisPortScanMgr* self, int32_t event, const TNetAddr* ip, const TDisPortState* state,
+                const TDisPortScanData* data);
+
+// Starts the waiting scans that may start now, oldest first.
+void AdmitWaiting(TDisPortScanMgr* self) {
+  ListNode* node = TList_First(&self->tasks);
+  while (node != nullptr) {
+    ListNode* next = TList_Next(&self->tasks, node);
+    TDisPortScanMgrTask* task = TaskOf(node);
+    if (!task->started && MayStart(self, task) && TDisPortScanMgrTask_Start(task) != KEX_E_OK) {
+      KEX_LOG(KEX_LOG_ERROR, "TDisPortScanMgr_StartTask", "TDisPortScanMgrTask_DoPortScan");
+      const TNetAddr ip = task->targetAddr;
+      RemoveTask(self, task);
+      RaiseEvent(self, DIS_PORTSCAN_MGR_EVENT_FAILED, &ip, nullptr, nullptr);
+      return;  // the list may have changed under the callback; the next end admits again
+    }
+    node = next;
+  }
+}
+
 void RemoveTask(TDisPortScanMgr* self, TDisPortScanMgrTask* task) {
   if (task->node != nullptr) {
     TList_Remove(&self->tasks, task->node);
@@ -60,6 +94,7 @@ void TaskEventCallback(TDisPortScanMgrTask* task, int32_t event, const TDisPortS
   }
   TDisPortScanMgrTask_Delete(task);
   KEX_LOG(KEX_LOG_INFO, "DisPortScanMgr_TaskEventCallback", "portscan manager task remains=[%d]", self->tasks.count);
+  AdmitWaiting(self);
 }
 
 }  // namespace
@@ -80,6 +115,9 @@ TDisPortScanMgr* DisPortScanMgr_New(TDisBase* base) {
   }
   self->base = base;
   self->mode = DIS_PORTSCAN_MODE_SYNSCAN;
+  self->deviceInFlight = DIS_PORTSCAN_DEVICE_IN_FLIGHT;
+  // Every probe of the holder's engines draws on the one budget.
+  TDisPortScanner_SetProbeBudget(base->portScanner, &base->probeBudget);
   if (!TString_Initialize(&self->nicId, nullptr, 0) || !TIntList_Initialize(&self->ports) ||
       !TList_Initialize(&self->tasks)) {
     TString_Finalize(&self->nicId);
@@ -199,7 +237,7 @@ KEX_RESULT TDisPortScanMgr_SetPortList(TDisPortScanMgr* self, const TIntList* po
 }
 
 // TDisPortScanMgr_StartTask: a new task on the manager's settings, scanning its first port.
-static KEX_RESULT StartTask(TDisPortScanMgr* self, const TNetAddr* ip, const uint8_t* mac) {
+static KEX_RESULT StartTask(TDisPortScanMgr* self, const TNetAddr* ip, const uint8_t* mac, int32_t cls) {
   if (TList_First(&self->ports) == nullptr) {
     KEX_LOG(KEX_LOG_WARN, "TDisPortScanMgr_StartTask", "port list is empty.");
     return KEX_E_ILLSTAT;
@@ -211,8 +249,12 @@ static KEX_RESULT StartTask(TDisPortScanMgr* self, const TNetAddr* ip, const uin
     KEX_LOG(KEX_LOG_ERROR, "TDisPortScanMgr_StartTask", "TDisPortScanMgrTask_Initialize");
     return KEX_E_GENERIC;
   }
+  task->cls = cls;
+  task->inFlightCap = self->deviceInFlight;
+  task->factory = self->factory;
+  task->factoryContext = self->factoryContext;
   task->node = TList_InsertAfter(&self->tasks, task);
-  if (task->node == nullptr || TDisPortScanMgrTask_Start(task) != KEX_E_OK) {
+  if (task->node == nullptr || (MayStart(self, task) && TDisPortScanMgrTask_Start(task) != KEX_E_OK)) {
     KEX_LOG(KEX_LOG_ERROR, "TDisPortScanMgr_StartTask", "TDisPortScanMgrTask_DoPortScan");
     RemoveTask(self, task);
     return KEX_E_GENERIC;
@@ -222,19 +264,58 @@ static KEX_RESULT StartTask(TDisPortScanMgr* self, const TNetAddr* ip, const uin
 }
 
 KEX_RESULT TDisPortScanMgr_StartScan(TDisPortScanMgr* self, const TNetAddr* ip, const uint8_t* mac) {
-  if (self == nullptr || ip == nullptr || (ip->type != KEX_NETADDR_IPV4 && ip->type != KEX_NETADDR_IPV6)) {
+  return TDisPortScanMgr_StartScanAs(self, ip, mac, DIS_PORTSCAN_CLASS_ORDINARY);
+}
+
+KEX_RESULT TDisPortScanMgr_StartScanAs(TDisPortScanMgr* self, const TNetAddr* ip, const uint8_t* mac, int32_t cls) {
+  if (self == nullptr || ip == nullptr || (ip->type != KEX_NETADDR_IPV4 && ip->type != KEX_NETADDR_IPV6) ||
+      cls < 0 || cls >= DIS_PORTSCAN_CLASS_COUNT) {
     KEX_LOG(KEX_LOG_WARN, "TDisPortScanMgr_StartScan", "invalid argument.");
     return KEX_E_INVAL;
   }
   if (FindTask(self, ip) != nullptr) {
     KEX_LOG(KEX_LOG_INFO, "TDisPortScanMgr_StartScan", "portscan task is pending. ignored.");
-    return KEX_E_OK;
+    return TDisPortScanMgr_SetClass(self, ip, cls);
   }
-  if (StartTask(self, ip, mac) != KEX_E_OK) {
+  if (cls == DIS_PORTSCAN_CLASS_SUSPECT && CountSuspects(self, false) >= DIS_PORTSCAN_SUSPECT_WAITING) {
+    KEX_LOG(KEX_LOG_WARN, "TDisPortScanMgr_StartScan", "too many suspect addresses waiting. ignored.");
+    return KEX_E_GENERIC;
+  }
+  if (StartTask(self, ip, mac, cls) != KEX_E_OK) {
     KEX_LOG(KEX_LOG_ERROR, "TDisPortScanMgr_StartScan", "TDisPortScanMgr_StartTask");
     return KEX_E_GENERIC;
   }
   return KEX_E_OK;
+}
+
+KEX_RESULT TDisPortScanMgr_SetClass(TDisPortScanMgr* self, const TNetAddr* ip, int32_t cls) {
+  if (self == nullptr || ip == nullptr || cls < 0 || cls >= DIS_PORTSCAN_CLASS_COUNT) {
+    KEX_LOG(KEX_LOG_WARN, "TDisPortScanMgr_SetClass", "invalid argument.");
+    return KEX_E_INVAL;
+  }
+  TDisPortScanMgrTask* task = FindTask(self, ip);
+  if (task == nullptr) return KEX_E_NOTFOUND;
+  if (task->cls == cls) return KEX_E_OK;
+  KEX_LOG(KEX_LOG_INFO, "TDisPortScanMgr_SetClass", "portscan class changed; [%s]->[%s]",
+          DisPortScanClass_Name(task->cls), DisPortScanClass_Name(cls));
+  TDisPortScanMgrTask_SetClass(task, cls);
+  AdmitWaiting(self);
+  return KEX_E_OK;
+}
+
+KEX_RESULT TDisPortScanMgr_SetDeviceInFlight(TDisPortScanMgr* self, int32_t probes) {
+  if (self == nullptr || probes < 1 || probes > DIS_PORTSCAN_DEVICE_IN_FLIGHT) {
+    KEX_LOG(KEX_LOG_WARN, "TDisPortScanMgr_SetDeviceInFlight", "invalid argument.");
+    return KEX_E_INVAL;
+  }
+  self->deviceInFlight = probes;
+  return KEX_E_OK;
+}
+
+void TDisPortScanMgr_SetScannerFactoryForTest(TDisPortScanMgr* self, TDisPortScannerFactory factory, void* context) {
+  if (self == nullptr) return;
+  self->factory = factory;
+  self->factoryContext = context;
 }
 
 KEX_RESULT TDisPortScanMgr_RevokeRequest(TDisPortScanMgr* self, const TNetAddr* ip) {
@@ -247,8 +328,10 @@ KEX_RESULT TDisPortScanMgr_RevokeRequest(TDisPortScanMgr* self, const TNetAddr* 
     KEX_LOG(KEX_LOG_INFO, "TDisPortScanMgr_RevokeRequest", "not found.");
     return KEX_E_NOTFOUND;
   }
+  const bool wasSuspect = task->cls == DIS_PORTSCAN_CLASS_SUSPECT && task->started;
   RemoveTask(self, task);
   KEX_LOG(KEX_LOG_INFO, "TDisPortScanMgr_RevokeRequest", "portscan manager task remains=[%d]", self->tasks.count);
+  if (wasSuspect) AdmitWaiting(self);
   return KEX_E_OK;
 }
 

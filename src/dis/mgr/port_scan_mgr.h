@@ -1,5 +1,8 @@
 // TDisPortScanMgr: scans the configured TCP ports of each device it is asked
-// about, reporting each port at once and the whole record at the end.
+// about, reporting each port at once and the whole record at the end. The scans
+// of all devices run side by side under the engine holder's probe budget, each
+// in its class: preferred and ordinary devices first, suspect addresses (forged
+// or fought over) only two at a time and only with what the others leave.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,11 @@ const char* DisPortScanMgrEvent_Name(int32_t event);
 typedef void (*TDisPortScanMgrEventCallback)(int32_t event, const TNetAddr* ip, const TDisPortState* state,
                                              const TDisPortScanData* data, void* context);
 
+enum : int32_t {
+  DIS_PORTSCAN_SUSPECT_ACTIVE = 2,    // suspect scans probing at once
+  DIS_PORTSCAN_SUSPECT_WAITING = 64,  // suspect scans waiting their turn at most
+};
+
 struct TDisPortScanMgr {
   TDisBase* base;
   int32_t mode;  // DIS_PORTSCAN_MODE_SYNSCAN at creation
@@ -36,7 +44,10 @@ struct TDisPortScanMgr {
   TIntList ports;  // 1..65535, in order
   TDisPortScanMgrEventCallback callback;
   void* context;
-  TList tasks;  // TDisPortScanMgrTask*, one per device being scanned
+  TList tasks;  // TDisPortScanMgrTask*, one per device being scanned (or waiting)
+  int32_t deviceInFlight;  // probes of one device at once (DIS_PORTSCAN_DEVICE_IN_FLIGHT)
+  TDisPortScannerFactory factory;  // null: the mode's scanner
+  void* factoryContext;
 };
 
 TDisPortScanMgr* DisPortScanMgr_New(TDisBase* base);
@@ -57,6 +68,17 @@ KEX_RESULT TDisPortScanMgr_SetPortList(TDisPortScanMgr* self, const TIntList* po
 // Starts scanning ip (mac: the target's, needed by the SYN mode). A scan of the
 // IP already running: KEX_E_OK and nothing else. KEX_E_GENERIC when it cannot start.
 KEX_RESULT TDisPortScanMgr_StartScan(TDisPortScanMgr* self, const TNetAddr* ip, const uint8_t* mac);
+// StartScan in a class (DIS_PORTSCAN_CLASS_...; StartScan uses ORDINARY). A
+// running scan of the IP only changes its class. A suspect scan waits while
+// DIS_PORTSCAN_SUSPECT_ACTIVE others probe; beyond DIS_PORTSCAN_SUSPECT_WAITING
+// waiting ones it is refused (KEX_E_GENERIC).
+KEX_RESULT TDisPortScanMgr_StartScanAs(TDisPortScanMgr* self, const TNetAddr* ip, const uint8_t* mac, int32_t cls);
+// Moves the scan of ip to another class; KEX_E_NOTFOUND when none runs.
+KEX_RESULT TDisPortScanMgr_SetClass(TDisPortScanMgr* self, const TNetAddr* ip, int32_t cls);
+// Probes of one device at once, 1..DIS_PORTSCAN_DEVICE_IN_FLIGHT, for scans started later.
+KEX_RESULT TDisPortScanMgr_SetDeviceInFlight(TDisPortScanMgr* self, int32_t probes);
+// Tests: probes of another kind, made by `factory` (null restores the mode's).
+void TDisPortScanMgr_SetScannerFactoryForTest(TDisPortScanMgr* self, TDisPortScannerFactory factory, void* context);
 // Cancels and removes the scan of ip; KEX_E_NOTFOUND when none. No events.
 KEX_RESULT TDisPortScanMgr_RevokeRequest(TDisPortScanMgr* self, const TNetAddr* ip);
 KEX_RESULT TDisPortScanMgr_CancelAllTask(TDisPortScanMgr* self);

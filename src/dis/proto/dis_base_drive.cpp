@@ -50,8 +50,13 @@ const TDriveEntry kEntries[] = {
      DIS_HOST_RESUME_DELAY_MS},
     {DIS_HOST_TIMER_BROADCAST, TDisBase_SetNetBroadcastResumeCallback,
      [](TDisBase* b) { return WhileBlocked(TDisNetBroadcast_Progress(b->netBroadcast)); }, DIS_HOST_RESUME_DELAY_MS},
+    // The port scanner is paced by the probe budget and its probes' answers, not a fixed tick.
     {DIS_HOST_TIMER_PORT_SCANNER, TDisBase_SetPortScannerResumeCallback,
-     [](TDisBase* b) { return WhileBlocked(TDisPortScanner_Progress(b->portScanner)); }, DIS_HOST_RESUME_DELAY_MS},
+     [](TDisBase* b) -> int64_t {
+       if (TDisPortScanner_Progress(b->portScanner) != KEX_E_WOULDBLOCK) return -1;
+       return TDisPortScanner_NextDelayMs(b->portScanner);
+     },
+     0},
     // ARP: paced by the probe budget, so the engine names its next call (the next
     // token, reply collection or deadline); a new request starts at once.
     {DIS_HOST_TIMER_ARP, TDisBase_SetArpResumeCallback,

@@ -73,6 +73,16 @@ void TPortScanner_Release(TPortScanner* scanner) {
   if (scanner != nullptr && scanner->release != nullptr) scanner->release(scanner);
 }
 
+KEX_RESULT TPortScanner_SetTimeLimit(TPortScanner* scanner, int32_t ms) {
+  if (scanner == nullptr || ms < 1) return KEX_E_INVAL;
+  scanner->timeLimit = ms;
+  return KEX_E_OK;
+}
+
+bool TPortScanner_WentUnanswered(const TPortScanner* scanner) {
+  return scanner != nullptr && scanner->stat == PORT_SCAN_STAT_TIMEDOUT;
+}
+
 bool TTcpPortScanner_Initialize(TTcpPortScanner* scanner, const TNetAddr* remote, uint16_t port) {
   if (scanner == nullptr ||
       !TPortScanner_Initialize(&scanner->base, remote, port, TTcpPortScanner_Scan, TcpPortScanner_Release)) {

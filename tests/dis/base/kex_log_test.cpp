@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -18,6 +19,10 @@
 #include "log_capture.h"
 
 namespace {
+
+// The default folder of the log: the state folder that the test's main points
+// into the test's working directory.
+std::string StateLog(const std::string& name) { return std::string(getenv("XDG_STATE_HOME")) + "/vela/" + name; }
 
 TEST(KexLog, LineIsStampLevelFunctionLineMessage) {
   LogCapture log;
@@ -58,7 +63,7 @@ TEST(KexLog, FileNamedAfterTheClockAndEmptiedWhenTheNameRepeats) {
   FakeClock clock(1234567);
   {
     LogCapture first;
-    EXPECT_EQ(first.FileName(), "libdis_0001234567.log");
+    EXPECT_EQ(first.FileName(), StateLog("libdis_0001234567.log"));
     KEX_LOG(KEX_LOG_WARN, "F", "first run");
     ASSERT_EQ(first.Lines().size(), 1u);
   }
@@ -71,8 +76,8 @@ TEST(KexLog, FileNamedAfterTheClockAndEmptiedWhenTheNameRepeats) {
   }
   clock.Set(1234568);
   LogCapture other;
-  EXPECT_EQ(other.FileName(), "libdis_0001234568.log");
-  EXPECT_TRUE(std::filesystem::exists("libdis_0001234567.log"));
+  EXPECT_EQ(other.FileName(), StateLog("libdis_0001234568.log"));
+  EXPECT_TRUE(std::filesystem::exists(StateLog("libdis_0001234567.log")));
 }
 
 TEST(KexLog, ClosedLogStillAcceptsLinesAndLongPiecesAreCut) {
@@ -90,7 +95,7 @@ TEST(KexLog, ClosedLogStillAcceptsLinesAndLongPiecesAreCut) {
 
 TEST(KexLog, OpenFailsWhenTheFileCannotBeCreated) {
   FakeClock clock(777);
-  std::filesystem::create_directory("libdis_0000000777.log");  // a directory blocks the name
+  std::filesystem::create_directories(StateLog("libdis_0000000777.log"));  // a directory blocks the name
   EXPECT_FALSE(KexLog_Open());
   EXPECT_EQ(KexLog_FileName(), nullptr);
 }
@@ -130,7 +135,7 @@ TEST(KexLog, LinesOfManyThreadsStayWhole) {
 TEST(KexLog, ClockPastTwoToTheThirtyOnePrintsUnsigned) {
   FakeClock clock(3000000000u);  // about 34.7 days of uptime
   LogCapture log;
-  EXPECT_EQ(log.FileName(), "libdis_3000000000.log");
+  EXPECT_EQ(log.FileName(), StateLog("libdis_3000000000.log"));
   KEX_LOG(KEX_LOG_INFO, "F", "late");
   std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(lines.size(), 1u);
@@ -140,13 +145,14 @@ TEST(KexLog, ClockPastTwoToTheThirtyOnePrintsUnsigned) {
 TEST(KexLog, FileIsCloseOnExecAndNeverWrittenThroughALink) {
   FakeClock clock(4242);
   std::ofstream("victim.txt") << "must stay";
-  std::filesystem::create_symlink("victim.txt", "libdis_0000004242.log");
+  std::filesystem::create_directories(StateLog(""));
+  std::filesystem::create_symlink(std::filesystem::absolute("victim.txt"), StateLog("libdis_0000004242.log"));
   EXPECT_FALSE(KexLog_Open());
   std::ifstream in("victim.txt");
   std::string text;
   std::getline(in, text);
   EXPECT_EQ(text, "must stay");
-  std::filesystem::remove("libdis_0000004242.log");
+  std::filesystem::remove(StateLog("libdis_0000004242.log"));
 
   ASSERT_TRUE(KexLog_Open());
   KEX_LOG(KEX_LOG_INFO, "F", "the first line creates the file");
@@ -191,8 +197,37 @@ TEST(KexLog, FileIsCreatedByTheFirstLineInTheChosenFolder) {
   }
   kexLogSetFolder(nullptr);
   ASSERT_TRUE(KexLog_Open());
-  EXPECT_STREQ(KexLog_FileName(), "libdis_0000005150.log");
+  EXPECT_EQ(KexLog_FileName(), StateLog("libdis_0000005150.log"));
   KexLog_Close();
+}
+
+// Without a chosen folder the log goes to the private state folder, never the
+// working folder, and is readable by its owner alone; device texts in a line
+// are escaped; with no usable state folder the run goes on without a file.
+TEST(KexLog, DefaultFolderIsPrivateAndLinesAreEscaped) {
+  FakeClock clock(6160);
+  const std::string state = getenv("XDG_STATE_HOME");
+  std::filesystem::remove_all(state);
+  {
+    LogCapture log;
+    ASSERT_EQ(log.FileName(), StateLog("libdis_0000006160.log"));
+    KEX_LOG(KEX_LOG_INFO, "F", "name=[%s]", "cam\x1b[2J\r\nforged\xc2\x9b\xe2\x80\xae");
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("name=[cam\\x1b[2J\\x0d\\x0aforged\\x9b\\u{202e}]"), std::string::npos) << lines[0];
+    EXPECT_EQ(std::filesystem::status(log.FileName()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(state + "/vela").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    EXPECT_FALSE(std::filesystem::exists("libdis_0000006160.log"));
+  }
+  std::ofstream(state + "-file") << "";
+  setenv("XDG_STATE_HOME", (state + "-file").c_str(), 1);  // a file where the folder should be
+  EXPECT_TRUE(KexLog_Open());
+  EXPECT_EQ(KexLog_FileName(), nullptr);
+  KEX_LOG(KEX_LOG_INFO, "F", "no file to write this to");
+  KexLog_Close();
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
 }
 
 TEST(KexResult, NamesCoverTheTableAndUnknownValues) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "dis/base/kex_log.h"
@@ -26,7 +27,7 @@ TEST(PeerInit, StartsAndStopsThePlatform) {
   ASSERT_TRUE(kexInitializePeer());
   ASSERT_NE(nullptr, KexLog_FileName());
   std::string logName = KexLog_FileName();
-  EXPECT_EQ(0u, logName.rfind("libdis_", 0));
+  EXPECT_EQ(0u, logName.rfind(std::string(getenv("XDG_STATE_HOME")) + "/vela/libdis_", 0));
   uint8_t mac[8];
   EXPECT_EQ(0, kexDeviceGetMacAddrPeer("\\Device\\NPF_{lo}", mac));
   kexFinalizePeer();

@@ -21,6 +21,7 @@
 #include "dis/mgr/port_scan_mgr.h"
 #include "dis/mgr/sched_arping.h"
 #include "dis/mgr/snmp_mgr.h"
+#include "dis/mgr/upnp_mgr.h"
 
 namespace {
 
@@ -196,6 +197,71 @@ TEST_F(CoreLibTest, PortResultsStartFollowUpsOrEndThemAsFailed) {
   EXPECT_EQ(core->httpMgr->tasks.count, 0);  // port 80 was closed: no page fetch
 }
 
+// The class of each device's scan follows what the library knows of it.
+TEST_F(CoreLibTest, ScanClassFollowsTheEvidence) {
+  StartOnLoopback();
+  auto classOf = [&](const TNetAddr& ip) {
+    for (ListNode* n = TList_First(&core->portScanMgr->tasks); n != nullptr; n = TList_Next(&core->portScanMgr->tasks, n)) {
+      auto* task = static_cast<TDisPortScanMgrTask*>(n->item);
+      if (TNetAddr_IsEqualIP(&task->targetAddr, &ip) == 1) return task->cls;
+    }
+    return -1;
+  };
+  // Known only from its own ARP, then answering the sweep.
+  const TNetAddr seen = Ip("127.0.0.2");
+  DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &seen, kMacA, core);
+  EXPECT_EQ(classOf(seen), DIS_PORTSCAN_CLASS_ORDINARY);
+  DisCoreLib_SchedArpingEventCallback(DIS_SCHED_ARPING_EVENT_FOUND, &seen, kMacA, core);
+  EXPECT_EQ(classOf(seen), DIS_PORTSCAN_CLASS_PREFERRED);
+
+  // Speaking a protocol of its own moves it up as well.
+  const TNetAddr talker = Ip("127.0.0.5");
+  DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &talker, kMacB, core);
+  TDisNbnsData* nbns = DisNbnsData_New(&talker, nullptr, nullptr);
+  DisCoreLib_NbnsMgrEventCallback(DIS_NBNS_MGR_EVENT_CREATED, &talker, nbns, core);
+  TDisNbnsData_Delete(nbns);
+  EXPECT_EQ(classOf(talker), DIS_PORTSCAN_CLASS_PREFERRED);
+
+  // An address that keeps changing owner is probed last, once.
+  const TNetAddr fought = Ip("127.0.0.3");
+  uint8_t mac[6] = {0x02, 1, 0, 0, 0, 0};
+  for (uint8_t owner = 1; owner <= 5; ++owner) {
+    mac[5] = owner;
+    DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &fought, mac, core);
+  }
+  EXPECT_EQ(classOf(fought), DIS_PORTSCAN_CLASS_SUSPECT);
+  EXPECT_EQ(TDisCoreLib_ScanClass(core, &fought, mac), DIS_PORTSCAN_CLASS_SUSPECT);
+
+  // A MAC claiming many addresses: all of them go last.
+  const uint8_t greedy[6] = {0x02, 2, 0, 0, 0, 0};
+  std::vector<TNetAddr> claimed;
+  for (int i = 0; i <= DIS_CORELIB_SUSPECT_MAC_ADDRESSES; ++i) {
+    claimed.push_back(Ip(("127.0.1." + std::to_string(i + 1)).c_str()));
+    DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &claimed.back(), greedy, core);
+  }
+  for (const TNetAddr& ip : claimed) EXPECT_EQ(classOf(ip), DIS_PORTSCAN_CLASS_SUSPECT);
+  EXPECT_EQ(classOf(seen), DIS_PORTSCAN_CLASS_PREFERRED);
+}
+
+// Of two core libraries on the same engines only one probes: the other records.
+TEST_F(CoreLibTest, ARecordingCoreLibraryProbesNothing) {
+  ASSERT_EQ(TDisCoreLib_SetProbing(core, false), KEX_E_OK);
+  StartOnLoopback();
+  EXPECT_EQ(core->upnpMgr->listenHandle, nullptr);  // hears no announcement, fetches no description
+  const TNetAddr ip = Ip("127.0.0.2");
+  DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &ip, kMacA, core);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_FOUND 02:00:00:00:00:0a"}));
+  EXPECT_EQ(core->nbnsMgr->tasks.count, 0);
+  EXPECT_EQ(core->portScanMgr->tasks.count, 0);
+  const TDisPortState open80{80, DIS_PORT_STATE_OPEN};
+  DisCoreLib_PortScanMgrEventCallback(DIS_PORTSCAN_MGR_EVENT_PORT_SCANNED, &ip, &open80, nullptr, core);
+  EXPECT_EQ(core->httpMgr->tasks.count, 0);
+  // The probe rate of the shared budget comes from the preferences.
+  EXPECT_EQ(base->probeBudget.rate, DIS_PREF_DEFAULT_PROBE_RATE);
+  TDisPref_SetInt(pref, DIS_PREF_KEY_I_PROBE_RATE, 50);
+  EXPECT_EQ(base->probeBudget.rate, 50);
+}
+
 TEST_F(CoreLibTest, StopCancelsTheRunningSearchesInOrderAndEmptiesEverything) {
   StartOnLoopback();
   ASSERT_EQ(TDisCoreLib_StartSearchDevice(core), KEX_E_OK);
@@ -257,6 +323,9 @@ TEST(DisLibTest, StartStopRulesAndAFailedStartStopsWhatStarted) {
   TDisPsvService* service = nullptr;
   ASSERT_EQ(TDisLib_GetService(&lib, &service), KEX_E_OK);
   EXPECT_EQ(service, lib.psvService);
+  // Only the passive service's core library probes devices.
+  EXPECT_TRUE(lib.psvService->coreLib->probing);
+  EXPECT_FALSE(lib.actService->coreLib->probing);
   EXPECT_EQ(TDisLib_Stop(&lib), KEX_E_ILLSTAT);
   EXPECT_EQ(TDisLib_Start(&lib), KEX_E_GENERIC);  // preferences do not validate
 

@@ -19,7 +19,7 @@ TNetAddr Ip(const char* text) {
 TEST(DisPrefTest, DefaultsOfEveryKey) {
   TDisPref* pref = DisPref_New();
   ASSERT_NE(pref, nullptr);
-  const int32_t ints[][2] = {{3, 60000}, {4, 60000}, {5, 60000}, {6, 10}, {7, 1}, {8, 300000}, {9, 300000}};
+  const int32_t ints[][2] = {{3, 60000}, {4, 60000}, {5, 60000}, {6, 10}, {7, 1}, {8, 300000}, {9, 300000}, {12, 200}};
   for (const auto& kv : ints) EXPECT_EQ(TDisPref_GetInt(pref, kv[0], -1), kv[1]) << kv[0];
 
   auto* ports = static_cast<const TIntList*>(TDisPref_GetOpaque(pref, DIS_PREF_KEY_O_PORTSCAN_PORT_CONFIG));
@@ -86,12 +86,20 @@ TEST(DisPrefTest, KeyChecksOfTheAccessors) {
   EXPECT_EQ(TDisPref_GetString(pref), nullptr);
   EXPECT_EQ(TDisPref_GetNetAddr(pref, DIS_PREF_KEY_S_NICID), nullptr);
   EXPECT_EQ(TDisPref_GetNetAddr(pref, DIS_PREF_KEY_A_LOCALADDR), nullptr);
-  EXPECT_STREQ(DisPrefKey_Name(12), "DIS_PREF_KEY_<Unknown>");
+  EXPECT_STREQ(DisPrefKey_Name(12), "DIS_PREF_KEY_I_PROBE_RATE");
+  EXPECT_STREQ(DisPrefKey_Name(13), "DIS_PREF_KEY_<Unknown>");
+  // The probe rate stays within its bounds.
+  EXPECT_EQ(TDisPref_SetInt(pref, DIS_PREF_KEY_I_PROBE_RATE, DIS_PREF_PROBE_RATE_MAX + 1), KEX_E_INVAL);
+  EXPECT_EQ(TDisPref_SetInt(pref, DIS_PREF_KEY_I_PROBE_RATE, DIS_PREF_PROBE_RATE_MIN - 1), KEX_E_INVAL);
+  EXPECT_EQ(TDisPref_GetInt(pref, DIS_PREF_KEY_I_PROBE_RATE, -1), DIS_PREF_DEFAULT_PROBE_RATE);
+  EXPECT_EQ(TDisPref_SetInt(pref, DIS_PREF_KEY_I_PROBE_RATE, 50), KEX_E_OK);
+  EXPECT_EQ(TDisPref_GetInt(pref, DIS_PREF_KEY_I_PROBE_RATE, -1), 50);
   EXPECT_STREQ(DisPrefType_Name(4), "DIS_PREF_TYPE_OPAQUE");
   EXPECT_STREQ(DisPrefEvent_Name(1), "DIS_PREF_EVENT_<Unknown>");
   TDisPref_Delete(pref);
   EXPECT_TRUE(log.Has("WARN", "TDisPref_GetInt", "invalid key [10]"));
   EXPECT_TRUE(log.Has("WARN", "TDisPref_SetNetAddr", "Invalid key [0]"));
+  EXPECT_TRUE(log.Has("WARN", "TDisPref_SetInt", "value out of range [1001]"));
 }
 
 struct Heard {

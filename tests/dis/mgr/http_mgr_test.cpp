@@ -123,6 +123,30 @@ TEST(HttpMgrUrl, LocationsResolvedAgainstTheRequestedUrl) {
   TString_Finalize(&url);
 }
 
+// A device may send the survey elsewhere on itself, never to another host.
+TEST(HttpMgrUrl, RedirectsOnlyToTheSameHost) {
+  const struct {
+    const char* next;
+    bool followed;
+  } cases[] = {
+      {"http://10.0.0.1/login.html", true},
+      {"http://10.0.0.1:8080/", true},
+      {"https://10.0.0.1/", true},
+      {"HTTP://10.0.0.1/x", true},
+      {"http://10.0.0.2/", false},
+      {"http://127.0.0.1/", false},
+      {"http://localhost:8180/", false},
+      {"http://10.0.0.1.evil.example/", false},
+      {"http://user@10.0.0.2/", false},
+      {"ftp://10.0.0.1/", false},
+      {"file:///etc/passwd", false},
+      {"not a url", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DisHttpMgrTask_IsSameHostRedirect("http://10.0.0.1", c.next), c.followed) << c.next;
+  EXPECT_TRUE(DisHttpMgrTask_IsSameHostRedirect("http://[fe80::1]:81/", "http://[FE80::1]/a"));
+}
+
 // One device answer per case: what the manager reports for it.
 TEST(HttpMgr, PageAnswersGiveTheirEvents) {
   const std::string sjis = Hex("89c692eb9770838b815b835e815b90dd92e889e696ca");
@@ -189,6 +213,26 @@ TEST(HttpMgr, RelativeRedirectsAreFollowedToTheTitledPage) {
   ASSERT_EQ(f.events.size(), 1u);
   EXPECT_EQ(f.events[0].event, DIS_HTTP_MGR_EVENT_CREATED);
   EXPECT_EQ(f.events[0].elements, (std::vector<std::pair<std::string, std::string>>{{"title", "Camera"}}));
+}
+
+TEST(HttpMgr, RedirectToAnotherHostIsNotFollowed) {
+  std::vector<std::string> paths;
+  int port = 0;
+  mgrtest::LoopbackServer server([&](int fd) {
+    paths.push_back(mgrtest::ReadRequestPath(fd));
+    // 127.0.0.2 reaches this same server: only the manager's rule keeps it out.
+    const std::string away = "Location: http://127.0.0.2:" + std::to_string(port) + "/private\r\n";
+    mgrtest::SendAll(fd, Response("302 Found", away, ""));
+  });
+  port = server.Port();
+  Fixture f;
+  TNetAddr lo = TestLoopback();
+  ASSERT_EQ(TDisHttpMgr_StartRequest(f.mgr, &lo, server.Port()), KEX_E_OK);
+  ASSERT_TRUE(f.Run(1));
+  EXPECT_EQ(paths, (std::vector<std::string>{"/"}));
+  ASSERT_EQ(f.events.size(), 1u);
+  EXPECT_NE(f.events[0].event, DIS_HTTP_MGR_EVENT_CREATED);
+  EXPECT_EQ(f.mgr->tasks.count, 0);
 }
 
 TEST(HttpMgr, EndlessRedirectsStopAtTheLimit) {

@@ -1,5 +1,6 @@
 // The TCP connect scanner through the port-scan engine on loopback: a listening
-// port is open, a closed one is not, and the engine contract around them.
+// port is open, a closed one is not, and the engine contract around them (every
+// probe stepped per call, the budget and the classes holding probes back).
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -46,7 +47,7 @@ TEST(PortScanEngine, OpenAndClosedLoopbackPorts) {
   close(open);
 }
 
-TEST(PortScanEngine, SixTasksAdvanceFiveAtATimeAndCancelSkipsCompletion) {
+TEST(PortScanEngine, EveryTaskAdvancesInOneCallAndCancelSkipsCompletion) {
   uint16_t port = 0;
   int listener = ListenOnLoopback(&port);
   TNetAddr lo = TestLoopback();
@@ -54,18 +55,50 @@ TEST(PortScanEngine, SixTasksAdvanceFiveAtATimeAndCancelSkipsCompletion) {
   Result result;
   std::vector<TTcpPortScanner*> scanners;
   std::vector<ListNode*> tasks;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 7; ++i) {
     scanners.push_back(TcpPortScanner_New(&lo, port));
     tasks.push_back(TDisPortScanner_StartScan(engine, &scanners.back()->base, OnScan, &result));
   }
-  TDisPortScanner_Progress(engine);
-  EXPECT_NE(scanners[4]->base.stat, PORT_SCAN_STAT_NOT_STARTED);
-  EXPECT_EQ(scanners[5]->base.stat, PORT_SCAN_STAT_NOT_STARTED);
-  // Cancelling the sixth before it ran: no completion; the caller still owns it.
-  EXPECT_EQ(TDisPortScanner_CancelScan(engine, tasks[5]), KEX_E_OK);
-  TPortScanner_Release(&scanners[5]->base);
+  // Cancelling one before it ran: no completion; the caller still owns it.
+  EXPECT_EQ(TDisPortScanner_CancelScan(engine, tasks[6]), KEX_E_OK);
+  TPortScanner_Release(&scanners[6]->base);
+  EXPECT_EQ(engine->unsent[DIS_PORTSCAN_CLASS_ORDINARY], 6);
+  TDisPortScanner_Progress(engine);  // no budget: all sent at once
+  EXPECT_EQ(engine->unsent[DIS_PORTSCAN_CLASS_ORDINARY], 0);
   Drive(engine);
-  EXPECT_EQ(result.done.size(), 5u);
+  EXPECT_EQ(result.done.size(), 6u);
+  EXPECT_EQ(TDisPortScanner_NextDelayMs(engine), -1);
+  TDisPortScanner_Delete(engine);
+  close(listener);
+}
+
+TEST(PortScanEngine, ABudgetHoldsProbesBackAndTheBetterClassGoesFirst) {
+  uint16_t port = 0;
+  int listener = ListenOnLoopback(&port);
+  TNetAddr lo = TestLoopback();
+  TDisPortScanner* engine = DisPortScanner_New();
+  TDisProbeBudget budget;
+  TDisProbeBudget_Initialize(&budget);
+  TDisProbeBudget_SetRate(&budget, 10, 1);  // one token, then one per 100 ms
+  TDisPortScanner_SetProbeBudget(engine, &budget);
+  Result result;
+  TTcpPortScanner* ordinary = TcpPortScanner_New(&lo, port);
+  TTcpPortScanner* suspect = TcpPortScanner_New(&lo, port);
+  TTcpPortScanner* preferred = TcpPortScanner_New(&lo, port);
+  TDisPortScanner_StartScanAs(engine, &ordinary->base, DIS_PORTSCAN_CLASS_ORDINARY, OnScan, &result);
+  TDisPortScanner_StartScanAs(engine, &suspect->base, DIS_PORTSCAN_CLASS_SUSPECT, OnScan, &result);
+  ListNode* late = TDisPortScanner_StartScanAs(engine, &preferred->base, DIS_PORTSCAN_CLASS_SUSPECT, OnScan, &result);
+  EXPECT_EQ(TDisPortScanner_SetTaskClass(engine, late, DIS_PORTSCAN_CLASS_PREFERRED), KEX_E_OK);
+  EXPECT_EQ(TDisPortScanner_SetTaskClass(engine, late, 7), KEX_E_INVAL);
+  TDisPortScanner_Progress(engine);
+  EXPECT_NE(preferred->base.stat, PORT_SCAN_STAT_NOT_STARTED);  // the one token went to the best class
+  EXPECT_EQ(ordinary->base.stat, PORT_SCAN_STAT_NOT_STARTED);
+  EXPECT_EQ(suspect->base.stat, PORT_SCAN_STAT_NOT_STARTED);
+  const int32_t delay = TDisPortScanner_NextDelayMs(engine);
+  EXPECT_GE(delay, 1);
+  EXPECT_LE(delay, 100);
+  Drive(engine);
+  ASSERT_EQ(result.done.size(), 3u);
   TDisPortScanner_Delete(engine);
   close(listener);
 }

@@ -111,6 +111,7 @@ TEST(SynFrame, AnswersAreReadByFlagsAndSourcePort) {
     std::vector<uint8_t> frame(14 + ihl * 4 + 20, 0);
     frame[12] = 0x08;
     frame[14] = static_cast<uint8_t>(0x40 | ihl);
+    frame[23] = 6;  // TCP
     size_t tcp = 14 + ihl * 4u;
     frame[tcp] = static_cast<uint8_t>(srcPort >> 8);
     frame[tcp + 1] = static_cast<uint8_t>(srcPort);
@@ -124,6 +125,8 @@ TEST(SynFrame, AnswersAreReadByFlagsAndSourcePort) {
   };
   auto shortFrame = answer(9100, 0x12, 5);
   shortFrame.resize(47);
+  auto udp = answer(9100, 0x12, 5);
+  udp[23] = 17;
   const std::vector<Case> cases = {
       {"SYN+ACK", answer(9100, 0x12, 5), 1},
       {"SYN+ACK with IP options", answer(9100, 0x12, 6), 1},
@@ -132,6 +135,7 @@ TEST(SynFrame, AnswersAreReadByFlagsAndSourcePort) {
       {"cut before the flags", shortFrame, -1},
       {"bad header length", answer(9100, 0x12, 2), -1},
       {"Ethernet header only", std::vector<uint8_t>(14, 0), -1},
+      {"not TCP", udp, -1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(SynPortScanner_ClassifyAnswer(c.frame.data(), c.frame.size(), 9100), c.expected) << c.what;

@@ -1,7 +1,8 @@
 // The port-scan manager against the lab's devices: TCP connect and SYN scans
 // find each device's open ports as the inventory lists them (the printer's
-// dropped port counts as closed), and one device is scanned with the default
-// list of 66 ports.
+// dropped port counts as closed, after a second try), each port reported once
+// and the record in list order, and the default list of 66 ports on every
+// device finishes well within a detection.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -11,6 +12,7 @@
 #include "dis/core/dis_pref.h"
 #include "dis/mgr/port_scan_mgr.h"
 #include "dis/proto/dis_base_drive.h"
+#include "dis/proto/syn_answer_tap.h"
 #include "dis_lab_util.h"
 
 namespace {
@@ -92,7 +94,7 @@ std::vector<int32_t> LabPorts() {
   return {ports.begin(), ports.end()};
 }
 
-// Per-port events in list order, a record equal to them, open exactly where the inventory says.
+// Each port reported once, the record in list order, open exactly where the inventory says.
 void CheckScans(const std::map<std::string, Scan>& scans, const std::vector<int32_t>& ports,
                 const std::vector<std::string>& nodes) {
   for (const auto& node : nodes) {
@@ -101,10 +103,13 @@ void CheckScans(const std::map<std::string, Scan>& scans, const std::vector<int3
     ASSERT_NE(it, scans.end());
     const Scan& s = it->second;
     EXPECT_EQ(s.end, DIS_PORTSCAN_MGR_EVENT_DONE);
-    EXPECT_EQ(s.record, s.perPort);
+    std::vector<std::pair<int32_t, int32_t>> reported = s.perPort, recorded = s.record;
+    std::sort(reported.begin(), reported.end());
+    std::sort(recorded.begin(), recorded.end());
+    EXPECT_EQ(reported, recorded);
     std::vector<int32_t> order;
     std::set<int32_t> open;
-    for (auto [port, state] : s.perPort) {
+    for (auto [port, state] : s.record) {
       order.push_back(port);
       if (state == DIS_PORT_STATE_OPEN) open.insert(port);
     }
@@ -140,7 +145,7 @@ TEST(PortScanMgrLab, SynScanFindsTheOpenPorts) {
   CheckScans(f.scans, ports, kNodes);
 }
 
-TEST(PortScanMgrLab, DefaultListOnTheNas) {
+TEST(PortScanMgrLab, DefaultListOnEveryDeviceAtOnce) {
   REQUIRE_LAB();
   Fixture f;
   f.SetSynMode();
@@ -152,6 +157,9 @@ TEST(PortScanMgrLab, DefaultListOnTheNas) {
     ports.push_back(TIntList_GetValue(defaults, n));
   TIntList_Delete(defaults);
   EXPECT_EQ(ports.size(), 66u);
-  f.ScanAll({"nas"});
-  CheckScans(f.scans, ports, {"nas"});
+  // The scans run side by side under the probe budget: all of them end well
+  // within the shortest detection the survey offers.
+  f.ScanAll(kNodes);
+  CheckScans(f.scans, ports, kNodes);
+  EXPECT_EQ(SynAnswerTap_CountForTest(), 0) << "the answer tap closed with its last probe";
 }

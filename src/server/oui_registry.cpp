@@ -1,6 +1,6 @@
 // OuiRegistry: parses ieee-data's oui.txt line by line (bounded) into a map from
 // the 24-bit prefix to the organisation's name.
-#include "devserver/oui_registry.h"
+#include "server/oui_registry.h"
 
 #include <cctype>
 #include <fstream>

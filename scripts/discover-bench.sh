@@ -26,7 +26,7 @@ build=${1:-$root/build}
 tool=$build/src/cli/vela-discover
 household=$root/tools/lab/household
 seconds=${DISCOVER_BENCH_SECONDS:-120}
-nmap_bound=900  # seconds: no nmap run of the bench takes longer
+nmap_bound=600  # seconds: no nmap run of the bench takes longer
 all="default hostile lossy busy large"
 wanted=${BENCH_HOUSEHOLDS:-$all}
 
@@ -110,7 +110,7 @@ print(",".join(map(str, sorted(d.DEFAULT_PORTS))))' "$root/scripts")
       timeout "$nmap_bound" nmap -n -sn "$lan" -oX "$dir/sn.xml" >"$dir/sn.measure" 2>>"$dir/nmap.stderr" || true
     echo "== $h: nmap SYN scan of the same TCP ports, UDP 137/161/1900, fact scripts" >&2
     in_pc python3 "$root/scripts/measure.py" "$dir/full.txt" -- \
-      timeout "$nmap_bound" nmap -n -sS -sU -p "T:$ports,U:137,161,1900" --host-timeout 300s \
+      timeout "$nmap_bound" nmap -n -sS -sU -p "T:$ports,U:137,161,1900" --host-timeout 300s --script-timeout 60s \
       --script nbstat,snmp-sysdescr,snmp-info,upnp-info,http-title,banner \
       "$lan" -oX "$dir/full.xml" >"$dir/full.measure" 2>>"$dir/nmap.stderr" || true
   fi
@@ -123,7 +123,8 @@ print(",".join(map(str, sorted(d.DEFAULT_PORTS))))' "$root/scripts")
 start=$SECONDS
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores" >"$work/notes"
 echo "nmap $(nmap --version 2>/dev/null | sed -n 's/^Nmap version \([^ ]*\).*/\1/p') inside pc: -sn for devices;" \
-  "-sS -sU on the same TCP ports and UDP 137/161/1900 with its fact scripts, no -sV, for facts" >>"$work/notes"
+  "-sS -sU on the same TCP ports and UDP 137/161/1900 with its fact scripts (60 s each), no -sV, for facts;" \
+  "each nmap run cut off after $nmap_bound s" >>"$work/notes"
 for h in "${households[@]}"; do run_household "$h"; done
 [ -z "$lab_up" ] || { "$household" down --name "$lab_up" >&2; lab_up=; }
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$work/notes"

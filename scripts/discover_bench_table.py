@@ -174,8 +174,10 @@ def main():
             if tool == "vela-discover" and d and d[1]:
                 missing.append(f"  {h} {tool}: frames dropped {d[0]} {d[1]}")
             if tool == "vela-discover" and not r["ran"]:
-                missing.append(f"  {h} {tool}: the run did not end normally "
-                               f"(rc {m['rc']:.0f})" if m else f"  {h} {tool}: no measurement")
+                why = (read(os.path.join(folder, "vela.stderr")) or "").strip().splitlines()
+                status = f"rc {m['rc']:.0f}" if m else "no measurement"
+                last = f"; {why[-1][:200]}" if why else ""
+                missing.append(f"  {h} {tool}: the run did not end normally ({status}{last})")
             if tool == "nmap" and r["full_wall"] is not None:
                 missing.append(f"  {h} nmap: its fact run took {r['full_wall']:.1f} s")
         met = aims(h, results[0][1], args.seconds)

@@ -160,9 +160,24 @@ def vela_found(doc):
     return out
 
 
+def nmap_hosts(path):
+    """The <host> elements of nmap's XML; of a run cut off by a time bound, those
+    that were written whole."""
+    parser = ET.XMLPullParser(events=("end",))
+    hosts = []
+    with open(path, "rb") as f:
+        try:
+            parser.feed(f.read())
+            parser.close()
+        except ET.ParseError:
+            pass
+        hosts += [elem for _, elem in parser.read_events() if elem.tag == "host"]
+    return hosts
+
+
 def nmap_found(path):
     out = {}
-    for host in ET.parse(path).getroot().iter("host"):
+    for host in nmap_hosts(path):
         ip, mac, values, ports = None, "", [], set()
         for addr in host.iter("address"):
             if addr.get("addrtype") == "ipv4":

@@ -22,14 +22,20 @@ bool IsIpv4(const std::string& ip) {
 }
 
 template <typename T>
-void Append(std::vector<T>* to, const std::vector<T>& from) {
-  to->insert(to->end(), from.begin(), from.end());
+void AppendCapped(std::vector<T>* to, const std::vector<T>& from, size_t cap) {
+  for (size_t i = 0; i < from.size() && to->size() < cap; ++i) to->push_back(from[i]);
+}
+
+template <typename T>
+void Cut(std::vector<T>* list, size_t cap) {
+  if (list->size() > cap) list->resize(cap);
 }
 
 void Fill(std::string* to, const std::string& from) {
   if (to->empty()) *to = from;
 }
 
+// Everything but the ports, which MergeByMac pools with its port table.
 void Pool(DeviceFacts* to, const DeviceFacts& from) {
   if (!IsIpv4(to->ip) && IsIpv4(from.ip)) to->ip = from.ip;
   to->hasDhcp = to->hasDhcp || from.hasDhcp;
@@ -37,11 +43,6 @@ void Pool(DeviceFacts* to, const DeviceFacts& from) {
   Fill(&to->dhcpVendorClass, from.dhcpVendorClass);
   Fill(&to->nbnsName, from.nbnsName);
   Fill(&to->nbnsWorkgroup, from.nbnsWorkgroup);
-  for (int port : from.openPorts) {
-    bool known = false;
-    for (int p : to->openPorts) known = known || p == port;
-    if (!known) to->openPorts.push_back(port);
-  }
   if (!to->hasSmb && from.hasSmb) {
     to->hasSmb = true;
     to->smbName = from.smbName;
@@ -49,33 +50,80 @@ void Pool(DeviceFacts* to, const DeviceFacts& from) {
     to->smbMinor = from.smbMinor;
     to->smbServerType = from.smbServerType;
   }
-  Append(&to->snmp, from.snmp);
-  Append(&to->upnp, from.upnp);
-  Append(&to->telnetBanners, from.telnetBanners);
-  Append(&to->sshBanners, from.sshBanners);
+  AppendCapped(&to->snmp, from.snmp, kMaxObjectsPerDevice);
+  AppendCapped(&to->upnp, from.upnp, kMaxObjectsPerDevice);
+  AppendCapped(&to->telnetBanners, from.telnetBanners, kMaxBannersPerDevice);
+  AppendCapped(&to->sshBanners, from.sshBanners, kMaxBannersPerDevice);
   Fill(&to->ftpBanner, from.ftpBanner);
   Fill(&to->httpRealm, from.httpRealm);
-  Append(&to->http, from.http);
+  AppendCapped(&to->http, from.http, kMaxObjectsPerDevice);
 }
+
+// Ports 0-65535 seen so far for one device; cleared port by port afterwards so
+// that one table serves every device.
+class PortTable {
+ public:
+  PortTable() : seen_(65536, false) {}
+  // The ports of FROM not yet in TO, appended in order while TO has room.
+  void Add(std::vector<int>* to, const std::vector<int>& from) {
+    for (int port : from) {
+      if (to->size() >= kMaxPortsPerDevice) return;
+      if (port < 0 || port > 65535 || seen_[static_cast<size_t>(port)]) continue;
+      seen_[static_cast<size_t>(port)] = true;
+      to->push_back(port);
+    }
+  }
+  void Clear(const std::vector<int>& ports) {
+    for (int port : ports)
+      if (port >= 0 && port <= 65535) seen_[static_cast<size_t>(port)] = false;
+  }
+
+ private:
+  std::vector<bool> seen_;
+};
 
 }  // namespace
 
+void CapFacts(DeviceFacts* d) {
+  Cut(&d->openPorts, kMaxPortsPerDevice);
+  Cut(&d->snmp, kMaxObjectsPerDevice);
+  Cut(&d->upnp, kMaxObjectsPerDevice);
+  Cut(&d->http, kMaxObjectsPerDevice);
+  Cut(&d->telnetBanners, kMaxBannersPerDevice);
+  Cut(&d->sshBanners, kMaxBannersPerDevice);
+}
+
 std::vector<DeviceFacts> MergeByMac(std::vector<DeviceFacts> devices) {
-  std::vector<DeviceFacts> merged;
-  merged.reserve(devices.size());
+  // The entries of each MAC, in the order the MACs first appear.
+  std::vector<std::vector<size_t>> groups;
+  groups.reserve(devices.size());
   std::unordered_map<std::string, size_t> byMac;
-  for (DeviceFacts& d : devices) {
-    const std::string key = Lower(d.mac);
+  for (size_t i = 0; i < devices.size(); ++i) {
+    const std::string key = Lower(devices[i].mac);
     if (key.empty() || key == "00:00:00:00:00:00") {
-      merged.push_back(std::move(d));
+      groups.push_back({i});
       continue;
     }
-    auto [it, added] = byMac.emplace(key, merged.size());
-    if (added) {
-      merged.push_back(std::move(d));
-    } else {
-      Pool(&merged[it->second], d);
+    auto [it, added] = byMac.emplace(key, groups.size());
+    if (added) groups.push_back({i});
+    else groups[it->second].push_back(i);
+  }
+  std::vector<DeviceFacts> merged;
+  merged.reserve(groups.size());
+  PortTable table;
+  for (const std::vector<size_t>& group : groups) {
+    DeviceFacts d = std::move(devices[group[0]]);
+    std::vector<int> ports;
+    table.Add(&ports, d.openPorts);
+    CapFacts(&d);
+    for (size_t k = 1; k < group.size(); ++k) {
+      const DeviceFacts& other = devices[group[k]];
+      Pool(&d, other);
+      table.Add(&ports, other.openPorts);
     }
+    table.Clear(ports);
+    d.openPorts = std::move(ports);
+    merged.push_back(std::move(d));
   }
   return merged;
 }

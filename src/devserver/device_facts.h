@@ -39,11 +39,21 @@ struct DeviceFacts {
   std::vector<NamedText> http;  // body elements: name ("title"), value
 };
 
+// What one device may bring, however many entries it has: a survey sends a few
+// dozen ports and objects and a banner or two; the rest is not read.
+inline constexpr size_t kMaxPortsPerDevice = 1024;
+inline constexpr size_t kMaxObjectsPerDevice = 512;  // each of SNMP, UPnP, HTTP
+inline constexpr size_t kMaxBannersPerDevice = 16;   // each of Telnet, SSH
+
+// Cuts each list of D to the limits above.
+void CapFacts(DeviceFacts* d);
+
 // One DeviceFacts per MAC address, in the order the MACs first appear: the
 // entries of one device (its IPv4 and IPv6 addresses) pooled, its IP the first
 // IPv4 address among them (else the first address), since the survey keeps
-// one record per MAC whose IP is an IPv4 address. The all-zero MAC and entries
-// without MAC stay as they are.
+// one record per MAC whose IP is an IPv4 address; its ports without repeats,
+// in first-seen order; every list within the limits. The all-zero MAC and
+// entries without MAC stay as they are. Linear in the facts.
 std::vector<DeviceFacts> MergeByMac(std::vector<DeviceFacts> devices);
 
 }  // namespace vela

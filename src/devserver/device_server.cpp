@@ -1,7 +1,9 @@
 // DeviceServer: libmicrohttpd daemons and their request callbacks. A request's
 // state (body so far, start time) lives from the first callback to the
 // completion notice; wrong path, method, type or announced size are answered
-// before the body is read.
+// before the body is read. Connections are counted and timed by the
+// ConnectionWatch; libmicrohttpd's own connection limit is set out of reach, so
+// that it never stops taking connections that the watch should refuse.
 #include "devserver/device_server.h"
 
 #include <arpa/inet.h>
@@ -20,9 +22,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// GnuTLS's usual choice of ciphers, with TLS 1.2 and 1.3 only.
+constexpr const char* kTlsPriorities = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2";
+
 struct RequestState {
   Clock::time_point start = Clock::now();
   std::string body;
+  size_t held = 0;      // bytes of body counted against the server's memory for bodies
   size_t received = 0;  // bytes of body, also those dropped beyond the cap
   bool tooLarge = false;
   bool answered = false;
@@ -30,15 +36,7 @@ struct RequestState {
 
 std::string PeerText(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  if (info == nullptr || info->client_addr == nullptr) return "?";
-  char text[INET6_ADDRSTRLEN] = "?";
-  const sockaddr* sa = info->client_addr;
-  if (sa->sa_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, text, sizeof text);
-  } else if (sa->sa_family == AF_INET6) {
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, text, sizeof text);
-  }
-  return text;
+  return AddressText(info != nullptr ? info->client_addr : nullptr);
 }
 
 // A client's text in a log line: control characters (a decoded "%0a" in the
@@ -78,7 +76,8 @@ MHD_Result Send(DeviceServer* server, MHD_Connection* connection, RequestState* 
   if (reply.status == 405) MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "POST");
   const MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
   MHD_destroy_response(response);
-  LogRequest(server, connection, state, method, path, reply.devices, reply.status);
+  LogRequest(server, connection, state, method, path, reply.devices, reply.status,
+             reply.logNote.empty() ? "" : (" (" + Printable(reply.logNote, 100) + ")").c_str());
   return result;
 }
 
@@ -92,6 +91,7 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
   if (state == nullptr) {
     state = new RequestState;
     *context = state;
+    server->watch().HeadersDone(connection);
     // Answer at once what the body cannot change.
     const std::string type = Header(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
     const GuessReply early = PreCheckGuessRequest(service, verb, path, type);
@@ -123,6 +123,13 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
           return MHD_NO;
         }
       } else {
+        // Bodies in memory are bounded in all, not only one by one.
+        if (!server->HoldBodyBytes(*uploadSize)) {
+          state->answered = true;
+          LogRequest(server, connection, state, verb, path, 0, 503, " (closed: bodies in memory at their limit)");
+          return MHD_NO;
+        }
+        state->held += *uploadSize;
         state->body.append(uploadData, *uploadSize);
       }
     }
@@ -135,10 +142,24 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
   return Send(server, connection, state, verb, path, reply);
 }
 
-void OnCompleted(void* /*cls*/, MHD_Connection* /*connection*/, void** context,
-                 MHD_RequestTerminationCode /*code*/) {
-  delete static_cast<RequestState*>(*context);
+void OnCompleted(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode /*code*/) {
+  auto* state = static_cast<RequestState*>(*context);
+  if (state != nullptr) static_cast<DeviceServer*>(cls)->ReleaseBodyBytes(state->held);
+  delete state;
   *context = nullptr;
+  static_cast<DeviceServer*>(cls)->watch().RequestDone(connection);
+}
+
+void OnConnection(void* cls, MHD_Connection* connection, void** /*socketContext*/,
+                  MHD_ConnectionNotificationCode code) {
+  ConnectionWatch& watch = static_cast<DeviceServer*>(cls)->watch();
+  if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+    watch.Closed(connection);
+    return;
+  }
+  const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  if (fd == nullptr) return;
+  watch.Opened(connection, fd->connect_fd, PeerText(connection));
 }
 
 void OnMhdError(void* cls, const char* format, va_list ap) {
@@ -152,6 +173,16 @@ void OnMhdError(void* cls, const char* format, va_list ap) {
 }  // namespace
 
 DeviceServer::~DeviceServer() { Stop(); }
+
+bool DeviceServer::HoldBodyBytes(size_t n) {
+  size_t now = bodyBytes_.load();
+  do {
+    if (n > config_.maxBodyBytesInAll || now > config_.maxBodyBytesInAll - n) return false;
+  } while (!bodyBytes_.compare_exchange_weak(now, now + n));
+  return true;
+}
+
+void DeviceServer::ReleaseBodyBytes(size_t n) { bodyBytes_ -= n; }
 
 void DeviceServer::Log(const std::string& line) const {
   if (config_.log) {
@@ -169,7 +200,7 @@ void DeviceServer::Log(const std::string& line) const {
 
 MHD_Daemon* DeviceServer::StartListener(int port, bool tls, int* boundPort, std::string* error) {
   sockaddr_storage addr{};
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_ERROR_LOG;
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_USE_ERROR_LOG;
   auto* v4 = reinterpret_cast<sockaddr_in*>(&addr);
   auto* v6 = reinterpret_cast<sockaddr_in6*>(&addr);
   if (inet_pton(AF_INET, config_.listen.c_str(), &v4->sin_addr) == 1) {
@@ -197,15 +228,22 @@ MHD_Daemon* DeviceServer::StartListener(int port, bool tls, int* boundPort, std:
   MHD_OptionItem tlsOptions[] = {
       {tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0, const_cast<char*>(config_.certPem.c_str())},
       {tls ? MHD_OPTION_HTTPS_MEM_KEY : MHD_OPTION_END, 0, const_cast<char*>(config_.keyPem.c_str())},
+      {tls ? MHD_OPTION_HTTPS_PRIORITIES : MHD_OPTION_END, 0, const_cast<char*>(kTlsPriorities)},
       {MHD_OPTION_END, 0, nullptr},
   };
+  // The library's limit is split among the pool's threads: each may hold all
+  // the connections the watch admits, and the few it refuses until they close.
+  const unsigned threads = config_.threads < 1 ? 1 : config_.threads;
+  const unsigned libraryLimit = (static_cast<unsigned>(config_.limits.maxConnections) + 64) * threads;
   MHD_Daemon* daemon = MHD_start_daemon(
       flags, static_cast<uint16_t>(port), nullptr, nullptr, &OnRequest, this,
       MHD_OPTION_EXTERNAL_LOGGER, &OnMhdError, this,
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(config_.timeoutSeconds),
-      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(config_.maxConnections),
-      MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, nullptr,
+      MHD_OPTION_CONNECTION_LIMIT, libraryLimit,
+      MHD_OPTION_THREAD_POOL_SIZE, threads,
+      MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, this,
+      MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, this,
       MHD_OPTION_ARRAY, tlsOptions,
       MHD_OPTION_END);
   if (daemon == nullptr) {
@@ -226,6 +264,7 @@ bool DeviceServer::Start(const DeviceServerConfig& config, std::string* error) {
     *error = "neither HTTP nor HTTPS is enabled";
     return false;
   }
+  watch_ = std::make_unique<ConnectionWatch>(config_.limits, [this](const std::string& line) { Log(line); });
   if (config_.httpPort >= 0 && (http_ = StartListener(config_.httpPort, false, &httpPort_, error)) == nullptr) {
     Stop();
     return false;
@@ -242,6 +281,7 @@ void DeviceServer::Stop() {
   if (https_ != nullptr) MHD_stop_daemon(https_);
   http_ = https_ = nullptr;
   httpPort_ = httpsPort_ = -1;
+  watch_.reset();
 }
 
 }  // namespace vela

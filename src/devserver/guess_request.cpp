@@ -32,6 +32,12 @@ std::string MediaType(const std::string& value) {
   return t;
 }
 
+GuessReply Unreadable(const std::string& why) {
+  GuessReply r = Plain(400, kUnreadableBodyText);
+  r.logNote = why;
+  return r;
+}
+
 }  // namespace
 
 std::string NormalizePrefix(const std::string& prefix) {
@@ -70,13 +76,13 @@ GuessReply HandleGuessRequest(const GuessService& service, const std::string& me
   // always fails the padding (empty text); a lucky padding still lacks the NUL.
   TextCipher cipher(service.keys.key, service.keys.iv);
   std::string xml = cipher.Decrypt(body);
-  if (xml.empty() || xml.back() != '\0') return Plain(400, "body does not decipher");
+  if (xml.empty() || xml.back() != '\0') return Unreadable("does not decipher");
   xml.pop_back();
 
   std::vector<DeviceFacts> devices;
   const ReadResult read = ReadDeviceDataList(xml.data(), xml.size(), service.maxDevices, &devices);
   if (read.status == ReadStatus::kTooManyDevices) return Plain(413, read.message);
-  if (read.status != ReadStatus::kOk) return Plain(400, read.message);
+  if (read.status != ReadStatus::kOk) return Unreadable(read.message);
 
   devices = MergeByMac(std::move(devices));
   std::vector<AnsweredDevice> answered;

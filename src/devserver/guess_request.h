@@ -29,7 +29,13 @@ struct GuessReply {
   std::string contentType;  // "text/xml; charset=utf-8" or "text/plain; charset=utf-8"
   std::string body;
   size_t devices = 0;       // devices classified
+  std::string logNote;      // why a body was refused: for the server's log only
 };
+
+// The one answer to every body that does not decipher or read as a
+// device-data-list: which step failed is not told to the client, so that the
+// answers cannot be used to test guesses at the cipher's padding.
+inline constexpr const char* kUnreadableBodyText = "bad request: not an enciphered device-data-list";
 
 // "/", "okapi", "/okapi" and "/okapi/" all become "/okapi/" (or "/").
 std::string NormalizePrefix(const std::string& prefix);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "devserver/device_server.h"
+#include "server/deployment_settings.h"
 
 namespace vela {
 
@@ -19,8 +20,17 @@ struct ServerOptions {
 
 enum class OptionsResult { kRun, kHelp, kVersion, kError };
 
-// Parses ARGV; kError with *error naming the bad option.
+// Parses ARGV; kError with *error naming the bad option. With an HTTPS port
+// and no --http-port, plain HTTP is off.
 OptionsResult ParseServerOptions(int argc, char** argv, ServerOptions* options, std::string* error);
+
+// True for an address of this host only (127.0.0.0/8, ::1, ::ffff:127.x.y.z).
+bool IsLoopbackAddress(const std::string& address);
+
+// Empty when the server may listen on LISTEN with KEYS; else why not: the
+// built-in keys are known to anyone who has the program, so they protect
+// nothing beyond this host.
+std::string CheckKeysForListen(const std::string& listen, const CbcKeyPair& keys, int serverType);
 
 const char* ServerUsage();
 

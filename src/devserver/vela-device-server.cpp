@@ -2,6 +2,7 @@
 // the OUI registry, takes the CBC key of its server type from the deployment
 // settings, serves until SIGINT or SIGTERM.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <fstream>
@@ -24,6 +25,16 @@ bool ReadPem(const std::string& path, std::string* text) {
   out << in.rdbuf();
   *text = out.str();
   return !text->empty() && text->size() <= (1u << 20);
+}
+
+// Every connection is a descriptor: take the hard limit, which the
+// administrator set, rather than the small soft one.
+void RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
 }
 
 std::string UrlHost(const std::string& address) {
@@ -71,6 +82,12 @@ int main(int argc, char** argv) {
   const vela::Classifier classifier(std::move(rules), std::move(oui));
   options.server.service.classifier = &classifier;
   options.server.service.keys = vela::CbcKeysForServerType(vela::LoadDeploymentSettings(), options.serverType);
+  error = vela::CheckKeysForListen(options.server.listen, options.server.service.keys, options.serverType);
+  if (!error.empty()) {
+    std::fprintf(stderr, "vela-device-server: %s\n", error.c_str());
+    return 1;
+  }
+  RaiseDescriptorLimit();
 
   // The listeners' threads inherit the blocked signals; the main thread waits for them.
   sigset_t stopSignals;

@@ -4,10 +4,12 @@
 
 #include <curl/curl.h>
 #include <poll.h>
+#include <unistd.h>
 #include <tinyxml2.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -67,6 +69,26 @@ Reply Request(const std::string& url, const std::string& method, const std::stri
   return r;
 }
 
+constexpr long kTls10To11 = static_cast<long>(CURL_SSLVERSION_TLSv1_0) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_1);
+constexpr long kTls12Only = static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2);
+
+// A GET over TLS with the client's protocol versions limited to VERSIONS.
+CURLcode TlsHandshake(const std::string& url, const std::string& caFile, long versions) {
+  CURL* curl = curl_easy_init();
+  std::string ignored;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  curl_easy_setopt(curl, CURLOPT_SSLVERSION, versions);
+  curl_easy_setopt(curl, CURLOPT_SSL_CIPHER_LIST, "DEFAULT:@SECLEVEL=0");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ignored);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  const CURLcode code = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  return code;
+}
+
 class DeviceServerTest : public testing::Test {
  protected:
   void Start(DeviceServerConfig config) {
@@ -87,6 +109,12 @@ class DeviceServerTest : public testing::Test {
   }
   std::string Url(const std::string& path = "/device-data-list/guess") const {
     return "http://127.0.0.1:" + std::to_string(server_.httpPort()) + path;
+  }
+  // Waits (5 s at most) until the server holds N connections: the pool's
+  // threads accept side by side, so a test takes its connections one by one.
+  bool WaitForOpen(size_t n) {
+    for (int i = 0; i < 500 && server_.openConnections() != n; ++i) usleep(10 * 1000);
+    return server_.openConnections() == n;
   }
   std::vector<std::string> Log() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -188,6 +216,10 @@ TEST_F(DeviceServerTest, RefusesBadRequestsWithAShortText) {
     if (c.status == 405) {
       EXPECT_NE(r.headers.find("Allow: POST"), std::string::npos) << c.what;
     }
+    // Every unreadable body gets the same answer, whichever step failed.
+    if (c.status == 400) {
+      EXPECT_EQ(r.body, std::string(vela::kUnreadableBodyText) + "\n") << c.what;
+    }
   }
   // A body without length that goes on and on: the connection is closed.
   std::string endless(5 * 64 * 1024, 'A');
@@ -237,6 +269,13 @@ TEST_F(DeviceServerTest, PrefixAndHttps) {
                             "POST", vela::kOkapiContentType, body, std::string(dir) + "/s.crt");
   EXPECT_EQ(tls.status, 200);
   EXPECT_NE(tls.body.find("<device-type>TV</device-type>"), std::string::npos) << tls.body;
+  // A client that offers at most TLS 1.1 (and would take any cipher) gets no
+  // connection; one that offers 1.2 only does.
+  const std::string httpsRoot = "https://127.0.0.1:" + std::to_string(server_.httpsPort()) + "/";
+  EXPECT_EQ(TlsHandshake(httpsRoot, std::string(dir) + "/s.crt", kTls10To11),
+            CURLE_SSL_CONNECT_ERROR);
+  EXPECT_EQ(TlsHandshake(httpsRoot, std::string(dir) + "/s.crt", kTls12Only),
+            CURLE_OK);
   std::filesystem::remove_all(dir);
 }
 
@@ -260,8 +299,13 @@ TEST_F(DeviceServerTest, StartFailuresAreReported) {
   EXPECT_EQ(other.httpPort(), -1);
 }
 
-int ConnectLoopback(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+// A connection to 127.0.0.1:PORT from 127.0.0.FROM.
+int ConnectLoopback(int port, int from = 1) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK - 1 + static_cast<uint32_t>(from));
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(static_cast<uint16_t>(port));
@@ -297,11 +341,12 @@ std::string ReadToClose(int fd, int ms) {
 TEST_F(DeviceServerTest, ConnectionCapAndOneLogLinePerRequest) {
   DeviceServerConfig config;
   config.httpPort = 0;
-  config.maxConnections = 1;
+  config.limits.maxConnections = 1;
   Start(config);
   const int first = ConnectLoopback(server_.httpPort());
   const std::string start = "GET /a%0aforged HTTP/1.1\r\nHost: x\r\n";
   ASSERT_EQ(send(first, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
+  ASSERT_TRUE(WaitForOpen(1));
   const int second = ConnectLoopback(server_.httpPort());
   EXPECT_TRUE(ClosedWithin(second, 5000));
   const std::string end = "\r\n";
@@ -330,6 +375,133 @@ TEST_F(DeviceServerTest, IdleConnectionIsClosed) {
   ASSERT_EQ(send(fd, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
   EXPECT_TRUE(ClosedWithin(fd, 5000));  // well before 5 s
   close(fd);
+}
+
+// One address may hold only so many connections; another address still gets in.
+TEST_F(DeviceServerTest, PerAddressLimit) {
+  DeviceServerConfig config;
+  config.httpPort = 0;
+  config.limits.maxPerAddress = 2;
+  Start(config);
+  const int a = ConnectLoopback(server_.httpPort(), 2);
+  ASSERT_TRUE(WaitForOpen(1));
+  const int b = ConnectLoopback(server_.httpPort(), 2);
+  ASSERT_TRUE(WaitForOpen(2));
+  const int c = ConnectLoopback(server_.httpPort(), 2);
+  EXPECT_TRUE(ClosedWithin(c, 5000));
+  const Reply other = Request(Url(), "POST", vela::kOkapiContentType, Body(vela_test::ReadFixture("tv.xml")));
+  EXPECT_EQ(other.status, 200);
+  EXPECT_FALSE(ClosedWithin(a, 100));
+  const std::vector<std::string> log = Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], "127.0.0.2 connection refused: this address holds its most connections (2)");
+  for (int fd : {a, b, c}) close(fd);
+}
+
+// 200 clients that send their headers a byte at a time hold connections; a
+// normal request is still answered at once, and the slow ones are closed when
+// their time for the headers is up, whatever they keep sending.
+TEST_F(DeviceServerTest, SlowClientsDoNotLockOutANormalRequest) {
+  DeviceServerConfig config;
+  config.httpPort = 0;
+  config.limits.headerSeconds = 2;
+  Start(config);
+  std::vector<int> slow;
+  for (int i = 0; i < 200; ++i) {
+    slow.push_back(ConnectLoopback(server_.httpPort(), 2 + i / 10));
+    const std::string start = "POST /device-data-list/guess HTTP/1.1\r\nHost: x\r\n";
+    ASSERT_EQ(send(slow.back(), start.data(), start.size(), MSG_NOSIGNAL), static_cast<ssize_t>(start.size()));
+  }
+  const Reply r = Request(Url(), "POST", vela::kOkapiContentType, Body(vela_test::ReadFixture("printer.xml")));
+  EXPECT_EQ(r.status, 200);
+  // A byte every 100 ms from each: every one is closed all the same.
+  size_t closed = 0;
+  std::vector<bool> open(slow.size(), true);
+  for (int round = 0; round < 150 && closed < slow.size(); ++round) {
+    for (size_t i = 0; i < slow.size(); ++i) {
+      if (!open[i]) continue;
+      if (ClosedWithin(slow[i], 0) || send(slow[i], "X", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+        open[i] = false;
+        ++closed;
+      }
+    }
+    usleep(100 * 1000);
+  }
+  EXPECT_EQ(closed, slow.size());
+  for (int fd : slow) close(fd);
+  size_t overdue = 0;
+  for (const std::string& line : Log())
+    overdue += line.find(" connection closed: headers not complete within 2 s") != std::string::npos;
+  EXPECT_EQ(overdue, slow.size());
+}
+
+// A body sent a byte at a time is cut off when the request's time is up.
+TEST_F(DeviceServerTest, SlowBodyIsCutOffAtTheRequestDeadline) {
+  DeviceServerConfig config;
+  config.httpPort = 0;
+  config.limits.requestSeconds = 2;
+  Start(config);
+  const int fd = ConnectLoopback(server_.httpPort());
+  const std::string head = std::string("POST /device-data-list/guess HTTP/1.1\r\nHost: x\r\nContent-Type: ") +
+                           vela::kOkapiContentType + "\r\nContent-Length: 100000\r\n\r\n";
+  ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+  bool closed = false;
+  for (int round = 0; round < 150 && !closed; ++round) {
+    closed = ClosedWithin(fd, 0) || send(fd, "A", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0;
+    usleep(100 * 1000);
+  }
+  EXPECT_TRUE(closed);
+  close(fd);
+  const std::vector<std::string> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "127.0.0.1 connection closed: request not complete within 2 s"),
+            log.end());
+}
+
+// The bodies held at once are bounded in all: of two half-sent bodies that do
+// not fit together, one connection is closed; the memory comes back after.
+TEST_F(DeviceServerTest, BodiesInMemoryAreBoundedInAll) {
+  DeviceServerConfig config;
+  config.httpPort = 0;
+  config.maxBodyBytesInAll = 48 * 1024;
+  Start(config);
+  const std::string head = std::string("POST /device-data-list/guess HTTP/1.1\r\nHost: x\r\nContent-Type: ") +
+                           vela::kOkapiContentType + "\r\nContent-Length: 40000\r\n\r\n" + std::string(30000, 'A');
+  int fds[2];
+  for (int& fd : fds) {
+    fd = ConnectLoopback(server_.httpPort());
+    ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+  }
+  bool closed[2] = {false, false};
+  for (int round = 0; round < 100 && !closed[0] && !closed[1]; ++round) {
+    for (int i = 0; i < 2; ++i) closed[i] = ClosedWithin(fds[i], 50);
+  }
+  EXPECT_NE(closed[0], closed[1]);
+  for (int fd : fds) close(fd);
+  size_t refused = 0;
+  for (const std::string& line : Log())
+    refused += line.find(" status 503 (closed: bodies in memory at their limit) ") != std::string::npos;
+  EXPECT_EQ(refused, 1u);
+  ASSERT_TRUE(WaitForOpen(0));
+  EXPECT_EQ(Request(Url(), "POST", vela::kOkapiContentType, Body(vela_test::ReadFixture("printer.xml"))).status, 200);
+}
+
+// A large valid document (one device in two entries with 90,000 ports) is
+// answered, and answered once.
+TEST_F(DeviceServerTest, LargeDocumentIsAnswered) {
+  StartHttp();
+  std::string xml = "<device-data-list><entries>";
+  for (int e = 0; e < 2; ++e) {
+    xml += "<entry ip=\"192.168.77.5\" mac=\"00:11:32:77:00:05\"><portscan><unbinded_ports type=\"array\">";
+    for (int p = 1; p <= 45000; ++p) xml += "<port>" + std::to_string(e * 20000 + p) + "</port>";
+    xml += "</unbinded_ports></portscan></entry>";
+  }
+  xml += "</entries></device-data-list>";
+  const std::string body = Body(xml);
+  ASSERT_LT(body.size(), vela::kDefaultMaxBodyBytes);
+  const Reply r = Request(Url(), "POST", vela::kOkapiContentType, body);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_NE(r.body.find("<mac>00:11:32:77:00:05</mac>"), std::string::npos) << r.body.substr(0, 300);
+  EXPECT_NE(Log().back().find(" devices 1 status 200 "), std::string::npos) << Log().back();
 }
 
 }  // namespace

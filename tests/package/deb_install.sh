@@ -53,6 +53,12 @@ out=$(HOME="$work/home" vela-survey-cli --version)
 vela-discover --version | grep -qx "vela-discover $version" || fail "vela-discover --version"
 vela-device-server --check-rules 2>"$work/rules.log" || { cat "$work/rules.log"; fail "device server: rules"; }
 grep -q '/share/vela/classify.rules: [1-9][0-9]* rules' "$work/rules.log" || fail "rules not read from share/vela: $(cat "$work/rules.log")"
+unit=/usr/lib/systemd/system/vela-device-server.service
+grep -qx "$unit" "$work/files" || fail "the device server's systemd unit is not in the package"
+grep -q '/man8/vela-device-server\.8' "$work/files" || fail "the device server's manual page is not in the package"
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify "$unit" || fail "systemd-analyze verify $unit"
+fi
 
 echo "== launcher: the program folder is the user's own, the provider's files linked"
 mkdir -p /etc/vela

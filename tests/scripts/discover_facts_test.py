@@ -50,13 +50,16 @@ REST = """   14.0s FOUND 192.168.77.21   00:80:77:77:00:15
 """
 
 
-def run_check(events, inventory=INVENTORY, ports=df.DEFAULT_PORTS):
+def inventory_of(text):
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "inventory")
         with open(path, "w", encoding="utf-8") as f:
-            f.write(inventory)
-        inv = df.load_inventory(path)
-    rows = df.check(inv, df.events_found(events.splitlines()), ports)
+            f.write(text)
+        return df.load_inventory(path)
+
+
+def run_check(events, inventory=INVENTORY, ports=df.DEFAULT_PORTS):
+    rows = df.check(inventory_of(inventory), df.events_found(events.splitlines()), ports)
     return {(r[0], r[1]): r for r in rows}, df.summarize(rows)
 
 
@@ -97,14 +100,27 @@ class FactCounting(unittest.TestCase):
         doc = {"devices": [{"ip": "192.168.77.20", "mac": "00:11:32:77:00:14", "found_at": 1.0, "facts": [
             {"key": "nbns.hostname", "value": "HOMENAS", "at": 30.0},
             {"key": "ports.open", "value": "22,139", "at": 12.0}]}]}
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "inventory")
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(INVENTORY)
-            rows = {(r[0], r[1]): r for r in df.check(df.load_inventory(path), df.vela_found(doc), df.DEFAULT_PORTS)}
+        rows = {(r[0], r[1]): r for r in df.check(inventory_of(INVENTORY), df.vela_found(doc), df.DEFAULT_PORTS)}
         self.assertEqual(rows[("nas", "netbios_name")][2:], (True, 30.0))
         self.assertEqual(rows[("nas", "open_tcp")][2:], (True, 12.0))
         self.assertFalse(rows[("quiet", "open_tcp")][2])
+
+    def test_nmap_run_cut_off_keeps_the_hosts_written_whole(self):
+        xml = """<?xml version="1.0"?><nmaprun><host><status state="up"/>
+<address addr="192.168.77.20" addrtype="ipv4"/><address addr="00:11:32:77:00:14" addrtype="mac"/>
+<ports><port protocol="tcp" portid="22"><state state="open"/></port>
+<port protocol="tcp" portid="139"><state state="open"/></port></ports>
+<hostscript><script id="nbstat" output="NetBIOS name: HOMENAS, workgroup: WORKGROUP"/></hostscript></host>
+<host><status state="up"/><address addr="192.168.77.25" addrtype="ipv4"/><ports><port protocol="tcp" """
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "full.xml")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(xml)
+            found = df.nmap_found(path)
+        self.assertEqual(list(found), ["192.168.77.20"])
+        rows = {(r[0], r[1]): r for r in df.check(inventory_of(INVENTORY), found, df.DEFAULT_PORTS)}
+        self.assertEqual([k for k, r in rows.items() if r[2]], [("nas", "presence"), ("nas", "netbios_name"),
+                                                              ("nas", "workgroup"), ("nas", "open_tcp")])
 
 
 class CommandLines(unittest.TestCase):

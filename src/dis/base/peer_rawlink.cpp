@@ -38,7 +38,7 @@ bool FindEntry(KEX_HANDLE handle, TKexRawEntry* out) {
 
 // Does a captured frame suit the kind of handle that captured it?
 bool FrameSuitsKind(int kind, const KexByteReader& frame) {
-  if (kind == KEX_RAW_KIND_ARP) return frame.Size() > 41;
+  if (kind == KEX_RAW_KIND_ARP || kind == KEX_RAW_KIND_ARP_REPLIES) return frame.Size() > 41;
   if (kind == KEX_RAW_KIND_TCP_SYN) {
     uint16_t etherType = 0;
     uint8_t proto = 0;
@@ -73,6 +73,10 @@ KEX_HANDLE kexArpOpenPeer(const char* deviceName) {
   return kexRawOpenPeer(deviceName, KEX_RAW_KIND_ARP);
 }
 
+KEX_HANDLE kexArpRepliesOpenPeer(const char* deviceName) {
+  return kexRawOpenPeer(deviceName, KEX_RAW_KIND_ARP_REPLIES);
+}
+
 bool kexSetFilterPeer(KEX_HANDLE handle, const uint8_t* frame, int length, TKexRawEntry* entry) {
   if (handle == KEX_INVALID_HANDLE || frame == nullptr || length < 0 || entry == nullptr) return false;
   KexByteReader in(frame, static_cast<size_t>(length));
@@ -88,6 +92,12 @@ bool kexSetFilterPeer(KEX_HANDLE handle, const uint8_t* frame, int length, TKexR
     // Only the reply of the asked host to the asking host.
     std::snprintf(filter, sizeof filter, "arp and src host %d.%d.%d.%d and dst host %d.%d.%d.%d",
                   tpa[0], tpa[1], tpa[2], tpa[3], spa[0], spa[1], spa[2], spa[3]);
+  } else if (entry->kind == KEX_RAW_KIND_ARP_REPLIES) {
+    uint8_t spa[4];
+    if (length < 42 || !in.BytesAt(28, spa, 4)) return false;
+    // Every ARP reply to the asking host, whoever sends it.
+    std::snprintf(filter, sizeof filter, "arp and arp[6:2] = 2 and dst host %d.%d.%d.%d", spa[0], spa[1],
+                  spa[2], spa[3]);
   } else if (entry->kind == KEX_RAW_KIND_TCP_SYN) {
     uint16_t srcPort = 0;
     uint8_t dst[4];

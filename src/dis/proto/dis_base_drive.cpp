@@ -70,8 +70,14 @@ const TDriveEntry kEntries[] = {
        return TDisPortScanner_NextDelayMs(b->portScanner);
      },
      0},
+    // ARP: paced by the probe budget, so the engine names its next call (the next
+    // token, reply collection or deadline); a new request starts at once.
     {DIS_HOST_TIMER_ARP, TDisBase_SetArpResumeCallback,
-     [](TDisBase* b) { return WhileBlocked(TDisArp_Progress(b->arp)); }, DIS_HOST_RESUME_DELAY_MS},
+     [](TDisBase* b) -> int64_t {
+       if (TDisArp_Progress(b->arp) != KEX_E_WOULDBLOCK) return -1;
+       return TDisArp_NextWakeMs(b->arp);
+     },
+     0},
     {DIS_HOST_TIMER_TELNET, TDisBase_SetTelnetResumeCallback,
      [](TDisBase* b) { return WhileBlocked(TDisTelnet_Progress(b->telnet)); }, DIS_HOST_RESUME_DELAY_MS},
     {DIS_HOST_TIMER_FTP, TDisBase_SetFtpResumeCallback,

@@ -4,7 +4,7 @@
 #   bin/vela-survey, bin/vela-survey-cli   launchers (packaging/vela-launcher.sh.in)
 #   libexec/vela/vela-survey{,-cli}        the programs they start
 #   libexec/vela/vela-netcap               the capture helper: root:vela 0750 and
-#                                          cap_net_raw,cap_net_admin+ep (postinst)
+#                                          cap_net_raw+ep (postinst)
 #   bin/vela-discover, bin/vela-device-server
 #   share/vela/classify.rules              the device server's rules
 #   share/applications, share/icons        the wizard's menu entry and icon
@@ -31,7 +31,7 @@ if(TARGET vela-netcap)
       execute_process(COMMAND chown root:vela "${_vela_helper}" COMMAND_ERROR_IS_FATAL ANY)
       execute_process(COMMAND chmod 0750 "${_vela_helper}" COMMAND_ERROR_IS_FATAL ANY)
       # Last: a chown clears file capabilities.
-      execute_process(COMMAND setcap cap_net_raw,cap_net_admin+ep "${_vela_helper}" RESULT_VARIABLE _rc)
+      execute_process(COMMAND setcap cap_net_raw+ep "${_vela_helper}" RESULT_VARIABLE _rc)
       if(NOT _rc EQUAL 0)
         message(WARNING "setcap failed on ${_vela_helper}: surveys need root until it succeeds")
       endif()
@@ -72,7 +72,7 @@ devices that live on it: a Qt wizard (vela-survey), the same survey on the
 command line (vela-survey-cli), the Discovery library's own front-end
 (vela-discover) and the provider's device server (vela-device-server).
 
-Only the small capture helper holds CAP_NET_RAW and CAP_NET_ADMIN; members of
+Only the small capture helper holds a capability, CAP_NET_RAW; members of
 the system group vela may run it.")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # Stripped as Debian ships programs; the build tree keeps the debug information.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The demo: a full survey of the household lab (communication check and a short
-# device detection), from the pc node, with the settings downloaded from the
-# lab's service host, the devices classified by the lab's device server and the
-# results mailed to the lab's SMTP server. The lab is taken down again at the end.
+# The demo: a full survey of the household lab (communication check and a
+# one-minute device detection with the default port list, every device listed),
+# from the pc node, with the settings downloaded from the lab's service host, the
+# devices classified by the lab's device server and the results mailed to the
+# lab's SMTP server. The lab is taken down again at the end.
 set -euo pipefail
 build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -79,7 +80,7 @@ set +e
   VELA_PROGRAM_DIR="$program_dir" VELA_CA_FILE="$(fact service ca_cert)" \
   VELA_LOCK_DIR="$labdir" TMPDIR="$labdir" VELA_DEPLOY_CONF="$(fact service devserver_deploy_conf)" \
   "$cli" --mode 0 --send --print-report --customer "デモ 太郎" --licence DEMO123456 \
-  --detect-seconds "$detect" --scan-ports 21,22,23,80,139,445,515,554,631,9100
+  --detect-seconds "$detect"
 status=$?
 set -e
 

@@ -8,10 +8,13 @@
 #include "app/app_messages.h"
 #include "app/detection_export.h"
 #include "app/guess_response.h"
+#include "app/mac_vendors.h"
 #include "dis/base/int_list.h"
 #include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
+#include "dis/base/mac_addr.h"
 #include "dis/base/net_util.h"
+#include "dis/base/peer_adapter_map.h"
 #include "dis/core/device_data_list.h"
 #include "dis/core/dis_lib.h"
 #include "dis/proto/dis_base_drive.h"
@@ -160,6 +163,8 @@ bool DetectionRun::Start() {
   }
   phase_ = DetectionPhase::kDetecting;
   start_tick_ = kexGetTickCountPeer();
+  list_.SetVendors(&MacVendors());
+  AddThisPc();
   bar_maximum_ = kBarDetecting;
   host_.ArmTimer(kDetectionTimerClock, kClockPeriodMs, [this] { OnClock(); });
   if (view_.remaining) view_.remaining(RemainingText(RemainingMs()));
@@ -172,6 +177,20 @@ bool DetectionRun::Start() {
   return true;
 }
 
+// The survey's own PC is a device of the network too; its MAC comes from the
+// platform's adapter map (empty when that does not know the adapter).
+void DetectionRun::AddThisPc() {
+  uint8_t mac8[8] = {};
+  std::string mac;
+  const std::string nicId = "\\Device\\NPF_" + state_.selected_adapter.guid;
+  if (kexDeviceGetMacAddrPeer(nicId.c_str(), mac8) == 0) {
+    char text[KEX_MACADDR_TEXT_SIZE];
+    MacAddr_WriteText(mac8, text);
+    mac = text;
+  }
+  list_.AddThisPc(mac, state_.selected_adapter.ip_address, Cautions(), state_.devices);
+}
+
 void DetectionRun::OnPsvEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip, const TDisData* data,
                               void* context) {
   static_cast<DetectionRun*>(context)->OnEvent(event, mac, ip, data);
@@ -181,11 +200,14 @@ void DetectionRun::OnEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip
   if (data_list_ == nullptr || phase_ != DetectionPhase::kDetecting) return;
   switch (event) {
     case DIS_PSV_EVENT_DEVICE_FOUND:
+      // Listed at once: a device found is a result even before any data.
       if (ip != nullptr && mac != nullptr) TDisDeviceDataList_CreateEntry(data_list_, ip, mac);
+      list_.OnDeviceFound(mac, ip, Cautions(), state_.devices);
       break;
     case DIS_PSV_EVENT_DEVICE_LOST:
-      // The row and the record stay: only the document forgets the device.
+      // The row and the record stay, marked lost: only the document forgets the device.
       if (ip != nullptr) TDisDeviceDataList_DeleteEntry(data_list_, ip);
+      list_.OnDeviceLost(mac, ip, state_.devices);
       break;
     case DIS_PSV_EVENT_DEVICE_DATA_NOTIFIED:
       if (data == nullptr) break;

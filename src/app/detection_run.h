@@ -84,6 +84,7 @@ class DetectionRun {
                          void* context);
   void OnEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip, const TDisData* data);
   bool StartLibrary();
+  void AddThisPc();
   void StopLibrary();
   void OnClock();
   void StopDetection();

@@ -4,7 +4,10 @@
 
 #include <strings.h>
 
+#include <cctype>
+
 #include "app/device_type_icons.h"
+#include "server/oui_registry.h"
 
 namespace vela {
 namespace {
@@ -50,8 +53,9 @@ DeviceRecord* FindStored(const DeviceRecord& record, DeviceRecordList& records) 
   return nullptr;
 }
 
-// Merges one update's record (fields not given are empty) into the device records.
-void MergeRecord(const DeviceRecord& record, bool trusted, DeviceRecordList& records) {
+// Merges one update's record (fields not given are empty) into the device
+// records; FOUND (the device is present) clears a lost mark.
+void MergeRecord(const DeviceRecord& record, bool trusted, bool found, DeviceRecordList& records) {
   DeviceRecord* stored = FindStored(record, records);
   if (stored == nullptr) {
     DeviceRecord copy = record;
@@ -73,6 +77,9 @@ void MergeRecord(const DeviceRecord& record, bool trusted, DeviceRecordList& rec
   fill(stored->platform, record.platform);
   if (!record.name.empty() && (trusted || stored->name == kDeviceUnknown)) stored->name = record.name;
   fill(stored->type, record.type);
+  if (stored->vendor.empty()) stored->vendor = record.vendor;
+  if (record.thisPc) stored->thisPc = true;
+  if (found) stored->lost = false;
   if (!stored->caution) {
     stored->caution = record.caution;
     stored->remarks = record.remarks;
@@ -80,6 +87,12 @@ void MergeRecord(const DeviceRecord& record, bool trusted, DeviceRecordList& rec
 }
 
 }  // namespace
+
+std::string DeviceRowMarks(const DeviceRow& row) {
+  std::string marks = row.thisPc ? kThisPcMark : "";
+  if (row.lost) marks += std::string(marks.empty() ? "" : " / ") + kLostMark;
+  return marks;
+}
 
 DeviceList::DeviceList(std::string gateway) : gateway_(std::move(gateway)) {}
 
@@ -103,6 +116,8 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
   record.modelName = update.modelName;
   record.modelNumber = update.modelNumber;
   record.platform.clear();
+  record.vendor = VendorOf(record.mac);
+  record.thisPc = update.thisPc;
   // A trusted name replaces any name; others replace only an unknown one.
   const bool trustedName = update.trusted && update.name.rfind(kDeviceUnknown, 0) != 0;
 
@@ -121,19 +136,27 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
     row.type = record.type;
     row.name = update.name.empty() ? kDeviceUnknown : update.name;
     row.icon = gateway ? kIconGateway : DeviceTypeIcon(record.type);
+    row.vendor = record.vendor;
+    row.thisPc = update.thisPc;
     const bool found =
         LookupCaution(row.name, cautions.names, &message) || LookupCaution(record.type, cautions.types, &message);
     SetCaution(row, &record, found, message);
     rows_.push_back(std::move(row));
     Notify(index, true);
-    MergeRecord(record, trustedName, records);
+    MergeRecord(record, trustedName, update.found, records);
     return;
   }
 
   DeviceRow& row = rows_[index];
-  if (NoMac(record.mac) && !row.mac.empty()) record.mac = row.mac;
+  if (NoMac(record.mac) && !row.mac.empty()) {
+    record.mac = row.mac;
+    record.vendor = VendorOf(record.mac);
+  }
   if (!record.mac.empty()) row.mac = record.mac;
   if (!record.ip.empty()) row.ip = record.ip;
+  if (row.vendor.empty()) row.vendor = record.vendor;
+  if (update.thisPc) row.thisPc = true;
+  if (update.found) row.lost = false;
 
   bool caution;
   const bool named = !update.name.empty();
@@ -160,7 +183,52 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
   Notify(index, false);
   // A trusted name that the row did not take ("Unknown ...") does not replace
   // the record's name either.
-  MergeRecord(record, trustedName, records);
+  MergeRecord(record, trustedName, update.found, records);
+}
+
+std::string DeviceList::VendorOf(const std::string& mac) const {
+  return vendors_ == nullptr || NoMac(mac) ? std::string() : vendors_->Vendor(mac);
+}
+
+void DeviceList::OnDeviceFound(const uint8_t* mac, const TNetAddr* ip, const CautionLists& cautions,
+                               DeviceRecordList& records) {
+  DeviceUpdate update = EventUpdate(mac, ip);
+  if (NoMac(update.mac) && update.ip.empty()) return;  // nothing to list it by
+  update.found = true;
+  Apply(update, cautions, records);
+}
+
+void DeviceList::OnDeviceLost(const uint8_t* mac, const TNetAddr* ip, DeviceRecordList& records) {
+  const DeviceUpdate lost = EventUpdate(mac, ip);
+  // The device's row only while it is still at that address: a device that
+  // has moved to another one is not lost.
+  auto same = [&](const std::string& rowMac, const std::string& at) {
+    if (!NoMac(lost.mac) && !NoMac(rowMac))
+      return EqualsNoCase(rowMac, lost.mac) && (lost.ip.empty() || at.empty() || at == lost.ip);
+    return !lost.ip.empty() && at == lost.ip;
+  };
+  for (size_t index = 0; index < rows_.size(); ++index) {
+    DeviceRow& row = rows_[index];
+    if (row.lost || !same(row.mac, row.ip)) continue;
+    row.lost = true;
+    Notify(index, false);
+    // The row's record: by its MAC, or by its IP for a device without one.
+    for (DeviceRecord& r : records)
+      if (NoMac(row.mac) ? NoMac(r.mac) && r.ip == row.ip : r.mac == row.mac) r.lost = true;
+    return;
+  }
+}
+
+void DeviceList::AddThisPc(const std::string& mac, const std::string& ip, const CautionLists& cautions,
+                           DeviceRecordList& records) {
+  DeviceUpdate update;
+  update.mac = mac;
+  for (char& c : update.mac) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  update.ip = ip;
+  if (NoMac(update.mac) && update.ip.empty()) return;  // nothing to list it by
+  update.found = true;
+  update.thisPc = true;
+  Apply(update, cautions, records);
 }
 
 void DeviceList::RefreshFromRecords(DeviceRecordList& records, const CautionLists& cautions) {

@@ -16,6 +16,14 @@
 #include "server/survey_settings.h"
 
 namespace vela {
+class OuiRegistry;
+}
+
+namespace vela {
+
+// The marks a row's notes show besides its caution message.
+inline constexpr char kThisPcMark[] = "このPC";
+inline constexpr char kLostMark[] = "離脱";
 
 // One row of the list: the columns and the row's caution mark (item data 1).
 struct DeviceRow {
@@ -26,6 +34,9 @@ struct DeviceRow {
   std::string name;      // column 3
   std::string type;      // column 4
   std::string remarks;   // column 5: the caution message
+  std::string vendor;    // organisation registered for the MAC; empty when none
+  bool thisPc = false;   // the PC the survey runs on
+  bool lost = false;     // reported lost and not found again: still listed
 };
 
 // The caution type list and the caution name list of the survey state.
@@ -43,7 +54,15 @@ struct DeviceUpdate {
   std::string modelName;
   std::string modelNumber;
   bool trusted = false;  // SNMP Hex-STRING system description, UPnP friendlyName
+  bool found = false;    // the library reports the device present (clears a lost mark)
+  bool thisPc = false;   // the device is the PC the survey runs on
 };
+
+// A row's marks for its notes: "このPC", "離脱", joined by " / "; empty when none.
+std::string DeviceRowMarks(const DeviceRow& row);
+
+// The MAC (upper-case text) and IP of an event; each empty when not passed.
+DeviceUpdate EventUpdate(const uint8_t* mac, const TNetAddr* ip);
 
 class DeviceList {
  public:
@@ -52,6 +71,23 @@ class DeviceList {
 
   // Called after every row change with the row's index; ADDED for a new row.
   std::function<void(size_t row, bool added)> onRowChanged;
+
+  // New rows take the vendor of their MAC from VENDORS (may be null: no vendors).
+  void SetVendors(const OuiRegistry* vendors) { vendors_ = vendors; }
+
+  // DIS_PSV_EVENT_DEVICE_FOUND: the device is listed at once, with name and
+  // type "Unknown" (the gateway "ルーター") until data or the device server
+  // says more; a row marked lost is present again.
+  void OnDeviceFound(const uint8_t* mac, const TNetAddr* ip, const CautionLists& cautions,
+                     DeviceRecordList& records);
+
+  // DIS_PSV_EVENT_DEVICE_LOST: the row (and record) of MAC, when it is still
+  // at IP, is marked lost; it stays listed.
+  void OnDeviceLost(const uint8_t* mac, const TNetAddr* ip, DeviceRecordList& records);
+
+  // The PC the survey runs on (MAC may be empty when unknown): its row, marked.
+  void AddThisPc(const std::string& mac, const std::string& ip, const CautionLists& cautions,
+                 DeviceRecordList& records);
 
   // DIS_PSV_EVENT_DEVICE_DATA_NOTIFIED: the updates that the record's kind
   // gives (MAC and IP may be null), each merged into RECORDS.
@@ -73,9 +109,12 @@ class DeviceList {
   // True when IP is the gateway's (case-insensitive, first 64 characters); an
   // empty IP or gateway never is.
   bool IsGateway(const std::string& ip) const;
+  // The registered vendor of MAC; empty without a registry or a real MAC.
+  std::string VendorOf(const std::string& mac) const;
   void Notify(size_t row, bool added);
 
   std::string gateway_;
+  const OuiRegistry* vendors_ = nullptr;
   std::vector<DeviceRow> rows_;
 };
 

@@ -22,6 +22,9 @@ struct DeviceRecord {
   std::string modelNumber = kDeviceUnknown;
   bool caution = false;                     // matched a caution list
   std::string remarks;                      // the caution message
+  std::string vendor;                       // organisation registered for the MAC; empty when none
+  bool thisPc = false;                      // the PC the survey runs on
+  bool lost = false;                        // found, then reported lost, and not found again
 };
 
 using DeviceRecordList = std::vector<DeviceRecord>;

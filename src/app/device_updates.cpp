@@ -1,5 +1,6 @@
 // DeviceList::OnDataNotified: the updates that each kind of Discovery data
-// record gives (names, maker and model), every text made a record text first.
+// record gives (names, maker and model), every text made a record text first;
+// the MAC and IP texts of an event.
 #include <cctype>
 #include <cstring>
 #include <strings.h>
@@ -75,20 +76,25 @@ int32_t OnUpnpElement(const TNetAddr*, const uint8_t*, const TString* name, cons
 
 }  // namespace
 
-void DeviceList::OnDataNotified(const TDisData* data, const uint8_t* mac, const TNetAddr* ip,
-                                const CautionLists& cautions, DeviceRecordList& records) {
-  if (data == nullptr) return;
-  UpdateContext ctx{this, {}, &cautions, &records};
+DeviceUpdate EventUpdate(const uint8_t* mac, const TNetAddr* ip) {
+  DeviceUpdate u;
   if (mac != nullptr) {
     char text[KEX_MACADDR_TEXT_SIZE];
     MacAddr_WriteText(mac, text);
-    ctx.base.mac = text;
-    for (char& c : ctx.base.mac) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    u.mac = text;
+    for (char& c : u.mac) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   }
   if (ip != nullptr) {
     char text[KEX_NETADDR_TEXT_SIZE];
-    if (TNetAddr_WriteText(ip, text) > 0) ctx.base.ip = text;
+    if (TNetAddr_WriteText(ip, text) > 0) u.ip = text;
   }
+  return u;
+}
+
+void DeviceList::OnDataNotified(const TDisData* data, const uint8_t* mac, const TNetAddr* ip,
+                                const CautionLists& cautions, DeviceRecordList& records) {
+  if (data == nullptr) return;
+  UpdateContext ctx{this, EventUpdate(mac, ip), &cautions, &records};
   switch (TDisData_Type(data)) {
     case DIS_DATA_TYPE_DHCP: {
       DeviceUpdate u = ctx.Named(Text(static_cast<const TDisDhcpData*>(data)->hostName));

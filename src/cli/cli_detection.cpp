@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "app/app_messages.h"
@@ -45,20 +46,33 @@ const vela::DeviceRecord* RecordFor(const vela::DeviceRecordList& records, const
   return nullptr;
 }
 
-std::string RowLine(const vela::DeviceRow& row) {
-  char line[512];
-  snprintf(line, sizeof line, "%-15s  %-17s  %s  [%s]%s%s", row.ip.empty() ? "-" : row.ip.c_str(),
-           row.mac.empty() ? "-" : row.mac.c_str(), Cut(row.name, 40).c_str(), Cut(row.type, 30).c_str(),
-           row.caution ? "  ! " : "", row.caution ? Cut(row.remarks, 60).c_str() : "");
-  return line;
+// The notes of a row: its marks (this PC, lost) and its caution message.
+std::string Notes(const vela::DeviceRow& row, size_t cautionWidth) {
+  std::string notes = DeviceRowMarks(row);
+  if (row.caution) notes += (notes.empty() ? "! " : "  ! ") + Cut(row.remarks, cautionWidth);
+  return notes;
 }
 
-// What the terminal shows while detecting: a live line with the remaining
-// time and the count, and a line per new device. Not a terminal: nothing
+// A new device as it is found, in the table's first columns.
+std::string RowLine(const vela::DeviceRow& row) {
+  return Pad(row.ip.empty() ? "-" : row.ip, 16) + Pad(row.mac.empty() ? "-" : row.mac, 19) +
+         Pad(Cut(row.vendor.empty() ? "-" : row.vendor, 22), 24) + Pad(Cut(row.name, 40), 28) +
+         Pad(Cut(row.type, 30), 18) + Notes(row, 60);
+}
+
+// "MM:SS" of MS.
+std::string Clock(int64_t ms) {
+  char text[32];
+  snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(ms / 60000), static_cast<int>((ms / 1000) % 60));
+  return text;
+}
+
+// What the terminal shows while detecting: a live line with the elapsed and
+// remaining time and the count, and a line per new device. Not a terminal: nothing
 // (the table follows at the end).
 class Progress {
  public:
-  Progress() : live_(isatty(STDOUT_FILENO) == 1) {}
+  Progress() : live_(isatty(STDOUT_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
 
   void Remaining(const std::string& text) {
     remaining_ = text;
@@ -70,11 +84,15 @@ class Progress {
     fprintf(stdout, "%s\n", text.c_str());
     Redraw();
   }
+  // A changed row: a new one is printed above the live line, and the count
+  // follows at once.
   void Row(const vela::DeviceList& list, size_t index, bool added) {
     devices_ = list.Rows().size();
-    if (!live_ || !added) return;
-    Clear();
-    fprintf(stdout, "+ %s\n", RowLine(list.Rows()[index]).c_str());
+    if (!live_) return;
+    if (added) {
+      Clear();
+      fprintf(stdout, "+ %s\n", RowLine(list.Rows()[index]).c_str());
+    }
     Redraw();
   }
   void End() { Clear(); }
@@ -87,13 +105,17 @@ class Progress {
   void Redraw() {
     if (!live_ || remaining_.empty()) return;
     Clear();
-    fprintf(stdout, "%s  検出された機器 %zu", remaining_.c_str(), devices_);
+    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    fprintf(stdout, "経過 %s  %s  検出された機器 %zu 台",
+            Clock(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()).c_str(),
+            remaining_.c_str(), devices_);
     fflush(stdout);
     drawn_ = true;
   }
 
   bool live_;
   bool drawn_ = false;
+  std::chrono::steady_clock::time_point start_;
   size_t devices_ = 0;
   std::string remaining_;
 };
@@ -101,18 +123,20 @@ class Progress {
 }  // namespace
 
 std::string CliDeviceTable(const vela::DeviceList& list, const vela::DeviceRecordList& records) {
-  auto line = [](const std::string& ip, const std::string& mac, const std::string& name, const std::string& type,
-                 const std::string& product, const std::string& remarks) {
-    return Pad(ip, 16) + Pad(mac, 19) + Pad(name, 28) + Pad(type, 18) + Pad(product, 26) + remarks + "\n";
+  auto line = [](const std::string& ip, const std::string& mac, const std::string& vendor, const std::string& name,
+                 const std::string& type, const std::string& product, const std::string& notes) {
+    return Pad(ip, 16) + Pad(mac, 19) + Pad(vendor, 24) + Pad(name, 28) + Pad(type, 18) + Pad(product, 26) + notes +
+           "\n";
   };
-  std::string out = line("IPアドレス", "MACアドレス", "機器名(PC名)", "機器種別", "メーカー/型番", "備考");
+  std::string out = line("IPアドレス", "MACアドレス", "ベンダー", "機器名(PC名)", "機器種別", "メーカー/型番", "備考");
   for (const vela::DeviceRow& row : list.Rows()) {
     const vela::DeviceRecord* r = RecordFor(records, row.mac);
     std::string product;
     if (r != nullptr && r->maker != vela::kDeviceUnknown) product = r->maker;
     if (r != nullptr && r->modelName != vela::kDeviceUnknown) product += (product.empty() ? "" : " ") + r->modelName;
-    out += line(row.ip.empty() ? "-" : row.ip, row.mac.empty() ? "-" : row.mac, Cut(row.name, 40), Cut(row.type, 30),
-                Cut(product.empty() ? "-" : product, 40), row.caution ? "! " + Cut(row.remarks, 80) : "");
+    out += line(row.ip.empty() ? "-" : row.ip, row.mac.empty() ? "-" : row.mac,
+                Cut(row.vendor.empty() ? "-" : row.vendor, 22), Cut(row.name, 40), Cut(row.type, 30),
+                Cut(product.empty() ? "-" : product, 40), Notes(row, 80));
   }
   return out + std::to_string(list.Rows().size()) + " 台\n";
 }

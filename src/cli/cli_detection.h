@@ -24,8 +24,9 @@ struct CliDetectionResult {
 CliDetectionResult RunCliDetection(SurveyState& state, const vela::DetectionOptions& options,
                                    const std::atomic<bool>& interrupted);
 
-// The device table: one line per row of the list, with maker and model from
-// the device records.
+// The device table: one line per row of the list (IP, MAC, the MAC's vendor,
+// name, type), with maker and model from the device records, and the notes:
+// this PC, lost, the caution message.
 std::string CliDeviceTable(const vela::DeviceList& list, const vela::DeviceRecordList& records);
 
 }  // namespace vela

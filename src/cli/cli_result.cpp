@@ -62,6 +62,9 @@ std::string CliResultJson(const CliSurveyResult& r, const std::string& version) 
       w.Key("model_number").String(d.modelNumber);
       w.Key("caution").Bool(d.caution);
       w.Key("remarks").String(d.remarks);
+      w.Key("vendor").String(d.vendor);
+      w.Key("this_pc").Bool(d.thisPc);
+      w.Key("lost").Bool(d.lost);
       w.EndObject();
     }
     w.EndArray();

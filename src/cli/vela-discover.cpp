@@ -11,6 +11,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_discover_options.h"
 #include "cli/cli_discover_session.h"
+#include "cli/cli_discover_stats.h"
 #include "cli/cli_output_file.h"
 #include "diag/adapter_enum.h"
 #include "diag/capture_check.h"
@@ -116,6 +117,11 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
       const TPollHost::StepStats steps = host.Steps();
       fprintf(stderr, "engine steps: %llu, longest %.3f ms, 99th percentile %.3f ms\n",
               static_cast<unsigned long long>(steps.steps), steps.max_us / 1000.0, steps.p99_us / 1000.0);
+      DiscoverCaptureCounts counts;
+      TPacketReader_Counters(lib.base->packetReader->reader, &counts.reader);
+      kexChannelTotalsPeer(&counts.all);
+      counts.parser_drops = TPacketParser_DropCount(lib.base->packetParser->parser);
+      fputs(DiscoverCaptureStatsLine(counts).c_str(), stderr);
     }
   }
   TDisPsvService_SetEventCallback(service, nullptr, nullptr);

@@ -20,6 +20,7 @@
 #include "app/app_messages.h"
 #include "app/communication_check.h"
 #include "app/customer_rules.h"
+#include "app/private_temp_folder.h"
 #include "app/startup.h"
 #include "app/survey_state.h"
 #include "cli/cli_args.h"
@@ -69,38 +70,8 @@ int Refuse(int message) {
   return CliExitForMessage(message);
 }
 
-class TempFolder;
-TempFolder* g_temp = nullptr;  // for EndInterrupted
-
-// A folder of this run's own under TMPDIR for the report and its archive,
-// removed on every way out, also when the run is interrupted.
-class TempFolder {
- public:
-  bool Create() {
-    std::string pattern = TempDirectory();
-    if (!pattern.empty() && pattern.back() != '/') pattern += '/';
-    pattern += "vela-survey-cli.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) return false;
-    path_ = name.data();
-    return true;
-  }
-  void Remove() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-    path_.clear();
-  }
-  ~TempFolder() {
-    Remove();
-    if (g_temp == this) g_temp = nullptr;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// The run's temporary folder, for EndInterrupted (set while Survey runs).
+PrivateTempFolder* g_temp = nullptr;
 
 // Ends the program now, for a stage whose worker cannot be stopped (the
 // settings download, the mail): the temporary folder goes, the process's end
@@ -264,13 +235,17 @@ int Survey(const CliOptions& options) {
   // Everything temporary of this run (the downloaded settings, the report
   // and its archive) goes into a folder of its own, made before any thread
   // starts so that TMPDIR can point there.
-  TempFolder temp;
-  if (!temp.Create()) {
-    Error("cannot create a temporary folder in " + TempDirectory() + ": " + strerror(errno));
+  PrivateTempFolder temp;
+  std::string temp_error;
+  if (!temp.Create("vela-survey-cli", &temp_error)) {
+    Error("cannot create a temporary folder in " + temp_error);
     return kExitOutputFailed;
   }
   g_temp = &temp;
-  setenv("TMPDIR", temp.path().c_str(), 1);
+  struct ForgetTemp {
+    ~ForgetTemp() { g_temp = nullptr; }
+  } forget_temp;
+  temp.UseAsTmpdir();
 
   InstanceLock lock;
   StartupResult started = RunStartup(lock);

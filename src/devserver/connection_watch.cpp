@@ -96,8 +96,8 @@ void ConnectionWatch::Watch() {
         seconds = limits_.requestSeconds;
       }
       if (what == nullptr) continue;
-      // A request is never cut short by the library's idle time alone: this
-      // clock runs however often the client sends a byte.
+      // Unlike the library's idle time, which starts again with every byte,
+      // these clocks run from the request's start whatever the client sends.
       shutdown(e.fd, SHUT_RDWR);
       e.shut = true;
       if (!e.keptAlive)

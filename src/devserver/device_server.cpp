@@ -28,6 +28,7 @@ constexpr const char* kTlsPriorities = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1
 struct RequestState {
   Clock::time_point start = Clock::now();
   std::string body;
+  size_t held = 0;      // bytes of body counted against the server's memory for bodies
   size_t received = 0;  // bytes of body, also those dropped beyond the cap
   bool tooLarge = false;
   bool answered = false;
@@ -122,6 +123,13 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
           return MHD_NO;
         }
       } else {
+        // Bodies in memory are bounded in all, not only one by one.
+        if (!server->HoldBodyBytes(*uploadSize)) {
+          state->answered = true;
+          LogRequest(server, connection, state, verb, path, 0, 503, " (closed: bodies in memory at their limit)");
+          return MHD_NO;
+        }
+        state->held += *uploadSize;
         state->body.append(uploadData, *uploadSize);
       }
     }
@@ -135,7 +143,9 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
 }
 
 void OnCompleted(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode /*code*/) {
-  delete static_cast<RequestState*>(*context);
+  auto* state = static_cast<RequestState*>(*context);
+  if (state != nullptr) static_cast<DeviceServer*>(cls)->ReleaseBodyBytes(state->held);
+  delete state;
   *context = nullptr;
   static_cast<DeviceServer*>(cls)->watch().RequestDone(connection);
 }
@@ -163,6 +173,16 @@ void OnMhdError(void* cls, const char* format, va_list ap) {
 }  // namespace
 
 DeviceServer::~DeviceServer() { Stop(); }
+
+bool DeviceServer::HoldBodyBytes(size_t n) {
+  size_t now = bodyBytes_.load();
+  do {
+    if (n > config_.maxBodyBytesInAll || now > config_.maxBodyBytesInAll - n) return false;
+  } while (!bodyBytes_.compare_exchange_weak(now, now + n));
+  return true;
+}
+
+void DeviceServer::ReleaseBodyBytes(size_t n) { bodyBytes_ -= n; }
 
 void DeviceServer::Log(const std::string& line) const {
   if (config_.log) {

@@ -1,12 +1,13 @@
 // DeviceServer: the guess service on libmicrohttpd, over HTTP and/or HTTPS
 // (TLS 1.2 or later), each listener with a pool of worker threads so that one
-// long request does not hold the others. Bounded: request body, connections in
-// all and per client address, an absolute time for a request's headers and for
-// the whole request, idle time; one log line per request (peer, body size,
-// devices, status, milliseconds) and per refused or overdue connection, never
-// a key.
+// long request does not hold the others. Bounded: request bodies (each, and all
+// held at once), connections in all and per client address, an absolute time
+// for a request's headers and for the whole request, idle time; one log line
+// per request (peer, body size, devices, status, milliseconds) and per refused
+// or overdue connection, never a key.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ struct DeviceServerConfig {
   unsigned timeoutSeconds = 20;       // idle time after which a connection is closed
   ConnectionLimits limits;            // connections and request deadlines
   unsigned threads = 4;               // worker threads per listener
+  size_t maxBodyBytesInAll = 256u << 20;  // request bodies held in memory at once
   GuessService service;
   std::function<void(const std::string&)> log;  // one line; default: standard error
 };
@@ -51,6 +53,9 @@ class DeviceServer {
   // For the libmicrohttpd callbacks.
   const DeviceServerConfig& config() const { return config_; }
   ConnectionWatch& watch() { return *watch_; }
+  // Counts N more bytes of request bodies in memory; false beyond the limit.
+  bool HoldBodyBytes(size_t n);
+  void ReleaseBodyBytes(size_t n);
   void Log(const std::string& line) const;
 
  private:
@@ -58,6 +63,7 @@ class DeviceServer {
 
   DeviceServerConfig config_;
   std::unique_ptr<ConnectionWatch> watch_;
+  std::atomic<size_t> bodyBytes_{0};
   MHD_Daemon* http_ = nullptr;
   MHD_Daemon* https_ = nullptr;
   int httpPort_ = -1;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -88,10 +89,12 @@ std::string CheckKeysForListen(const std::string& listen, const CbcKeyPair& keys
   if (IsLoopbackAddress(listen)) return {};
   const DeploymentSettings builtIn = BuiltInDeploymentSettings();
   if (keys.key != CbcKeysForServerType(builtIn, serverType).key) return {};
-  return "will not listen on " + listen + " with the built-in key of server type " +
-         std::to_string(serverType) +
-         ": anyone who has the program knows them. Set the deployment's own (cbc_key_N and "
-         "cbc_iv_N in VELA_DEPLOY_CONF, or VELA_CBC_KEY_N and VELA_CBC_IV_N), or listen on 127.0.0.1";
+  const std::string n = serverType == 0 ? "0" : serverType == 1 ? "1" : "other";
+  std::string upper = n;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return "will not listen on " + listen + " with the built-in key of server type " + std::to_string(serverType) +
+         ": anyone who has the program knows it. Set the deployment's own (cbc_key_" + n + " and cbc_iv_" + n +
+         " in VELA_DEPLOY_CONF, or VELA_CBC_KEY_" + upper + " and VELA_CBC_IV_" + upper + ") or listen on 127.0.0.1";
 }
 
 OptionsResult ParseServerOptions(int argc, char** argv, ServerOptions* o, std::string* error) {

@@ -1,5 +1,6 @@
-// The helper's frame and interface checks. Every length is checked before the
-// bytes it covers are read; the frame comes from a parent that is not trusted.
+// The helper's frame, address and interface checks. Every length is checked
+// before the bytes it covers are read; the frame comes from a parent that is not
+// trusted.
 #include "netcap/netcap_policy.h"
 
 #include <fcntl.h>
@@ -12,49 +13,83 @@
 namespace {
 
 constexpr size_t kEthHeader = 14;
+constexpr size_t kIpv4Header = 20;
+constexpr size_t kTcpHeader = 20;
 constexpr uint16_t kEtherTypeArp = 0x0806;
 constexpr uint16_t kEtherTypeIpv4 = 0x0800;
-constexpr size_t kEthMinFrame = 60;  // without the frame check sequence
-constexpr uint8_t kTcpFin = 0x01, kTcpSyn = 0x02, kTcpRst = 0x04, kTcpPsh = 0x08,
-                  kTcpAck = 0x10, kTcpUrg = 0x20;
+constexpr uint8_t kTcpSyn = 0x02;
+const uint8_t kBroadcastMac[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
 
 uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint32_t Be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
 
-NetcapVerdict CheckArp(const uint8_t* f, size_t length, const uint8_t ownMac[6]) {
-  if (length < NETCAP_ARP_MIN || length > NETCAP_ARP_MAX) return NETCAP_FRAME_SIZE;
-  const uint8_t* arp = f + kEthHeader;
-  uint16_t op = Be16(arp + 6);
-  if (Be16(arp) != 1 || Be16(arp + 2) != kEtherTypeIpv4 || arp[4] != 6 || arp[5] != 4 ||
-      (op != 1 && op != 2)) {
-    return NETCAP_FRAME_ARP;
+bool AllZero(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] != 0) return false;
   }
-  if (std::memcmp(arp + 8, ownMac, 6) != 0) return NETCAP_FRAME_SOURCE_MAC;
+  return true;
+}
+
+// The frame is `size` bytes of content, alone or padded with zeros up to the
+// Ethernet minimum (as a driver pads it anyway): nothing else rides along.
+bool SizeFits(const uint8_t* f, size_t length, size_t size) {
+  if (length == size) return true;
+  return length > size && length <= NETCAP_PADDED_SIZE && AllZero(f + size, length - size);
+}
+
+// The ARP engine's request: "who has TARGET? tell OWN-IP at OWN-MAC", broadcast.
+NetcapVerdict CheckArp(const uint8_t* f, size_t length, const NetcapInterfaceFacts* own) {
+  if (!SizeFits(f, length, NETCAP_ARP_SIZE)) return NETCAP_FRAME_SIZE;
+  const uint8_t* arp = f + kEthHeader;
+  if (Be16(arp) != 1 || Be16(arp + 2) != kEtherTypeIpv4 || arp[4] != 6 || arp[5] != 4 ||
+      Be16(arp + 6) != 1) {
+    return NETCAP_FRAME_ARP;  // replies (cache poisoning), RARP, other address kinds
+  }
+  if (std::memcmp(arp + 8, own->mac, 6) != 0) return NETCAP_FRAME_SOURCE_MAC;
+  if (!NetcapIsOwnAddress(own, Be32(arp + 14))) return NETCAP_FRAME_SOURCE_IP;
+  if (!AllZero(arp + 18, 6)) return NETCAP_FRAME_ARP;
+  if (std::memcmp(f, kBroadcastMac, 6) != 0) return NETCAP_FRAME_DESTINATION;
   return NETCAP_FRAME_OK;
 }
 
-NetcapVerdict CheckSyn(const uint8_t* f, size_t length) {
-  if (length < kEthHeader + 20) return NETCAP_FRAME_SIZE;
+// The SYN scanner's probe: the fields its frame builder fixes are checked as it
+// writes them (version and header length, no TOS, total length 40, no fragment
+// bits, TCP, a 20-byte TCP header, SYN alone, no ACK number, no urgent pointer).
+NetcapVerdict CheckSyn(const uint8_t* f, size_t length, const NetcapInterfaceFacts* own) {
+  if (length < kEthHeader + kIpv4Header) return NETCAP_FRAME_SIZE;
   const uint8_t* ip = f + kEthHeader;
-  size_t ipHeader = static_cast<size_t>(ip[0] & 0x0F) * 4;
-  if (ip[0] >> 4 != 4 || ipHeader < 20) return NETCAP_FRAME_IPV4;
+  const size_t ihl = ip[0] & 0x0F;
+  if (ip[0] >> 4 != 4 || ihl < 5) return NETCAP_FRAME_IPV4;
+  if (ihl > 5) return NETCAP_FRAME_OPTIONS;
   if (ip[9] != 6) return NETCAP_FRAME_PROTOCOL;
-  if (length < NETCAP_SYN_MIN || length > NETCAP_SYN_MAX) return NETCAP_FRAME_SIZE;
-  if (f[0] & 0x01) return NETCAP_FRAME_DESTINATION;  // group bit: broadcast or multicast
   // A fragment would let the rest of a segment follow unchecked.
-  if ((Be16(ip + 6) & 0x3FFF) != 0) return NETCAP_FRAME_IPV4;
-  size_t total = Be16(ip + 2);
-  // The IPv4 packet fills the frame; only padding up to the Ethernet minimum may follow.
-  if (total < ipHeader + 20 || kEthHeader + total > length ||
-      (kEthHeader + total < length && length > kEthMinFrame)) {
-    return NETCAP_FRAME_IPV4;
+  if (ip[1] != 0 || Be16(ip + 6) != 0) return NETCAP_FRAME_IPV4;
+  if (length < kEthHeader + kIpv4Header + kTcpHeader) return NETCAP_FRAME_SIZE;
+  const uint8_t* tcp = ip + kIpv4Header;
+  const size_t dataOffset = tcp[12] >> 4;
+  if (dataOffset < 5) return NETCAP_FRAME_IPV4;
+  if (dataOffset > 5) return NETCAP_FRAME_OPTIONS;
+  const size_t total = Be16(ip + 2);
+  if (total < kIpv4Header + kTcpHeader || kEthHeader + total > length) return NETCAP_FRAME_IPV4;
+  if (total > kIpv4Header + kTcpHeader) return NETCAP_FRAME_TCP_PAYLOAD;
+  if (!SizeFits(f, length, NETCAP_SYN_SIZE)) return NETCAP_FRAME_SIZE;
+  // The low nibble of byte 12 holds NS and reserved bits; byte 13 every other flag.
+  if ((tcp[12] & 0x0F) != 0 || tcp[13] != kTcpSyn || Be32(tcp + 8) != 0 || Be16(tcp + 18) != 0) {
+    return NETCAP_FRAME_TCP_FLAGS;
   }
-  const uint8_t* tcp = ip + ipHeader;
-  size_t tcpHeader = static_cast<size_t>(tcp[12] >> 4) * 4;
-  if (tcpHeader < 20 || ipHeader + tcpHeader > total) return NETCAP_FRAME_IPV4;
-  if (ipHeader + tcpHeader < total) return NETCAP_FRAME_TCP_PAYLOAD;
-  uint8_t flags = tcp[13] & (kTcpFin | kTcpSyn | kTcpRst | kTcpPsh | kTcpAck | kTcpUrg);
-  if (flags != kTcpSyn) return NETCAP_FRAME_TCP_FLAGS;
+  if ((f[0] & 0x01) != 0 || AllZero(f, 6)) return NETCAP_FRAME_DESTINATION;  // group bit, or none
+  if (!NetcapIsOwnAddress(own, Be32(ip + 12))) return NETCAP_FRAME_SOURCE_IP;
+  if (!NetcapIsSubnetHost(own, Be32(ip + 16))) return NETCAP_FRAME_DESTINATION;
   return NETCAP_FRAME_OK;
+}
+
+// 0.0.0.0/8, 127.0.0.0/8 and 224.0.0.0 upwards (multicast, reserved, broadcast).
+bool NeverAHost(uint32_t address) {
+  const uint32_t top = address >> 24;
+  return top == 0 || top == 127 || top >= 224;
 }
 
 // Reads a small sysfs file whole (at most size-1 bytes) and zero-terminates it.
@@ -80,14 +115,37 @@ int HexDigit(char c) {
 
 }  // namespace
 
-NetcapVerdict NetcapCheckFrame(const uint8_t* frame, size_t length, const uint8_t ownMac[6]) {
-  if (frame == nullptr || ownMac == nullptr || length < kEthHeader) return NETCAP_FRAME_SIZE;
-  if (std::memcmp(frame + 6, ownMac, 6) != 0) return NETCAP_FRAME_SOURCE_MAC;
+NetcapVerdict NetcapCheckFrame(const uint8_t* frame, size_t length, const NetcapInterfaceFacts* own) {
+  if (frame == nullptr || own == nullptr || length < kEthHeader) return NETCAP_FRAME_SIZE;
+  if (std::memcmp(frame + 6, own->mac, 6) != 0) return NETCAP_FRAME_SOURCE_MAC;
   switch (Be16(frame + 12)) {
-    case kEtherTypeArp: return CheckArp(frame, length, ownMac);
-    case kEtherTypeIpv4: return CheckSyn(frame, length);
+    case kEtherTypeArp: return CheckArp(frame, length, own);
+    case kEtherTypeIpv4: return CheckSyn(frame, length, own);
     default: return NETCAP_FRAME_ETHERTYPE;
   }
+}
+
+bool NetcapIsOwnAddress(const NetcapInterfaceFacts* own, uint32_t address) {
+  if (own == nullptr || NeverAHost(address)) return false;
+  for (size_t i = 0; i < own->ipv4Count && i < NETCAP_MAX_ADDRESSES; ++i) {
+    if (own->ipv4[i].address == address) return true;
+  }
+  return false;
+}
+
+bool NetcapIsSubnetHost(const NetcapInterfaceFacts* own, uint32_t address) {
+  if (own == nullptr || NeverAHost(address)) return false;
+  for (size_t i = 0; i < own->ipv4Count && i < NETCAP_MAX_ADDRESSES; ++i) {
+    const uint32_t prefix = own->ipv4[i].prefix;
+    if (prefix == 0 || prefix > 32) continue;  // a /0 is no subnet
+    const uint32_t mask = prefix == 32 ? ~0u : ~0u << (32 - prefix);
+    if ((address & mask) != (own->ipv4[i].address & mask)) continue;
+    const uint32_t host = address & ~mask;
+    // /31 and /32 have no network or broadcast address of their own.
+    if (prefix <= 30 && (host == 0 || host == ~mask)) continue;
+    return true;
+  }
+  return false;
 }
 
 NetcapInterfaceCheck NetcapCheckInterfaceName(const char* name) {

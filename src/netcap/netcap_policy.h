@@ -1,8 +1,9 @@
 // What vela-netcap agrees to do: which interface it opens and which frames it
-// sends. Only the frames the survey itself puts on the link pass: an ARP request
-// or reply (the ARP engine's sweep and audit) and a bare TCP SYN (the SYN port
-// scanner), each from the interface's own MAC. Headers are checked, content is not
-// looked at.
+// sends. Only the frames the survey itself puts on the link pass, exactly as its
+// builders write them: the ARP engine's broadcast request (sweep and audit) and
+// the SYN scanner's bare SYN, each from the interface's own MAC and one of its
+// own IPv4 addresses, the SYN to a host of the interface's subnets. Headers are
+// checked, nothing beyond them is carried.
 #pragma once
 
 #include <cstddef>
@@ -11,15 +12,34 @@
 #include "netcap/netcap_proto.h"
 
 enum : size_t {
-  NETCAP_ARP_MIN = 42,  // Ethernet header + Ethernet/IPv4 ARP body
-  NETCAP_ARP_MAX = 60,  // padded to the Ethernet minimum
-  NETCAP_SYN_MIN = 54,  // Ethernet + IPv4 (20) + TCP (20)
-  NETCAP_SYN_MAX = 74,  // with up to 20 bytes of IPv4 or TCP options
+  NETCAP_ARP_SIZE = 42,     // Ethernet header + Ethernet/IPv4 ARP body
+  NETCAP_SYN_SIZE = 54,     // Ethernet + IPv4 (20, no options) + TCP (20, no options)
+  NETCAP_PADDED_SIZE = 60,  // either, padded with zeros to the Ethernet minimum
+  NETCAP_MAX_ADDRESSES = 32,
 };
 
-// NETCAP_FRAME_OK when `frame` may be sent from an interface whose MAC is ownMac,
+// One IPv4 address of the interface and its prefix length, in host byte order.
+struct NetcapIpv4Address {
+  uint32_t address = 0;
+  uint8_t prefix = 0;
+};
+
+// What the helper knows of its interface, read once before it confines itself.
+struct NetcapInterfaceFacts {
+  uint8_t mac[6] = {};
+  NetcapIpv4Address ipv4[NETCAP_MAX_ADDRESSES];
+  size_t ipv4Count = 0;
+};
+
+// NETCAP_FRAME_OK when `frame` may be sent from the interface `own` describes,
 // else the first reason found to refuse it.
-NetcapVerdict NetcapCheckFrame(const uint8_t* frame, size_t length, const uint8_t ownMac[6]);
+NetcapVerdict NetcapCheckFrame(const uint8_t* frame, size_t length, const NetcapInterfaceFacts* own);
+
+// True when address (host byte order) is one of own's, or a host of one of its
+// subnets (never the subnet's own network or broadcast address, nor a multicast,
+// loopback or "this network" address).
+bool NetcapIsOwnAddress(const NetcapInterfaceFacts* own, uint32_t address);
+bool NetcapIsSubnetHost(const NetcapInterfaceFacts* own, uint32_t address);
 
 enum NetcapInterfaceCheck {
   NETCAP_IF_OK = 0,

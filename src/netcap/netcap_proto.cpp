@@ -126,6 +126,9 @@ const char* NetcapVerdictName(NetcapVerdict verdict) {
     case NETCAP_FRAME_DESTINATION: return "NETCAP_FRAME_DESTINATION";
     case NETCAP_MESSAGE_INVALID: return "NETCAP_MESSAGE_INVALID";
     case NETCAP_SEND_FAILED: return "NETCAP_SEND_FAILED";
+    case NETCAP_FRAME_SOURCE_IP: return "NETCAP_FRAME_SOURCE_IP";
+    case NETCAP_FRAME_OPTIONS: return "NETCAP_FRAME_OPTIONS";
+    case NETCAP_FRAME_RATE: return "NETCAP_FRAME_RATE";
   }
   return "NETCAP_<Unknown>";
 }

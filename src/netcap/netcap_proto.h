@@ -50,17 +50,20 @@ enum : uint32_t {
 // Why a frame to send was not sent (NETCAP_MSG_REFUSED byte 1); 0 is never sent.
 enum NetcapVerdict : uint8_t {
   NETCAP_FRAME_OK = 0,
-  NETCAP_FRAME_SIZE = 1,          // outside the size range of its kind
+  NETCAP_FRAME_SIZE = 1,          // outside the size of its kind, or padded with other than zeros
   NETCAP_FRAME_ETHERTYPE = 2,     // neither ARP nor IPv4 (VLAN tags, IPv6, 802.3 lengths...)
   NETCAP_FRAME_SOURCE_MAC = 3,    // Ethernet source or ARP sender not the interface's MAC
-  NETCAP_FRAME_ARP = 4,           // not an Ethernet/IPv4 ARP request or reply
+  NETCAP_FRAME_ARP = 4,           // not an Ethernet/IPv4 ARP request asking for an unknown MAC
   NETCAP_FRAME_IPV4 = 5,          // IPv4 header malformed, fragmented or lengths inconsistent
   NETCAP_FRAME_PROTOCOL = 6,      // IPv4 but not TCP
-  NETCAP_FRAME_TCP_FLAGS = 7,     // TCP but not a bare SYN
+  NETCAP_FRAME_TCP_FLAGS = 7,     // TCP but not a bare SYN (other flags, an ACK number, urgent data)
   NETCAP_FRAME_TCP_PAYLOAD = 8,   // TCP segment carrying data
-  NETCAP_FRAME_DESTINATION = 9,   // TCP to a broadcast or multicast MAC
+  NETCAP_FRAME_DESTINATION = 9,   // ARP not broadcast; TCP to a group or zero MAC, or outside the subnets
   NETCAP_MESSAGE_INVALID = 10,    // not a well-formed NETCAP_MSG_SEND
   NETCAP_SEND_FAILED = 11,        // allowed, but the interface did not take it
+  NETCAP_FRAME_SOURCE_IP = 12,    // ARP sender or IPv4 source not one of the interface's addresses
+  NETCAP_FRAME_OPTIONS = 13,      // IPv4 or TCP options
+  NETCAP_FRAME_RATE = 14,         // allowed, but beyond the send budget (NETCAP_SEND_RATE)
 };
 
 // A decoded message; `frame` points into the decoded buffer.

@@ -1,15 +1,18 @@
-// vela-netcap: the capture helper, the one program installed with CAP_NET_RAW and
-// CAP_NET_ADMIN. It opens a capture on one Ethernet interface, gives up every
-// capability, asks for no new privileges, dies with its parent and confines
-// itself to a handful of system calls; then it relays captured frames to its
-// parent and sends only those frames of the parent's that netcap_policy allows.
+// vela-netcap: the capture helper, the one program installed with a capability
+// (CAP_NET_RAW). It opens a capture on one Ethernet interface, narrows it with a
+// fixed kernel filter to what the survey listens to (netcap_listen_filter), gives
+// up every capability, asks for no new privileges, dies with its parent and
+// confines itself to a handful of system calls; then it relays captured frames to
+// its parent and sends only those frames of the parent's that netcap_policy
+// allows, within a send budget (netcap_rate).
 //
 //   vela-netcap --interface NAME --fd N
 //
 // N is the parent's end of a socketpair(AF_UNIX, SOCK_SEQPACKET); the messages
 // are those of netcap_proto.h. Exit status: 0 when the parent closed its end,
-// 1 on an I/O error (the interface went away), 2 usage, 3 interface refused,
-// 4 capture not opened, 5 the confinement could not be set up.
+// 1 on an I/O error (the interface went away), 2 usage, 3 interface refused (or
+// its addresses unreadable), 4 capture or its filter not set up, 5 the
+// confinement could not be set up.
 #include <errno.h>
 #include <pcap/pcap.h>
 #include <poll.h>
@@ -29,8 +32,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "netcap/netcap_addresses.h"
+#include "netcap/netcap_listen_filter.h"
 #include "netcap/netcap_policy.h"
 #include "netcap/netcap_proto.h"
+#include "netcap/netcap_rate.h"
 
 namespace {
 
@@ -66,10 +72,10 @@ void Say(const char* format, ...) {
   (void)ignored;
 }
 
-int64_t NowMs() {
+int64_t NowUs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 struct Options {
@@ -106,6 +112,10 @@ bool IsSeqpacketSocket(int fd) {
   return domain == AF_UNIX && type == SOCK_SEQPACKET;
 }
 
+// The capture's kernel buffer and its delivery timeout (as the library's own captures).
+constexpr int NETCAP_BUFFER_BYTES = 4 * 1024 * 1024;
+constexpr int NETCAP_TIMEOUT_MS = 5;
+
 pcap_t* OpenCapture(const char* interface) {
   char error[PCAP_ERRBUF_SIZE] = "";
   pcap_t* p = pcap_create(interface, error);
@@ -113,10 +123,12 @@ pcap_t* OpenCapture(const char* interface) {
     Say("cannot open %s: %s", interface, error);
     return nullptr;
   }
-  // Immediate mode: each frame is handed over as it arrives, none waits for a
-  // buffer to fill, so the engines' time limits hold.
+  // A buffer sized for bursts (immediate mode would give each frame a fixed
+  // slot: about a thousand frames of a burst would fit) and a short timeout:
+  // the parent drains the capture as soon as it is readable, and a frame waits
+  // a few milliseconds at most, so the engines' time limits hold.
   if (pcap_set_snaplen(p, NETCAP_SNAPLEN) != 0 || pcap_set_promisc(p, 1) != 0 ||
-      pcap_set_immediate_mode(p, 1) != 0) {
+      pcap_set_timeout(p, NETCAP_TIMEOUT_MS) != 0 || pcap_set_buffer_size(p, NETCAP_BUFFER_BYTES) != 0) {
     Say("cannot set up the capture on %s", interface);
     pcap_close(p);
     return nullptr;
@@ -138,6 +150,25 @@ pcap_t* OpenCapture(const char* interface) {
     return nullptr;
   }
   return p;
+}
+
+// The kernel filter, set while the helper may still set it and never changed:
+// the parent has no message to change it, and the syscall filter forbids it.
+bool InstallListenFilter(pcap_t* p, const NetcapInterfaceFacts& facts) {
+  char text[1024];
+  if (NetcapListenFilter(&facts, text, sizeof text) == 0) {
+    Say("the listen filter does not fit for %zu addresses", facts.ipv4Count);
+    return false;
+  }
+  bpf_program program{};
+  if (pcap_compile(p, &program, text, 1, PCAP_NETMASK_UNKNOWN) != 0) {
+    Say("cannot compile the listen filter: %s", pcap_geterr(p));
+    return false;
+  }
+  const bool set = pcap_setfilter(p, &program) == 0;
+  if (!set) Say("cannot set the listen filter: %s", pcap_geterr(p));
+  pcap_freecode(&program);
+  return set;
 }
 
 // Gives up every capability (the open packet socket needs none to send or to
@@ -206,8 +237,11 @@ bool ConfineSyscalls(int parentFd, int captureFd) {
       seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 2,
                        SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(captureFd)),
                        SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(SIOCGIFFLAGS))) == 0 &&
-      // The refusal log's rate limit (normally the vDSO, without a system call).
+      // The send budget and the refusal log's rate limit (normally the vDSO,
+      // without a system call).
       Allow(ctx, "clock_gettime") &&
+      // A stop and continue (Ctrl-Z, fg) in the middle of poll resumes it through this.
+      Allow(ctx, "restart_syscall") &&
       // The end.
       Allow(ctx, "exit_group") && Allow(ctx, "exit");
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -223,7 +257,8 @@ bool ConfineSyscalls(int parentFd, int captureFd) {
 struct Helper {
   pcap_t* pcap = nullptr;
   int parent = -1;
-  uint8_t mac[6] = {};
+  NetcapInterfaceFacts facts;
+  NetcapTokenBucket budget = NetcapBucketMake(NETCAP_SEND_RATE, NETCAP_SEND_BURST);
   bool ended = false;
   int exitCode = kExitParentClosed;
   uint64_t relayed = 0, dropped = 0, sent = 0, refused = 0;
@@ -255,7 +290,7 @@ bool ToParent(Helper* h, const uint8_t* message, size_t length, bool* queued) {
 
 void Refuse(Helper* h, NetcapVerdict verdict, size_t length) {
   ++h->refused;
-  int64_t now = NowMs();
+  int64_t now = NowUs() / 1000;
   if (h->logStamp == 0) h->logStamp = now;
   int64_t refill = (now - h->logStamp) / kLogRefillMs;
   if (refill > 0) {
@@ -282,7 +317,8 @@ void OnParentMessage(Helper* h, const uint8_t* message, size_t length) {
     Refuse(h, NETCAP_MESSAGE_INVALID, length);
     return;
   }
-  NetcapVerdict verdict = NetcapCheckFrame(m.frame, m.frameLength, h->mac);
+  NetcapVerdict verdict = NetcapCheckFrame(m.frame, m.frameLength, &h->facts);
+  if (verdict == NETCAP_FRAME_OK && !NetcapBucketTake(&h->budget, NowUs())) verdict = NETCAP_FRAME_RATE;
   if (verdict == NETCAP_FRAME_OK &&
       pcap_inject(h->pcap, m.frame, m.frameLength) != static_cast<int>(m.frameLength)) {
     verdict = NETCAP_SEND_FAILED;
@@ -388,7 +424,7 @@ int main(int argc, char** argv) {
   }
   NetcapInterfaceCheck check = NetcapCheckInterface(options.interface, kSysClassNet);
   Helper h;
-  if (check != NETCAP_IF_OK || !NetcapReadInterfaceMac(options.interface, kSysClassNet, h.mac)) {
+  if (check != NETCAP_IF_OK || !NetcapReadInterfaceMac(options.interface, kSysClassNet, h.facts.mac)) {
     // The name is printed only once it is known to be harmless characters.
     if (check == NETCAP_IF_BAD_NAME) {
       Say("interface refused: %s", NetcapInterfaceCheckText(check));
@@ -398,15 +434,21 @@ int main(int argc, char** argv) {
     }
     return kExitInterface;
   }
+  char why[256];
+  if (!NetcapReadInterfaceAddresses(options.interface, &h.facts, why, sizeof why)) {
+    Say("interface %s refused: %s", options.interface, why);
+    return kExitInterface;
+  }
   h.pcap = OpenCapture(options.interface);
   if (h.pcap == nullptr) return kExitCapture;
+  if (!InstallListenFilter(h.pcap, h.facts)) return kExitCapture;
   h.parent = options.fd;
   if (!DropPrivileges(parent) || !ConfineSyscalls(h.parent, pcap_get_selectable_fd(h.pcap))) {
     Say("cannot confine the helper; ending");
     return kExitConfine;
   }
   uint8_t hello[NETCAP_HELLO_SIZE];
-  size_t n = NetcapEncodeHello(hello, sizeof hello, h.mac, NETCAP_LINKTYPE_ETHERNET, NETCAP_SNAPLEN);
+  size_t n = NetcapEncodeHello(hello, sizeof hello, h.facts.mac, NETCAP_LINKTYPE_ETHERNET, NETCAP_SNAPLEN);
   bool queued = false;
   if (!ToParent(&h, hello, n, &queued) || !queued) {
     _exit(h.ended ? h.exitCode : kExitIo);

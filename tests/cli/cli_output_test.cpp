@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
+#include "app/device_list.h"
+#include "cli/cli_detection.h"
 #include "cli/cli_json.h"
 #include "cli/cli_output_file.h"
 #include "cli/cli_result.h"
+#include "server/oui_registry.h"
 #include "support/temp_workdir.h"
 #include "support/file_text.h"
 
@@ -49,7 +53,12 @@ TEST(CliJson, TheResultDocumentParsesWithEveryFact) {
   d.mac = "02:00:00:00:00:01";
   d.name = "bad\"name\x1b\xff";
   d.caution = true;
-  r.devices = {d};
+  d.vendor = "Synology Incorporated";
+  DeviceRecord pc;
+  pc.mac = "02:00:00:00:00:0A";
+  pc.thisPc = true;
+  pc.lost = true;
+  r.devices = {d, pc};
   r.send = true;
   r.exit_code = 3;
   TempWorkingDirectory dir("cli-json-");
@@ -62,8 +71,50 @@ TEST(CliJson, TheResultDocumentParsesWithEveryFact) {
       "assert [p[\"reachable\"] for p in d[\"check\"][\"ports\"]] == [True, False]; "
       "assert d[\"detection\"][\"devices\"][0][\"name\"] == \"bad\\\"name\\x1b\\ufffd\"; "
       "assert d[\"detection\"][\"devices\"][0][\"caution\"] is True; "
+      "assert d[\"detection\"][\"devices\"][0][\"vendor\"] == \"Synology Incorporated\"; "
+      "assert [(x[\"this_pc\"], x[\"lost\"]) for x in d[\"detection\"][\"devices\"]] == [(False, False), (True, True)]; "
       "assert d[\"delivery\"] == {\"mail_requested\": True, \"mail_delivered\": False, \"saved_to\": None}'";
   EXPECT_EQ(std::system(check.c_str()), 0) << vela_test::ReadFileText("r.json");
+}
+
+TEST(CliDeviceTable, EveryRowWithItsVendorAndNotes) {
+  DeviceList list("192.168.1.1");
+  OuiRegistry vendors;
+  vendors.Add(0x001132, "Synology Incorporated");
+  list.SetVendors(&vendors);
+  const std::vector<CautionEntry> types{{"ルーター", "設定を確認"}}, names;
+  const CautionLists cautions{&types, &names};
+  DeviceRecordList records;
+  list.AddThisPc("02:00:00:00:00:0a", "192.168.1.10", cautions, records);
+  list.AddThisPc("", "", cautions, records);  // nothing to list it by: still one row per device
+  DeviceUpdate gateway;
+  gateway.mac = "3C:A6:2F:00:00:01";
+  gateway.ip = "192.168.1.1";
+  list.Apply(gateway, cautions, records);
+  const uint8_t nas[6] = {0x00, 0x11, 0x32, 0x77, 0x00, 0x14};
+  TNetAddr ip{};
+  ip.type = KEX_NETADDR_IPV4;
+  const uint8_t ip20[4] = {192, 168, 1, 20};
+  std::copy(ip20, ip20 + 4, ip.address);
+  list.OnDeviceFound(nas, &ip, cautions, records);
+  list.OnDeviceLost(nas, &ip, records);
+
+  const std::string table = CliDeviceTable(list, records);
+  std::istringstream in(table);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u) << table;
+  EXPECT_EQ(lines[0].rfind("IPアドレス", 0), 0u);
+  EXPECT_NE(lines[0].find("ベンダー"), std::string::npos);
+  EXPECT_EQ(lines[1].rfind("192.168.1.10 ", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find("このPC"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("ルーター"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("! 設定を確認"), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[3].rfind("192.168.1.20 ", 0), 0u) << lines[3];
+  EXPECT_NE(lines[3].find("Synology Incorporated"), std::string::npos) << lines[3];
+  EXPECT_NE(lines[3].find("Unknown"), std::string::npos) << lines[3];
+  EXPECT_NE(lines[3].find("離脱"), std::string::npos) << lines[3];
+  EXPECT_EQ(lines[4], "3 台");
 }
 
 TEST(CliOutputFile, FoldersLinksAndMissingFoldersAreRefusedWithTheSystemsReason) {

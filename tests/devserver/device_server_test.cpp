@@ -457,6 +457,34 @@ TEST_F(DeviceServerTest, SlowBodyIsCutOffAtTheRequestDeadline) {
             log.end());
 }
 
+// The bodies held at once are bounded in all: of two half-sent bodies that do
+// not fit together, one connection is closed; the memory comes back after.
+TEST_F(DeviceServerTest, BodiesInMemoryAreBoundedInAll) {
+  DeviceServerConfig config;
+  config.httpPort = 0;
+  config.maxBodyBytesInAll = 48 * 1024;
+  Start(config);
+  const std::string head = std::string("POST /device-data-list/guess HTTP/1.1\r\nHost: x\r\nContent-Type: ") +
+                           vela::kOkapiContentType + "\r\nContent-Length: 40000\r\n\r\n" + std::string(30000, 'A');
+  int fds[2];
+  for (int& fd : fds) {
+    fd = ConnectLoopback(server_.httpPort());
+    ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+  }
+  bool closed[2] = {false, false};
+  for (int round = 0; round < 100 && !closed[0] && !closed[1]; ++round) {
+    for (int i = 0; i < 2; ++i) closed[i] = ClosedWithin(fds[i], 50);
+  }
+  EXPECT_NE(closed[0], closed[1]);
+  for (int fd : fds) close(fd);
+  size_t refused = 0;
+  for (const std::string& line : Log())
+    refused += line.find(" status 503 (closed: bodies in memory at their limit) ") != std::string::npos;
+  EXPECT_EQ(refused, 1u);
+  ASSERT_TRUE(WaitForOpen(0));
+  EXPECT_EQ(Request(Url(), "POST", vela::kOkapiContentType, Body(vela_test::ReadFixture("printer.xml"))).status, 200);
+}
+
 // A large valid document (one device in two entries with 90,000 ports) is
 // answered, and answered once.
 TEST_F(DeviceServerTest, LargeDocumentIsAnswered) {

@@ -15,6 +15,7 @@
 
 #include "app/qt/detection_bar.h"
 #include "app/qt/detection_page.h"
+#include "app/qt/device_list_view.h"
 #include "diag/capture_check.h"
 #include "dis/base/peer_init.h"
 #include "wizard_driver.h"
@@ -71,6 +72,16 @@ TEST_F(DetectionPageTest, ShowsTheRemainingTimeThenTheResultAndOnlyThenNext) {
   EXPECT_EQ(bar->EndColour(), QColor(0x22, 0xFF, 0x22));
   EXPECT_TRUE(WaitFor([&] { return bar->position() > 5; }, 2000)) << "the bar does not move";
   for (int id : {1024, 1025}) EXPECT_FALSE(Control<QPushButton>(*frame, id)->isVisible());
+  // The survey's own PC is listed from the start, marked; the count over the
+  // list follows the rows.
+  auto* list = Control<DeviceListView>(*frame, 1000);
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->rowCount(), 1);
+  EXPECT_EQ(list->CellText(0, 2), "127.0.0.1");
+  EXPECT_EQ(list->CellText(0, 5).toStdString(), "このPC");
+  auto* count = frame->findChild<QLabel*>("deviceCount");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->text(), QString("検出された機器 (%1 台)").arg(list->rowCount()));
 
   ASSERT_TRUE(WaitFor([&] { return next->isVisible(); }, 20000));
   EXPECT_EQ(Text(*frame, 1042), QString("機器検出を終了しました。"));

@@ -1,6 +1,7 @@
 // The device list view and the device type pictures: columns, titles and
-// their weighted widths, caution rows in red with "!", updates in place, and
-// one distinct picture per index of the icon table.
+// their weighted widths, caution rows in red with "!", the vendor, this PC and
+// lost devices, updates in place, and one distinct picture per index of the
+// icon table.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
@@ -44,12 +45,15 @@ bool HasVisiblePixel(const QImage& image) {
   return false;
 }
 
-TEST(DeviceListView, ReportStyleWithTheSixColumns) {
+TEST(DeviceListView, ReportStyleWithTheVendorAfterTheMac) {
   DeviceListView view;
   EXPECT_EQ(view.objectName(), "c1000");
-  ASSERT_EQ(view.columnCount(), 6);
-  const char* titles[] = {"", "MACアドレス", "IPアドレス", "機器名(PC名)", "機器種別", "備考"};
-  for (int c = 0; c < 6; ++c) EXPECT_EQ(view.headerItem()->text(c).toStdString(), titles[c]) << c;
+  ASSERT_EQ(view.columnCount(), 7);
+  const char* titles[] = {"", "MACアドレス", "IPアドレス", "機器名(PC名)", "機器種別", "備考", "ベンダー"};
+  for (int c = 0; c < 7; ++c) EXPECT_EQ(view.headerItem()->text(c).toStdString(), titles[c]) << c;
+  // Shown in the order picture, MAC, vendor, IP, name, type, notes.
+  const int shown[] = {0, 1, 6, 2, 3, 4, 5};
+  for (int v = 0; v < 7; ++v) EXPECT_EQ(view.header()->logicalIndex(v), shown[v]) << v;
   EXPECT_FALSE(view.isSortingEnabled());
   EXPECT_FALSE(view.rootIsDecorated());
   EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
@@ -59,22 +63,22 @@ TEST(DeviceListView, ReportStyleWithTheSixColumns) {
 TEST(DeviceListView, ColumnWidthsFollowTheWeightsOnEveryResize) {
   DeviceListView view;
   view.show();
-  // Width / 590 x weight, the last column 4 less; a list narrower than 590
-  // keeps its proportions.
+  // Width / 720 x weight, the notes (shown last) 4 less; a list narrower
+  // than 720 keeps its proportions.
   struct Case {
     int width;
-    int expected[6];
+    int expected[7];
   } cases[] = {
-      {590, {70, 150, 100, 150, 120, 176}},
-      {1180, {140, 300, 200, 300, 240, 356}},
-      {295, {35, 75, 50, 75, 60, 86}},
-      {400, {47, 101, 67, 101, 81, 118}},
+      {720, {70, 150, 100, 150, 120, 176, 130}},
+      {1440, {140, 300, 200, 300, 240, 356, 260}},
+      {360, {35, 75, 50, 75, 60, 86, 65}},
+      {400, {38, 83, 55, 83, 66, 96, 72}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     view.resize(c.width, 200);
     ASSERT_EQ(view.width(), c.width);
-    for (int col = 0; col < 6; ++col) EXPECT_EQ(view.columnWidth(col), c.expected[col]) << col;
+    for (int col = 0; col < 7; ++col) EXPECT_EQ(view.columnWidth(col), c.expected[col]) << col;
   }
   EXPECT_EQ(DeviceListView::ColumnWidth(0, 5), 0);
   EXPECT_EQ(DeviceListView::ColumnWidth(10, 5), 0);  // never negative
@@ -120,6 +124,33 @@ TEST(DeviceListView, CautionRowIsRedOnWhiteWithTheMark) {
   EXPECT_EQ(view.CellText(1, 5), "");
   EXPECT_EQ(view.RowTextColor(1), view.RowTextColor(0));
   EXPECT_EQ(view.RowBackground(1), view.RowBackground(0));
+}
+
+TEST(DeviceListView, VendorThisPcAndLostDevices) {
+  DeviceListView view;
+  vela::DeviceRow pc = Row("00:11:32:00:00:0A", "192.168.1.10", "Unknown");
+  pc.vendor = "Synology Incorporated";
+  pc.thisPc = true;
+  vela::DeviceRow gone = Row("AA:00:00:00:00:02", "192.168.1.2", "Unknown");
+  gone.lost = true;
+  vela::DeviceRow goneCam = Row("AA:00:00:00:00:03", "192.168.1.3", "cam", 32, true, "要注意");
+  goneCam.lost = true;
+  Feed(view, {pc, gone, goneCam});
+
+  EXPECT_EQ(view.CellText(0, DeviceListView::kVendorColumn).toStdString(), "Synology Incorporated");
+  EXPECT_EQ(view.CellText(0, 5).toStdString(), "このPC");
+  EXPECT_EQ(view.CellText(1, DeviceListView::kVendorColumn), "");
+  EXPECT_EQ(view.CellText(1, 5).toStdString(), "離脱");
+  EXPECT_EQ(view.RowTextColor(1), QColor(128, 128, 128));
+  EXPECT_EQ(view.RowBackground(1), view.RowBackground(0));
+  // A caution stays red when the device is lost, and says both.
+  EXPECT_EQ(view.CellText(2, 5).toStdString(), "離脱 / 要注意");
+  EXPECT_EQ(view.RowTextColor(2), QColor(255, 0, 0));
+
+  gone.lost = false;  // found again
+  view.SetRow(1, gone);
+  EXPECT_EQ(view.CellText(1, 5), "");
+  EXPECT_EQ(view.RowTextColor(1), view.RowTextColor(0));
 }
 
 TEST(DeviceListView, UpdatesKeepTheOrderOfDiscovery) {

@@ -1,12 +1,16 @@
-// The Qt host of the engines: one-shot timers by id, re-arming, disarming, and
-// closures posted from other threads running on the GUI thread.
+// The Qt host of the engines: one-shot timers by id, re-arming, disarming,
+// watched descriptors, and closures posted from other threads running on the
+// GUI thread.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/qt/qt_host.h"
 
@@ -51,6 +55,29 @@ TEST(QtHost, PostedClosuresRunOnTheOwningThread) {
   worker.join();
   EXPECT_FALSE(ran_on_gui);  // queued, not run on the worker
   EXPECT_TRUE(QTest::qWaitFor([&] { return ran_on_gui; }, 2000));
+}
+
+// A watch is called while its pipe holds bytes (level-triggered) and may end
+// itself from inside its own closure.
+TEST(QtHost, AWatchedDescriptorIsServedUntilItsWatchEnds) {
+  QtHost host;
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  ASSERT_EQ(3, write(fds[1], "abc", 3));
+  std::string got;
+  host.WatchReadable(106, fds[0], [&] {
+    char c = 0;
+    if (read(fds[0], &c, 1) == 1) got += c;
+    if (c == 'c') host.UnwatchReadable(106);
+  });
+  EXPECT_TRUE(host.IsWatched(106));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !host.IsWatched(106); }, 2000));
+  EXPECT_EQ(got, "abc");
+  ASSERT_EQ(1, write(fds[1], "d", 1));
+  QTest::qWait(50);
+  EXPECT_EQ(got, "abc") << "no longer watched";
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ expect_has "the usable adapters are listed" "$out" "$(inv lab pc_if)"
 chmod 0755 "$work"
 mkdir "$work/bin" "$work/user" && chown 65534:65534 "$work/user"
 install -m 0755 "$VELA_BUILD_DIR/src/netcap/vela-netcap" "$tool" "$work/bin/"
-setcap cap_net_raw,cap_net_admin+ep "$work/bin/vela-netcap"
+setcap cap_net_raw+ep "$work/bin/vela-netcap"
 (cd "$work/user" && in_pc setpriv --reuid=65534 --regid=65534 --clear-groups \
   env VELA_NETCAP="$work/bin/vela-netcap" "$work/bin/vela-discover" -i "$(inv lab pc_if)" -t 100 --json --ports "$ports" \
   --audit-ttl 4000 --audit-period 3000 >"$work/run.json" 2>"$work/run.events") &

@@ -59,11 +59,29 @@ Frame SurveySyn() {
   return f;
 }
 
-NetcapVerdict Check(const Frame& f) { return NetcapCheckFrame(f.data(), f.size(), kOwnMac); }
+// The interface the frames leave from: 192.168.77.10/24, and a second address
+// of another subnet with a label of its own.
+NetcapInterfaceFacts OwnFacts() {
+  NetcapInterfaceFacts facts;
+  std::memcpy(facts.mac, kOwnMac, 6);
+  facts.ipv4[0] = {0xC0A84D0A, 24};  // 192.168.77.10/24
+  facts.ipv4[1] = {0x0A010203, 16};  // 10.1.2.3/16
+  facts.ipv4Count = 2;
+  return facts;
+}
+
+NetcapVerdict Check(const Frame& f) {
+  const NetcapInterfaceFacts facts = OwnFacts();
+  return NetcapCheckFrame(f.data(), f.size(), &facts);
+}
 
 void SetIpTotal(Frame& f, size_t total) {
   f[16] = static_cast<uint8_t>(total >> 8);
   f[17] = static_cast<uint8_t>(total);
+}
+
+void SetIpv4(Frame& f, size_t at, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+  f[at] = a, f[at + 1] = b, f[at + 2] = c, f[at + 3] = d;
 }
 
 }  // namespace
@@ -72,9 +90,11 @@ TEST(NetcapFrames, TheSurveysOwnFramesPass) {
   Frame arp = SurveyArp();
   ASSERT_EQ(arp.size(), 42u);
   EXPECT_EQ(Check(arp), NETCAP_FRAME_OK);
-  EXPECT_EQ(Check(SurveyArp(ARP_OP_REPLY)), NETCAP_FRAME_OK);
   arp.resize(60, 0);  // padded to the Ethernet minimum
   EXPECT_EQ(Check(arp), NETCAP_FRAME_OK);
+  Frame second = SurveyArp();
+  SetIpv4(second, 28, 10, 1, 2, 3);  // from the second address
+  EXPECT_EQ(Check(second), NETCAP_FRAME_OK);
 
   Frame syn = SurveySyn();
   ASSERT_EQ(syn.size(), 54u);
@@ -94,13 +114,27 @@ TEST(NetcapFrames, EverythingElseIsRefusedWithItsReason) {
   auto syn = [](int) { return SurveySyn(); };
   const std::vector<Case> cases = {
       // ARP
+      {"ARP reply (cache poisoning)", [](int) { return SurveyArp(ARP_OP_REPLY); }, [](Frame&) {},
+       NETCAP_FRAME_ARP},
+      {"ARP reply sent unicast", [](int) { return SurveyArp(ARP_OP_REPLY); },
+       [](Frame& f) { std::memcpy(&f[0], kDeviceMac, 6), std::memcpy(&f[32], kDeviceMac, 6); }, NETCAP_FRAME_ARP},
       {"ARP from a foreign Ethernet source", arp, [](Frame& f) { std::memcpy(&f[6], kOtherMac, 6); },
        NETCAP_FRAME_SOURCE_MAC},
-      {"ARP naming a foreign sender", arp, [](Frame& f) { std::memcpy(&f[22], kOtherMac, 6); },
+      {"ARP naming a foreign sender MAC", arp, [](Frame& f) { std::memcpy(&f[22], kOtherMac, 6); },
        NETCAP_FRAME_SOURCE_MAC},
+      {"gratuitous ARP claiming the gateway's address", arp,
+       [](Frame& f) { SetIpv4(f, 28, 192, 168, 77, 1), SetIpv4(f, 38, 192, 168, 77, 1); }, NETCAP_FRAME_SOURCE_IP},
+      {"ARP request from another host's address", arp, [](Frame& f) { SetIpv4(f, 28, 192, 168, 77, 20); },
+       NETCAP_FRAME_SOURCE_IP},
+      {"ARP probe from 0.0.0.0", arp, [](Frame& f) { SetIpv4(f, 28, 0, 0, 0, 0); }, NETCAP_FRAME_SOURCE_IP},
+      {"ARP request naming a target MAC", arp, [](Frame& f) { std::memcpy(&f[32], kDeviceMac, 6); },
+       NETCAP_FRAME_ARP},
+      {"ARP request sent unicast", arp, [](Frame& f) { std::memcpy(&f[0], kDeviceMac, 6); },
+       NETCAP_FRAME_DESTINATION},
       {"ARP of 41 bytes", arp, [](Frame& f) { f.resize(41); }, NETCAP_FRAME_SIZE},
       {"ARP of 61 bytes", arp, [](Frame& f) { f.resize(61, 0); }, NETCAP_FRAME_SIZE},
       {"ARP of 1500 bytes", arp, [](Frame& f) { f.resize(1500, 0); }, NETCAP_FRAME_SIZE},
+      {"ARP padded with data", arp, [](Frame& f) { f.resize(60, 'x'); }, NETCAP_FRAME_SIZE},
       {"RARP operation", arp, [](Frame& f) { f[21] = 3; }, NETCAP_FRAME_ARP},
       {"ARP for IPv6 addresses", arp, [](Frame& f) { f[16] = 0x86, f[17] = 0xdd; }, NETCAP_FRAME_ARP},
       {"ARP with 8-byte hardware addresses", arp, [](Frame& f) { f[18] = 8; }, NETCAP_FRAME_ARP},
@@ -111,9 +145,25 @@ TEST(NetcapFrames, EverythingElseIsRefusedWithItsReason) {
       {"802.3 length field", arp, [](Frame& f) { f[12] = 0x00, f[13] = 0x2a; }, NETCAP_FRAME_ETHERTYPE},
       {"LLDP", arp, [](Frame& f) { f[12] = 0x88, f[13] = 0xcc; }, NETCAP_FRAME_ETHERTYPE},
       {"header only", arp, [](Frame& f) { f.resize(13); }, NETCAP_FRAME_SIZE},
-      // IPv4
-      {"SYN from a foreign source", syn, [](Frame& f) { std::memcpy(&f[6], kOtherMac, 6); },
+      // IPv4 and TCP
+      {"SYN from a foreign MAC", syn, [](Frame& f) { std::memcpy(&f[6], kOtherMac, 6); },
        NETCAP_FRAME_SOURCE_MAC},
+      {"SYN from a spoofed source 8.8.8.8", syn, [](Frame& f) { SetIpv4(f, 26, 8, 8, 8, 8); },
+       NETCAP_FRAME_SOURCE_IP},
+      {"SYN from another LAN host", syn, [](Frame& f) { SetIpv4(f, 26, 192, 168, 77, 21); },
+       NETCAP_FRAME_SOURCE_IP},
+      {"SYN to a host beyond the gateway", syn, [](Frame& f) { SetIpv4(f, 30, 10, 77, 1, 10); },
+       NETCAP_FRAME_DESTINATION},
+      {"SYN to the subnet's broadcast address", syn, [](Frame& f) { SetIpv4(f, 30, 192, 168, 77, 255); },
+       NETCAP_FRAME_DESTINATION},
+      {"SYN to the subnet's network address", syn, [](Frame& f) { SetIpv4(f, 30, 192, 168, 77, 0); },
+       NETCAP_FRAME_DESTINATION},
+      {"SYN to a multicast address", syn, [](Frame& f) { SetIpv4(f, 30, 224, 0, 0, 251); },
+       NETCAP_FRAME_DESTINATION},
+      {"SYN to broadcast", syn, [](Frame& f) { std::memcpy(&f[0], kBroadcast, 6); }, NETCAP_FRAME_DESTINATION},
+      {"SYN to a multicast MAC", syn, [](Frame& f) { f[0] = 0x01, f[1] = 0x00, f[2] = 0x5e; },
+       NETCAP_FRAME_DESTINATION},
+      {"SYN to the zero MAC", syn, [](Frame& f) { std::memset(&f[0], 0, 6); }, NETCAP_FRAME_DESTINATION},
       {"UDP", syn, [](Frame& f) { f[23] = 17; }, NETCAP_FRAME_PROTOCOL},
       {"ICMP", syn, [](Frame& f) { f[23] = 1; }, NETCAP_FRAME_PROTOCOL},
       {"large UDP", syn, [](Frame& f) { f[23] = 17, f.resize(1000, 0), SetIpTotal(f, 986); },
@@ -122,41 +172,66 @@ TEST(NetcapFrames, EverythingElseIsRefusedWithItsReason) {
       {"TCP header cut short", syn, [](Frame& f) { f.resize(53); }, NETCAP_FRAME_SIZE},
       {"SYN with 10 bytes of data", syn, [](Frame& f) { f.resize(64, 'x'), SetIpTotal(f, 50); },
        NETCAP_FRAME_TCP_PAYLOAD},
+      {"SYN with 4 bytes of IPv4 options", syn,
+       [](Frame& f) { f.insert(f.begin() + 34, {0x01, 0x01, 0x01, 0x00}), f[14] = 0x46, SetIpTotal(f, 44); },
+       NETCAP_FRAME_OPTIONS},
+      {"SYN with an MSS option", syn,
+       [](Frame& f) { f.insert(f.end(), {0x02, 0x04, 0x05, 0xb4}), f[46] = 0x60, SetIpTotal(f, 44); },
+       NETCAP_FRAME_OPTIONS},
+      {"TCP options beyond the packet", syn, [](Frame& f) { f[46] = 0x60; }, NETCAP_FRAME_OPTIONS},
       {"SYN ACK", syn, [](Frame& f) { f[47] = 0x12; }, NETCAP_FRAME_TCP_FLAGS},
       {"RST", syn, [](Frame& f) { f[47] = 0x04; }, NETCAP_FRAME_TCP_FLAGS},
       {"SYN FIN", syn, [](Frame& f) { f[47] = 0x03; }, NETCAP_FRAME_TCP_FLAGS},
+      {"SYN with ECE and CWR", syn, [](Frame& f) { f[47] = 0xc2; }, NETCAP_FRAME_TCP_FLAGS},
+      {"SYN with NS", syn, [](Frame& f) { f[46] = 0x51; }, NETCAP_FRAME_TCP_FLAGS},
+      {"SYN with URG", syn, [](Frame& f) { f[47] = 0x22; }, NETCAP_FRAME_TCP_FLAGS},
+      {"SYN with an ACK number", syn, [](Frame& f) { f[45] = 1; }, NETCAP_FRAME_TCP_FLAGS},
+      {"SYN with an urgent pointer", syn, [](Frame& f) { f[53] = 1; }, NETCAP_FRAME_TCP_FLAGS},
       {"no flags", syn, [](Frame& f) { f[47] = 0x00; }, NETCAP_FRAME_TCP_FLAGS},
-      {"SYN to broadcast", syn, [](Frame& f) { std::memcpy(&f[0], kBroadcast, 6); },
-       NETCAP_FRAME_DESTINATION},
-      {"SYN to a multicast MAC", syn, [](Frame& f) { f[0] = 0x01, f[1] = 0x00, f[2] = 0x5e; },
-       NETCAP_FRAME_DESTINATION},
       {"first fragment", syn, [](Frame& f) { f[20] = 0x20; }, NETCAP_FRAME_IPV4},
       {"later fragment", syn, [](Frame& f) { f[21] = 0x01; }, NETCAP_FRAME_IPV4},
+      {"don't fragment", syn, [](Frame& f) { f[20] = 0x40; }, NETCAP_FRAME_IPV4},
+      {"a type of service", syn, [](Frame& f) { f[15] = 0x03; }, NETCAP_FRAME_IPV4},
       {"IP version 6 header", syn, [](Frame& f) { f[14] = 0x65; }, NETCAP_FRAME_IPV4},
       {"IPv4 header of 16 bytes", syn, [](Frame& f) { f[14] = 0x44; }, NETCAP_FRAME_IPV4},
       {"IPv4 length beyond the frame", syn, [](Frame& f) { SetIpTotal(f, 60); }, NETCAP_FRAME_IPV4},
       {"IPv4 length below the headers", syn, [](Frame& f) { SetIpTotal(f, 39); }, NETCAP_FRAME_IPV4},
-      {"bytes after the packet beyond padding", syn, [](Frame& f) { f.resize(70, 'x'); },
-       NETCAP_FRAME_IPV4},
+      {"bytes after the packet beyond padding", syn, [](Frame& f) { f.resize(70, 0); }, NETCAP_FRAME_SIZE},
+      {"padding that carries data", syn, [](Frame& f) { f.resize(60, 'x'); }, NETCAP_FRAME_SIZE},
       {"TCP header of 16 bytes", syn, [](Frame& f) { f[46] = 0x40; }, NETCAP_FRAME_IPV4},
-      {"TCP options beyond the packet", syn, [](Frame& f) { f[46] = 0x60; }, NETCAP_FRAME_IPV4},
-      {"75 bytes", syn, [](Frame& f) { f.resize(75, 0), SetIpTotal(f, 61), f[46] = 0xa0; },
-       NETCAP_FRAME_SIZE},
   };
   for (const Case& c : cases) {
     Frame f = c.base(0);
     c.change(f);
     EXPECT_EQ(Check(f), c.expected) << c.what << ": got " << NetcapVerdictName(Check(f));
   }
-  EXPECT_EQ(NetcapCheckFrame(nullptr, 42, kOwnMac), NETCAP_FRAME_SIZE);
+  const NetcapInterfaceFacts facts = OwnFacts();
+  EXPECT_EQ(NetcapCheckFrame(nullptr, 42, &facts), NETCAP_FRAME_SIZE);
+  NetcapInterfaceFacts none = facts;
+  none.ipv4Count = 0;  // an interface without IPv4: nothing may be sent
+  EXPECT_EQ(NetcapCheckFrame(SurveyArp().data(), 42, &none), NETCAP_FRAME_SOURCE_IP);
 }
 
-TEST(NetcapFrames, ASynWithTwentyBytesOfOptionsIsTheLargestThatPasses) {
-  Frame f = SurveySyn();
-  f.resize(74, 0x01);  // NOP options
-  SetIpTotal(f, 60);
-  f[46] = 0xa0;  // data offset 10 words
-  EXPECT_EQ(Check(f), NETCAP_FRAME_OK);
+TEST(NetcapFrames, SubnetHostsAreTheHostsOfTheInterfacesPrefixes) {
+  NetcapInterfaceFacts facts = OwnFacts();
+  facts.ipv4[2] = {0xAC100001, 31};  // 172.16.0.1/31: both addresses are hosts
+  facts.ipv4[3] = {0xC0A80101, 32};  // 192.168.1.1/32: only itself
+  facts.ipv4Count = 4;
+  const struct {
+    uint32_t address;
+    bool host;
+  } cases[] = {
+      {0xC0A84D01, true},  {0xC0A84DFE, true},  {0xC0A84D00, false}, {0xC0A84DFF, false},
+      {0xC0A84E01, false}, {0x0A01FFFE, true},  {0x0A02FFFE, false}, {0xAC100000, true},
+      {0xAC100001, true},  {0xAC100002, false}, {0xC0A80101, true},  {0xC0A80102, false},
+      {0xE00000FB, false}, {0x7F000001, false}, {0x00000000, false}, {0xFFFFFFFF, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NetcapIsSubnetHost(&facts, c.address), c.host) << std::hex << c.address;
+  }
+  EXPECT_TRUE(NetcapIsOwnAddress(&facts, 0x0A010203));
+  EXPECT_FALSE(NetcapIsOwnAddress(&facts, 0x0A010204));
+  EXPECT_FALSE(NetcapIsOwnAddress(nullptr, 0x0A010203));
 }
 
 TEST(NetcapInterface, NamesThatArePathsOptionsOrOddAreRefused) {

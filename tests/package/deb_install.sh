@@ -53,6 +53,12 @@ out=$(HOME="$work/home" vela-survey-cli --version)
 vela-discover --version | grep -qx "vela-discover $version" || fail "vela-discover --version"
 vela-device-server --check-rules 2>"$work/rules.log" || { cat "$work/rules.log"; fail "device server: rules"; }
 grep -q '/share/vela/classify.rules: [1-9][0-9]* rules' "$work/rules.log" || fail "rules not read from share/vela: $(cat "$work/rules.log")"
+unit=/usr/lib/systemd/system/vela-device-server.service
+grep -qx "$unit" "$work/files" || fail "the device server's systemd unit is not in the package"
+grep -q '/man8/vela-device-server\.8' "$work/files" || fail "the device server's manual page is not in the package"
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify --man=no "$unit" || fail "systemd-analyze verify $unit"
+fi
 
 echo "== launcher: the program folder is the user's own, the provider's files linked"
 mkdir -p /etc/vela
@@ -73,7 +79,7 @@ echo "${caps:-(no file has capabilities)}"
 if [ -x "$build/src/netcap/vela-netcap" ]; then
   grep -qx "$helper" "$work/files" || fail "the helper is not in the package"
   [ "$(printf '%s\n' "$caps" | grep -c .)" = 1 ] || fail "capabilities on more than the helper"
-  printf '%s\n' "$caps" | grep -Eq "^$helper cap_net_admin,cap_net_raw=ep$" || fail "helper capabilities: $caps"
+  printf '%s\n' "$caps" | grep -Eq "^$helper cap_net_raw=ep$" || fail "helper capabilities: $caps"
   [ "$(stat -c '%a %U %G' "$helper")" = "750 root vela" ] || fail "helper: $(stat -c '%a %U %G' "$helper")"
 else
   echo "-- no vela-netcap in this build: checked that nothing has capabilities"

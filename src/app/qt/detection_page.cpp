@@ -27,7 +27,10 @@ DetectionPage::DetectionPage(WizardHost* host) : WizardPageWidget(host, 3, true)
   bar_ = Named(new DetectionBar(this), 1038);
   layout->addWidget(bar_);
 
-  layout->addWidget(new QLabel("検出された機器", this));
+  count_ = new QLabel(this);
+  count_->setObjectName("deviceCount");
+  ShowCount(0);
+  layout->addWidget(count_);
   list_ = new DeviceListView(this);
   layout->addWidget(list_, 1);
 
@@ -54,7 +57,10 @@ void DetectionPage::Start() {
   vela::DetectionView view;
   view.status = [this](const std::string& text) { status_->setText(QString::fromStdString(text)); };
   view.remaining = [this](const std::string& text) { remaining_->setText(QString::fromStdString(text)); };
-  view.rowChanged = [this](size_t row, bool) { list_->SetRow(row, run_->List().Rows()[row]); };
+  view.rowChanged = [this](size_t row, bool added) {
+    list_->SetRow(row, run_->List().Rows()[row]);
+    if (added) ShowCount(run_->List().Rows().size());
+  };
   view.closeEnabled = [this](bool enabled) { host()->SetCloseEnabled(enabled); };
   view.finishingStarted = [this] {
     next_->setEnabled(false);
@@ -70,6 +76,11 @@ void DetectionPage::Start() {
   next_->hide();
   bar_->SetPhase(DetectionBar::Phase::kDetecting);
   bar_->Start();
+}
+
+// The list's label says how many devices it holds, as they are found.
+void DetectionPage::ShowCount(size_t devices) {
+  count_->setText(QString("検出された機器 (%1 台)").arg(devices));
 }
 
 void DetectionPage::OnFinished() {

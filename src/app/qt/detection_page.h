@@ -24,13 +24,17 @@ class DetectionPage : public WizardPageWidget {
   void Start() override;
 
   const vela::DetectionRun* run() const { return run_.get(); }
+  // The label over the list: "検出された機器 (N 台)".
+  QString CountText() const { return count_->text(); }
 
  private:
+  void ShowCount(size_t devices);
   void OnFinished();
   void OnNext();
 
   QLabel* status_;
   QLabel* remaining_;
+  QLabel* count_;
   DetectionBar* bar_;
   DeviceListView* list_;
   QPushButton* next_;

@@ -17,6 +17,7 @@ namespace {
 
 const QColor kCautionText(255, 0, 0);
 const QColor kCautionBackground(255, 255, 255);
+const QColor kLostText(128, 128, 128);
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -25,7 +26,8 @@ QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data()
 DeviceListView::DeviceListView(QWidget* parent) : QTreeWidget(parent) {
   Named(this, 1000);
   setColumnCount(kColumns);
-  setHeaderLabels({"", "MACアドレス", "IPアドレス", "機器名(PC名)", "機器種別", "備考"});
+  setHeaderLabels({"", "MACアドレス", "IPアドレス", "機器名(PC名)", "機器種別", "備考", "ベンダー"});
+  header()->moveSection(kVendorColumn, 2);
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -46,7 +48,7 @@ int DeviceListView::ColumnWidth(int width, int column) {
   // Multiplied first, so that a list narrower than the weights' base still
   // gets its proportions instead of zero-wide columns.
   long long w = static_cast<long long>(width) * kWeights[column] / kWeightBase;
-  if (column == kColumns - 1) w -= kLastColumnShortfall;
+  if (column == kNotesColumn) w -= kLastColumnShortfall;
   return static_cast<int>(std::max(0LL, w));
 }
 
@@ -72,11 +74,17 @@ void DeviceListView::SetRow(size_t index, const vela::DeviceRow& row) {
   item->setText(2, FromUtf8(row.ip));
   item->setText(3, FromUtf8(row.name));
   item->setText(4, FromUtf8(row.type));
-  item->setText(5, FromUtf8(row.remarks));
+  std::string notes = vela::DeviceRowMarks(row);
+  if (row.caution && !row.remarks.empty()) notes += (notes.empty() ? "" : " / ") + row.remarks;
+  item->setText(kNotesColumn, FromUtf8(notes));
+  item->setText(kVendorColumn, FromUtf8(row.vendor));
   for (int c = 0; c < kColumns; ++c) {
     if (row.caution) {
       item->setForeground(c, QBrush(kCautionText));
       item->setBackground(c, QBrush(kCautionBackground));
+    } else if (row.lost) {
+      item->setForeground(c, QBrush(kLostText));
+      item->setData(c, Qt::BackgroundRole, QVariant());
     } else {
       // Back to the list's own colours.
       item->setData(c, Qt::ForegroundRole, QVariant());

@@ -1,6 +1,7 @@
 // The detection page's device list: one row per device in order of discovery,
-// the type picture and "!" first, MAC, IP, name, type and caution message
-// after it; rows that need caution in red. Fed row by row from DeviceList.
+// the type picture and "!" first, MAC, the MAC's vendor, IP, name, type and the
+// notes (this PC, lost, the caution message) after it; rows that need caution
+// in red, lost ones in grey. Fed row by row from DeviceList.
 #pragma once
 
 #include <QColor>
@@ -16,10 +17,15 @@ namespace vela {
 class DeviceListView : public QTreeWidget {
   Q_OBJECT
  public:
-  static constexpr int kColumns = 6;
-  // Width weights of the columns; widths are the list's width / 590 times these.
-  static constexpr int kWeights[kColumns] = {70, 150, 100, 150, 120, 180};
-  static constexpr int kWeightBase = 590;
+  static constexpr int kColumns = 7;
+  // The vendor column comes last in the model (the others keep their indices)
+  // and is shown right after the MAC.
+  static constexpr int kVendorColumn = 6;
+  static constexpr int kNotesColumn = 5;
+  // Width weights of the columns; widths are the list's width / 720 times
+  // these (720: every weight but the notes', which reach past the edge).
+  static constexpr int kWeights[kColumns] = {70, 150, 100, 150, 120, 180, 130};
+  static constexpr int kWeightBase = 720;
   static constexpr int kLastColumnShortfall = 4;
   // Column 0 of a row holds its item data in Qt::UserRole (1 with a caution,
   // else 0) and its icon index in kIconRole.
@@ -37,7 +43,8 @@ class DeviceListView : public QTreeWidget {
   QString CellText(int row, int column) const;
   bool RowCaution(int row) const;
   int RowIcon(int row) const;
-  // The text and background colours a row is drawn with.
+  // The text and background colours a row is drawn with (red on white with a
+  // caution, grey for a lost device).
   QColor RowTextColor(int row) const;
   QColor RowBackground(int row) const;
 

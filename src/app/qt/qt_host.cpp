@@ -9,7 +9,9 @@ namespace vela {
 
 QtHost::QtHost(QObject* parent) : QObject(parent) {}
 
-QtHost::~QtHost() = default;
+QtHost::~QtHost() {
+  for (auto& [id, notifier] : watches_) delete notifier;
+}
 
 void QtHost::ArmTimer(int id, uint32_t delayMs, std::function<void()> onFire) {
   auto& timer = timers_[id];
@@ -38,6 +40,28 @@ bool QtHost::IsTimerArmed(int id) const {
   auto it = timers_.find(id);
   return it != timers_.end() && it->second->isActive();
 }
+
+void QtHost::WatchReadable(int id, int fd, std::function<void()> onReadable) {
+  UnwatchReadable(id);
+  auto* notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read);
+  auto shared = std::make_shared<std::function<void()>>(std::move(onReadable));
+  connect(notifier, &QSocketNotifier::activated, this, [shared] {
+    std::function<void()> fn = *shared;  // a copy: the closure may end its own watch
+    if (fn) fn();
+  });
+  watches_[id] = notifier;
+}
+
+void QtHost::UnwatchReadable(int id) {
+  auto it = watches_.find(id);
+  if (it == watches_.end()) return;
+  it->second->setEnabled(false);
+  it->second->disconnect();
+  it->second->deleteLater();
+  watches_.erase(it);
+}
+
+bool QtHost::IsWatched(int id) const { return watches_.count(id) != 0; }
 
 void QtHost::Post(std::function<void()> fn) {
   QPointer<QtHost> self(this);

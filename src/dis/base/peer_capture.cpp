@@ -35,7 +35,10 @@ KEX_HANDLE kexPacketReaderOpenPeer(const char* deviceName) {
                                  errbuf)) {
     failed = "pcap_compile";
   } else {
-    if (!kexChannelSetFilterPeer(h, &prog)) failed = "pcap_setfilter";
+    // The kernel takes the same text; the survey's own frames are not wanted.
+    if (!kexChannelSetRolePeer(h, "passive", 0) || !kexChannelSetFilterPeer(h, &prog, kPassiveFilter)) {
+      failed = "pcap_setfilter";
+    }
     pcap_freecode(&prog);
   }
   if (failed != nullptr) {
@@ -55,6 +58,15 @@ int kexPacketReaderReadPeer(KEX_HANDLE handle, uint8_t* buf) {
     return -1;
   }
   return n;
+}
+
+int kexPacketReaderSelectableFdPeer(KEX_HANDLE handle, int* requiredPollMs) {
+  if (handle == KEX_INVALID_HANDLE) return -1;
+  return kexChannelSelectableFdPeer(handle, requiredPollMs);
+}
+
+bool kexPacketReaderCountersPeer(KEX_HANDLE handle, TKexChannelCounters* counters) {
+  return handle != KEX_INVALID_HANDLE && kexChannelCountersPeer(handle, counters);
 }
 
 void kexPacketReaderClosePeer(KEX_HANDLE handle) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "dis/base/capture_channel.h"
 #include "dis/base/peer_types.h"
 
 enum : int {
@@ -24,5 +25,10 @@ KEX_HANDLE kexPacketReaderOpenPeer(const char* deviceName);
 // KEX_E_WOULDBLOCK when none is waiting, KEX_E_EOF when no more frames will come,
 // -1 on failure, KEX_E_INVAL for a null buffer or handle.
 int kexPacketReaderReadPeer(KEX_HANDLE handle, uint8_t* buf);
+// A descriptor that polls readable while frames wait for the reader (see
+// kexChannelSelectableFdPeer), or -1.
+int kexPacketReaderSelectableFdPeer(KEX_HANDLE handle, int* requiredPollMs);
+// The reader's frame and drop counts; false for -1 or a closed reader.
+bool kexPacketReaderCountersPeer(KEX_HANDLE handle, TKexChannelCounters* counters);
 // Ends the reader's subscription (no-op for -1).
 void kexPacketReaderClosePeer(KEX_HANDLE handle);

@@ -1,6 +1,5 @@
-// The capture helper's parent side: where the helper is, whether it can capture,
-// its start (posix_spawn on the launcher thread, then a HELLO within a time
-// limit), the message exchange over the SOCK_SEQPACKET pair, its standard error
+// The capture helper's parent side: its start (posix_spawn on the launcher
+// thread, in a process group of its own, then a HELLO within a time limit), the message exchange over the SOCK_SEQPACKET pair, its standard error
 // copied into the log line by line, and its end.
 #include "dis/base/peer_netcap.h"
 
@@ -9,11 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/capability.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,13 +16,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "dis/base/kex_log.h"
 #include "dis/base/kex_result.h"
 #include "dis/base/launcher_thread.h"
-#include "dis/base/peer_program_folder.h"
 
 namespace {
 
@@ -40,8 +33,6 @@ int64_t NowMs() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // Moves a descriptor above the ones the helper's file actions write (0..3), so
 // that setting up one of them never overwrites another.
@@ -127,11 +118,19 @@ bool FailStart(TKexNetcap* helper, const char* device, const char* why, char* er
 }
 
 // Spawns the helper with its end of the pair as descriptor 3, its standard
-// error into our pipe, nothing else of ours open and an empty environment.
+// error into our pipe, nothing else of ours open, an empty environment and a
+// process group of its own.
 int Spawn(const std::string& path, const char* device, int helperEnd, int errorsEnd, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return ENOMEM;
-  int rc = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return ENOMEM;
+  }
+  int rc = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  if (rc == 0) rc = posix_spawnattr_setpgroup(&attributes, 0);
+  if (rc == 0) rc = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (rc == 0) rc = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, errorsEnd, STDERR_FILENO);
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, helperEnd, kHelperSocketFd);
@@ -141,8 +140,9 @@ int Spawn(const std::string& path, const char* device, int helperEnd, int errors
                   const_cast<char*>(device), const_cast<char*>("--fd"), fdText, nullptr};
   char* envp[] = {nullptr};
   if (rc == 0) {
-    kexRunOnLauncherThreadPeer([&] { rc = posix_spawn(pid, path.c_str(), &actions, nullptr, argv, envp); });
+    kexRunOnLauncherThreadPeer([&] { rc = posix_spawn(pid, path.c_str(), &actions, &attributes, argv, envp); });
   }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return rc;
 }
@@ -175,60 +175,6 @@ bool AwaitHello(TKexNetcap* helper, const char* device, char* errbuf) {
 
 }  // namespace
 
-bool kexNetcapPathPeer(std::string* path) {
-  const char* chosen = std::getenv("VELA_NETCAP");
-  if (chosen != nullptr && chosen[0] != '\0') {
-    *path = chosen;
-    return true;
-  }
-  const std::string folder = kexProgramFolderPeer();
-  const std::string candidates[] = {
-    folder + "vela-netcap",
-    folder + "../libexec/vela/vela-netcap",
-#ifdef VELA_NETCAP_BUILD_PATH
-    VELA_NETCAP_BUILD_PATH,
-#endif
-  };
-  for (const std::string& candidate : candidates) {
-    if (!folder.empty() && Exists(candidate)) {
-      *path = candidate;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool kexNetcapUsablePeer(std::string* reason) {
-  std::string path;
-  std::string why;
-  struct stat st;
-  struct statvfs fs;
-  if (!kexNetcapPathPeer(&path)) {
-    why = "the capture helper vela-netcap is not installed";
-  } else if (access(path.c_str(), X_OK) != 0 || stat(path.c_str(), &st) != 0) {
-    const int error = errno;
-    why = path + ": " + std::strerror(error);
-    if (error == EACCES) why += " (members of the group vela may run it)";
-  } else if (prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1) {
-    why = "this process may not gain privileges (no_new_privs), so " + path + " cannot capture";
-  } else if (statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_NOSUID) != 0) {
-    why = path + " is on a file system mounted nosuid, which ignores its capabilities";
-  } else if (geteuid() == 0 || (st.st_uid == 0 && (st.st_mode & S_ISUID) != 0)) {
-    return true;  // root, or becoming root, gets every capability on running it
-  } else {
-    cap_t caps = cap_get_file(path.c_str());
-    cap_flag_value_t raw = CAP_CLEAR;
-    if (caps != nullptr) {
-      cap_get_flag(caps, CAP_NET_RAW, CAP_PERMITTED, &raw);
-      cap_free(caps);
-    }
-    if (raw == CAP_SET) return true;
-    why = path + " has not been given CAP_NET_RAW (setcap cap_net_raw,cap_net_admin+ep)";
-  }
-  if (reason != nullptr) *reason = why;
-  return false;
-}
-
 bool kexNetcapStartPeer(const char* device, TKexNetcap* helper, char* errbuf) {
   if (errbuf == nullptr) return false;
   errbuf[0] = '\0';
@@ -239,6 +185,11 @@ bool kexNetcapStartPeer(const char* device, TKexNetcap* helper, char* errbuf) {
   std::string path;
   if (!kexNetcapPathPeer(&path)) {
     std::snprintf(errbuf, PCAP_ERRBUF_SIZE, "the capture helper vela-netcap is not installed");
+    return false;
+  }
+  std::string untrusted;
+  if (!kexNetcapTrustedPathPeer(path, &untrusted)) {
+    std::snprintf(errbuf, PCAP_ERRBUF_SIZE, "%s", untrusted.c_str());
     return false;
   }
   int pair[2] = {-1, -1};

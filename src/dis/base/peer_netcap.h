@@ -1,7 +1,8 @@
-// The capture helper (vela-netcap) seen from its parent: finding it, telling
-// whether it can be run, starting it on an interface, exchanging messages with it
-// and ending it. The helper holds the capture privileges so this process need not.
-// The messages are those of netcap/netcap_proto.h.
+// The capture helper (vela-netcap) seen from its parent: starting it on an
+// interface (finding it and whether it can be used: peer_netcap_path.h),
+// exchanging messages with it and ending it. The helper holds the capture
+// privilege so this process need not. The messages are those of
+// netcap/netcap_proto.h.
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dis/base/peer_netcap_path.h"
 #include "netcap/netcap_proto.h"
 
 enum : int {
@@ -27,20 +29,13 @@ struct TKexNetcap {
   std::string partialLine;  // the helper's standard error not yet ended by a newline
 };
 
-// The helper to run: $VELA_NETCAP when set, else the first that exists of
-// <program folder>/vela-netcap, <program folder>/../libexec/vela/vela-netcap and
-// the build tree's own. False when there is none.
-bool kexNetcapPathPeer(std::string* path);
-
-// True when a helper is found that this process may run and that holds
-// CAP_NET_RAW in its file capabilities (or is set-user-ID root). On false,
-// reason (may be null) says what is missing.
-bool kexNetcapUsablePeer(std::string* reason);
-
-// Starts the helper on the interface (libpcap's name) and waits for its HELLO.
+// Starts the helper on the interface (libpcap's name) and waits for its HELLO;
+// a helper that is not to be trusted (kexNetcapTrustedPathPeer) is not started.
 // The helper is forked by a thread that lives as long as the process, since the
-// kernel's parent-death signal follows the forking thread. False with errbuf
-// (PCAP_ERRBUF_SIZE bytes) holding the reason; nothing is left running then.
+// kernel's parent-death signal follows the forking thread, and runs in a process
+// group of its own, so that a terminal's signals (Ctrl-C, Ctrl-Z) reach only
+// this process, which ends or stops it. False with errbuf (PCAP_ERRBUF_SIZE
+// bytes) holding the reason; nothing is left running then.
 bool kexNetcapStartPeer(const char* device, TKexNetcap* helper, char* errbuf);
 
 // Takes the helper's next message without waiting: 1 with message decoded (its

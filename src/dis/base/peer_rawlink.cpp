@@ -38,7 +38,7 @@ bool FindEntry(KEX_HANDLE handle, TKexRawEntry* out) {
 
 // Does a captured frame suit the kind of handle that captured it?
 bool FrameSuitsKind(int kind, const KexByteReader& frame) {
-  if (kind == KEX_RAW_KIND_ARP) return frame.Size() > 41;
+  if (kind == KEX_RAW_KIND_ARP || kind == KEX_RAW_KIND_ARP_REPLIES) return frame.Size() > 41;
   if (kind == KEX_RAW_KIND_TCP_SYN) {
     uint16_t etherType = 0;
     uint8_t proto = 0;
@@ -73,20 +73,36 @@ KEX_HANDLE kexArpOpenPeer(const char* deviceName) {
   return kexRawOpenPeer(deviceName, KEX_RAW_KIND_ARP);
 }
 
+KEX_HANDLE kexArpRepliesOpenPeer(const char* deviceName) {
+  return kexRawOpenPeer(deviceName, KEX_RAW_KIND_ARP_REPLIES);
+}
+
 bool kexSetFilterPeer(KEX_HANDLE handle, const uint8_t* frame, int length, TKexRawEntry* entry) {
   if (handle == KEX_INVALID_HANDLE || frame == nullptr || length < 0 || entry == nullptr) return false;
   KexByteReader in(frame, static_cast<size_t>(length));
   char filter[128];
+  // The kernel is given one text per kind that admits every answer of that kind:
+  // probes come and go by the hundred, each with its own filter, and the kernel
+  // filter stays the same while they do.
+  const char* kernelText = nullptr;
   if (entry->kind == KEX_RAW_KIND_ARP) {
+    kernelText = "arp";
     uint8_t tpa[4], spa[4];
     if (length < 42 || !in.BytesAt(38, tpa, 4) || !in.BytesAt(28, spa, 4)) return false;
     // Only the reply of the asked host to the asking host.
     std::snprintf(filter, sizeof filter, "arp and src host %d.%d.%d.%d and dst host %d.%d.%d.%d",
                   tpa[0], tpa[1], tpa[2], tpa[3], spa[0], spa[1], spa[2], spa[3]);
+  } else if (entry->kind == KEX_RAW_KIND_ARP_REPLIES) {
+    uint8_t spa[4];
+    if (length < 42 || !in.BytesAt(28, spa, 4)) return false;
+    // Every ARP reply to the asking host, whoever sends it.
+    std::snprintf(filter, sizeof filter, "arp and arp[6:2] = 2 and dst host %d.%d.%d.%d", spa[0], spa[1],
+                  spa[2], spa[3]);
   } else if (entry->kind == KEX_RAW_KIND_TCP_SYN) {
     uint16_t srcPort = 0;
     uint8_t dst[4];
     if (length < 54 || !in.U16BeAt(34, &srcPort) || !in.BytesAt(30, dst, 4)) return false;
+    kernelText = "tcp and tcp[tcpflags] & (tcp-syn|tcp-rst) != 0";  // SYN-ACK or RST
     std::snprintf(filter, sizeof filter, "tcp dst port %d and ip host %d.%d.%d.%d", srcPort,
                   dst[0], dst[1], dst[2], dst[3]);
   } else {
@@ -101,7 +117,7 @@ bool kexSetFilterPeer(KEX_HANDLE handle, const uint8_t* frame, int length, TKexR
     KEX_LOG(KEX_LOG_ERROR, "kexSetFilterPeer", "pcap_compile");
     return false;
   }
-  bool ok = kexChannelSetFilterPeer(handle, &prog);
+  bool ok = kexChannelSetFilterPeer(handle, &prog, kernelText);
   pcap_freecode(&prog);
   if (!ok) KEX_LOG(KEX_LOG_ERROR, "kexSetFilterPeer", "error pcap_setfilter");
   return ok;

@@ -1,5 +1,6 @@
-// The poll-loop host: a sorted list of one-shot timers and a locked queue of
-// posted closures; an eventfd wakes the loop when another thread posts.
+// The poll-loop host: a sorted list of one-shot timers, a list of watched
+// descriptors polled with the loop's own wake-up eventfd, and a locked queue of
+// posted closures; the eventfd wakes the loop when another thread posts.
 #include "dis/base/poll_host.h"
 
 #include <poll.h>
@@ -43,6 +44,26 @@ std::vector<int> TPollHost::ArmedTimers() const {
   return ids;
 }
 
+void TPollHost::WatchReadable(int id, int fd, std::function<void()> onReadable) {
+  for (Watch& w : watches_) {
+    if (w.id == id) {
+      w.fd = fd;
+      w.onReadable = std::move(onReadable);
+      return;
+    }
+  }
+  watches_.push_back(Watch{id, fd, std::move(onReadable)});
+}
+
+void TPollHost::UnwatchReadable(int id) {
+  watches_.erase(std::remove_if(watches_.begin(), watches_.end(), [id](const Watch& w) { return w.id == id; }),
+                 watches_.end());
+}
+
+bool TPollHost::IsWatched(int id) const {
+  return std::any_of(watches_.begin(), watches_.end(), [id](const Watch& w) { return w.id == id; });
+}
+
 void TPollHost::Post(std::function<void()> fn) {
   {
     std::lock_guard<std::mutex> guard(posted_lock_);
@@ -72,14 +93,55 @@ bool TPollHost::RunDueTimers(const std::function<bool()>& done) {
     if (due == timers_.end()) return false;
     Timer timer = std::move(*due);
     timers_.erase(due);
-    if (timer.onFire) {
-      const auto start = std::chrono::steady_clock::now();
-      timer.onFire();
-      CountStep(static_cast<uint32_t>(
-          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count()));
-    }
+    if (timer.onFire) TimedCall(timer.onFire);
     if (done && done()) return true;
   }
+}
+
+void TPollHost::TimedCall(const std::function<void()>& fn) {
+  const auto start = std::chrono::steady_clock::now();
+  fn();
+  CountStep(static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count()));
+}
+
+bool TPollHost::PollAndRunWatches(int32_t waitMs, const std::function<bool()>& done, bool* satisfied) {
+  *satisfied = false;
+  std::vector<pollfd> fds;
+  fds.reserve(watches_.size() + 1);
+  fds.push_back(pollfd{wake_fd_, POLLIN, 0});
+  for (const Watch& w : watches_) fds.push_back(pollfd{w.fd, POLLIN, 0});
+  const int rc = poll(fds.data(), fds.size(), waitMs);
+  if (rc < 0) return errno == EINTR;
+  if (rc == 0) return true;
+  if (fds[0].revents & POLLIN) {
+    uint64_t count = 0;
+    ssize_t ignored = read(wake_fd_, &count, sizeof count);
+    (void)ignored;
+  }
+  // The watches polled, by id: a closure may add, replace or remove any watch.
+  struct Ready {
+    int id, fd;
+    bool closed;
+  };
+  std::vector<Ready> ready;
+  for (size_t i = 1; i < fds.size(); ++i) {
+    if (fds[i].revents != 0) ready.push_back(Ready{watches_[i - 1].id, fds[i].fd, (fds[i].revents & POLLNVAL) != 0});
+  }
+  for (const Ready& r : ready) {
+    auto w = std::find_if(watches_.begin(), watches_.end(), [&](const Watch& x) { return x.id == r.id; });
+    if (w == watches_.end() || w->fd != r.fd || !w->onReadable) continue;  // removed or replaced meanwhile
+    std::function<void()> fn = w->onReadable;  // a copy: the closure may remove its watch
+    // A descriptor closed under its watch never recovers: the watch ends, and
+    // its closure is called once more to find the failure out.
+    if (r.closed) UnwatchReadable(r.id);
+    TimedCall(fn);
+    if (done && done()) {
+      *satisfied = true;
+      return true;
+    }
+  }
+  return true;
 }
 
 void TPollHost::CountStep(uint32_t us) {
@@ -139,14 +201,8 @@ bool TPollHost::RunUntil(const std::function<bool()>& done, uint32_t timeoutMs) 
       std::lock_guard<std::mutex> guard(posted_lock_);
       if (!posted_.empty()) wait = 0;
     }
-    pollfd pfd{wake_fd_, POLLIN, 0};
-    int rc = poll(&pfd, wake_fd_ >= 0 ? 1 : 0, wait);
-    if (rc > 0 && (pfd.revents & POLLIN)) {
-      uint64_t count = 0;
-      ssize_t ignored = read(wake_fd_, &count, sizeof count);
-      (void)ignored;
-    } else if (rc < 0 && errno != EINTR) {
-      return false;
-    }
+    bool satisfied = false;
+    if (!PollAndRunWatches(wait, done, &satisfied)) return false;
+    if (satisfied) return true;
   }
 }

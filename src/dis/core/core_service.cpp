@@ -1,4 +1,5 @@
-// TDisCoreService: start opens the packet reader on the NIC ID, stop closes it.
+// TDisCoreService: start opens the packet reader on the NIC ID, stop closes it
+// and logs how many frames the capture took and dropped.
 #include "dis/core/core_service.h"
 
 #include <cstdlib>
@@ -22,8 +23,19 @@ KEX_RESULT Start(TDisService* service) {
 }
 
 KEX_RESULT Stop(TDisService* service) {
-  TDisPacketReader_Close(service->base->packetReader);
+  TDisBase* base = service->base;
+  TDisPacketReader_Close(base->packetReader);
   KEX_LOG(KEX_LOG_INFO, "TDisCoreService_Stop", "packet reader is closed.");
+  TKexChannelCounters counters{};
+  TPacketReader_Counters(base->packetReader->reader, &counters);
+  const uint64_t parserDrops = TPacketParser_DropCount(base->packetParser->parser);
+  const bool lost = counters.queueDrops + counters.kernelDrops + parserDrops > 0;
+  KEX_LOG(lost ? KEX_LOG_WARN : KEX_LOG_INFO, "TDisCoreService_Stop",
+          "captured frames; admitted=[%llu] dropped=[%llu] kernel=[%llu] queue=[%llu] parser=[%llu]",
+          static_cast<unsigned long long>(counters.admitted),
+          static_cast<unsigned long long>(counters.queueDrops + counters.kernelDrops + parserDrops),
+          static_cast<unsigned long long>(counters.kernelDrops),
+          static_cast<unsigned long long>(counters.queueDrops), static_cast<unsigned long long>(parserDrops));
   return KEX_E_OK;
 }
 

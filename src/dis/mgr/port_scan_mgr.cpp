@@ -277,9 +277,13 @@ KEX_RESULT TDisPortScanMgr_StartScanAs(TDisPortScanMgr* self, const TNetAddr* ip
     KEX_LOG(KEX_LOG_INFO, "TDisPortScanMgr_StartScan", "portscan task is pending. ignored.");
     return TDisPortScanMgr_SetClass(self, ip, cls);
   }
-  if (cls == DIS_PORTSCAN_CLASS_SUSPECT && CountSuspects(self, false) >= DIS_PORTSCAN_SUSPECT_WAITING) {
-    KEX_LOG(KEX_LOG_WARN, "TDisPortScanMgr_StartScan", "too many suspect addresses waiting. ignored.");
-    return KEX_E_GENERIC;
+  if (cls == DIS_PORTSCAN_CLASS_SUSPECT) {
+    // A flood of forged addresses would write this for every one: once per filling.
+    const bool full = CountSuspects(self, false) >= DIS_PORTSCAN_SUSPECT_WAITING;
+    if (full && !self->suspectsFullLogged)
+      KEX_LOG(KEX_LOG_WARN, "TDisPortScanMgr_StartScan", "too many suspect addresses waiting. ignored.");
+    self->suspectsFullLogged = full;
+    if (full) return KEX_E_GENERIC;
   }
   if (StartTask(self, ip, mac, cls) != KEX_E_OK) {
     KEX_LOG(KEX_LOG_ERROR, "TDisPortScanMgr_StartScan", "TDisPortScanMgr_StartTask");

@@ -46,6 +46,7 @@ struct TDisPortScanMgr {
   void* context;
   TList tasks;  // TDisPortScanMgrTask*, one per device being scanned (or waiting)
   int32_t deviceInFlight;  // probes of one device at once (DIS_PORTSCAN_DEVICE_IN_FLIGHT)
+  bool suspectsFullLogged;  // the refusal of a suspect scan was logged for this filling
   TDisPortScannerFactory factory;  // null: the mode's scanner
   void* factoryContext;
 };

@@ -1,7 +1,8 @@
-// TDisSchedArping: configuration, start and stop, the tick that issues a batch of
-// requests, and the completion of each request.
+// TDisSchedArping: configuration, start and stop, the tick that tops up the
+// window of outstanding requests, and the completion of each request.
 #include "dis/mgr/sched_arping.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "dis/base/kex_log.h"
@@ -102,8 +103,9 @@ TDisSchedArping* DisSchedArping_New(TDisArping* arping, TDisBase* base) {
   }
   self->arping = arping;
   self->timer = base->timer;
+  self->budget = &base->probeBudget;
   self->tickPeriod = DIS_SCHED_ARPING_TICK_PERIOD;
-  self->batchSize = DIS_SCHED_ARPING_BATCH_SIZE;
+  self->batchSize = DIS_SCHED_ARPING_WINDOW_MIN;
   self->state = DIS_SCHED_ARPING_STAT_INACTIVE;
   if (!TGenericList_Initialize(&self->tasks, sizeof(TDisSchedArpingTask))) {
     KEX_LOG(KEX_LOG_ERROR, "DisSchedArping_New", "TGenericList_Initialize");
@@ -188,6 +190,8 @@ KEX_RESULT TDisSchedArping_Start(TDisSchedArping* self) {
     return KEX_E_GENERIC;
   }
   self->nextIndex = 1;
+  self->batchSize = std::clamp<int32_t>(self->budget->rate * DIS_SCHED_ARPING_WINDOW_SECONDS,
+                                        DIS_SCHED_ARPING_WINDOW_MIN, DIS_SCHED_ARPING_WINDOW_MAX);
   self->state = DIS_SCHED_ARPING_STAT_ACTIVE;
   KEX_LOG(KEX_LOG_INFO, "TDisSchedArping_Start", "scheduled arping started; state=[%s]",
           DisSchedArpingStat_Name(self->state));
@@ -225,7 +229,10 @@ void DisSchedArping_TimerCallback(TTimerHandle, void* data) {
   auto* self = static_cast<TDisSchedArping*>(data);
   self->tickTimer = nullptr;  // one-shot: the entry is gone after this call
   if (self->state != DIS_SCHED_ARPING_STAT_ACTIVE) return;
-  for (int32_t issued = 0; issued < self->batchSize && self->nextIndex < self->targetCount; ++issued) {
+  // Tops the window up; the ARP engine paces what is queued.
+  for (int32_t tried = 0; self->tasks.count < self->batchSize && tried < self->batchSize &&
+                          self->nextIndex < self->targetCount;
+       ++tried) {
     // A failed send counts as tried; the sweep goes on.
     if (TDisSchedArping_DoArpingTask(self, self->nextIndex) != KEX_E_OK) {
       KEX_LOG(KEX_LOG_ERROR, "DisSchedArping_TimerCallback", "TDisSchedArping_DoArpingTask");

@@ -1,7 +1,9 @@
-// TDisSchedArping: the paced sweep of the local subnet. Every host address from
-// network + 1 upwards gets one ARP request through a TDisArping, a batch of three
-// per 200 ms tick; answers come back as FOUND, silence as NOT_FOUND, and DONE
-// ends the sweep once every address was tried and every request completed.
+// TDisSchedArping: the sweep of the local subnet. Every host address from
+// network + 1 upwards gets one ARP request through a TDisArping; the sweep keeps
+// a window of requests queued (topped up every tick) and the ARP engine sends
+// them at the probe budget's rate, so a /24 takes a few seconds. Answers come
+// back as FOUND, silence as NOT_FOUND, and DONE ends the sweep once every
+// address was tried and every request completed.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +38,12 @@ typedef void (*TDisSchedArpingEventCallback)(int32_t event, const TNetAddr* ip, 
                                              void* context);
 
 enum : int32_t {
-  DIS_SCHED_ARPING_TICK_PERIOD = 200,  // ms between batches
-  DIS_SCHED_ARPING_BATCH_SIZE = 3,     // requests per tick
+  DIS_SCHED_ARPING_TICK_PERIOD = 100,  // ms between top-ups of the window
+  // Requests outstanding at most: the budget's rate times this many seconds
+  // (a silent address is outstanding for its wait and its retry), within bounds.
+  DIS_SCHED_ARPING_WINDOW_SECONDS = 3,
+  DIS_SCHED_ARPING_WINDOW_MIN = 16,
+  DIS_SCHED_ARPING_WINDOW_MAX = 1024,
 };
 
 struct TDisSchedArping;
@@ -59,8 +65,9 @@ struct TDisSchedArping {
   TNetAddr subnetMask;
   bool hasLocalAddr;
   bool hasSubnetMask;
+  const TDisProbeBudget* budget;  // the holder's: sizes the window
   int32_t tickPeriod;
-  int32_t batchSize;
+  int32_t batchSize;  // the window: requests outstanding at most (set at each start)
   uint32_t networkValue;  // local address AND mask, first octet most significant
   uint32_t targetCount;   // NOT mask: 255 for a /24
   uint32_t nextIndex;     // offset of the next address from the network value

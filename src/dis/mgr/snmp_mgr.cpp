@@ -3,6 +3,7 @@
 #include "dis/mgr/snmp_mgr.h"
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "dis/base/kex_log.h"
@@ -39,7 +40,13 @@ void CancelTasks(TDisSnmpMgr* self) {
   while (ListNode* node = TList_First(&self->tasks)) {
     auto* task = static_cast<TDisSnmpMgrTask*>(node->item);
     TList_Remove(&self->tasks, node);
-    DeleteTask(task);
+    task->handle = nullptr;
+    // A task announcing its record is deleted once the announcement returns.
+    if (task->announcing) {
+      task->cancelled = true;
+    } else {
+      DeleteTask(task);
+    }
   }
 }
 
@@ -67,20 +74,67 @@ bool StartFrom(TDisSnmpMgrTask* task, ListNode* node) {
   return false;
 }
 
-void OnMethodEvent(TDisSnmpMethod*, int32_t result, void* owner) {
+std::string IpText(const TNetAddr* ip) {
+  char text[KEX_NETADDR_TEXT_SIZE];
+  return TNetAddr_WriteText(ip, text) < 0 ? std::string("?") : std::string(text);
+}
+
+int32_t Answers(const TDisSnmpMgrTask* task) { return task->record != nullptr ? task->record->mibInfos.count : 0; }
+
+// Stores the task's record and announces it: ENTRY_CREATED for a new entry,
+// ENTRY_UPDATED otherwise.
+void Publish(TDisSnmpMgrTask* task) {
+  TDisSnmpMgr* self = task->mgr;
+  switch (TDisSnmpMgr_StoreCacheData(self, task->record)) {
+    case 1:
+      task->published = Answers(task);
+      KEX_LOG(KEX_LOG_INFO, "DisSnmpMgr_TaskEventCallback", "SNMP entry created.");
+      Notify(self, DIS_SNMP_MGR_EVENT_ENTRY_CREATED, &task->ip, task->record);
+      break;
+    case 0:
+      task->published = Answers(task);
+      KEX_LOG(KEX_LOG_INFO, "DisSnmpMgr_TaskEventCallback", "SNMP entry updated.");
+      Notify(self, DIS_SNMP_MGR_EVENT_ENTRY_UPDATED, &task->ip, task->record);
+      break;
+    default: break;
+  }
+}
+
+void OnMethodEvent(TDisSnmpMethod* method, int32_t result, void* owner) {
   auto* task = static_cast<TDisSnmpMgrTask*>(owner);
   KEX_LOG(KEX_LOG_INFO, "DisSnmpMgr_MethodEventCallback", "SNMP method done; result=[%s]",
           DisSnmpMethodResult_Name(result));
   if (result == DIS_SNMP_METHOD_RESULT_ABORTED) {
-    task->current = nullptr;
-    DisSnmpMgr_TaskEventCallback(task, false);
-    return;
+    task->aborts++;
+    task->partial = true;
+    KEX_LOG(KEX_LOG_WARN, "DisSnmpMgr_MethodEventCallback",
+            "SNMP method cut off; the record is partial. addr=[%s] method=[%s] oid=[%s] answers=[%d]",
+            IpText(&task->ip).c_str(), DisSnmpMethodType_Name(method->methodType), method->oid->text->data,
+            Answers(task));
+  } else {
+    task->aborts = 0;
+  }
+  // What the agent said so far is kept at once, so a later cut-off loses none of it.
+  if (Answers(task) > 0 && Answers(task) != task->published) {
+    task->announcing = true;
+    Publish(task);
+    task->announcing = false;
+    if (task->cancelled) {  // a handler cancelled the search
+      DeleteTask(task);
+      return;
+    }
   }
   ListNode* next = task->current != nullptr ? TList_Next(&task->methods, task->current) : nullptr;
-  if (next == nullptr) {
-    KEX_LOG(KEX_LOG_INFO, "DisSnmpMgr_MethodEventCallback", "SNMP method task done");
+  if (next == nullptr || task->aborts >= DIS_SNMP_MGR_ABORTS_TO_GIVE_UP) {
+    if (next != nullptr) {
+      KEX_LOG(KEX_LOG_WARN, "DisSnmpMgr_MethodEventCallback", "SNMP agent silent; giving up. addr=[%s]",
+              IpText(&task->ip).c_str());
+    } else {
+      KEX_LOG(KEX_LOG_INFO, "DisSnmpMgr_MethodEventCallback", "SNMP method task done");
+    }
     task->current = nullptr;
-    DisSnmpMgr_TaskEventCallback(task, true);
+    // An agent that answered nothing before falling silent has no record.
+    DisSnmpMgr_TaskEventCallback(task, !(task->partial && task->published < 0));
     return;
   }
   if (!StartFrom(task, next)) DisSnmpMgr_TaskEventCallback(task, false);
@@ -292,6 +346,7 @@ KEX_RESULT TDisSnmpMgr_StartTask(TDisSnmpMgr* self, const TNetAddr* ip) {
   }
   task->ip = *ip;
   task->mgr = self;
+  task->published = -1;
   TList_Initialize(&task->methods);
   for (ListNode* n = TList_First(&self->confItems); n != nullptr; n = TList_Next(&self->confItems, n)) {
     TDisSnmpMethod* method = NewMethod(self, TGenericList_Item<TDisSnmpConfItem>(n), task);
@@ -373,18 +428,11 @@ void DisSnmpMgr_TaskEventCallback(TDisSnmpMgrTask* task, bool success) {
   const uint32_t pix = Pix(task->handle);
   if (task->handle != nullptr) TList_Remove(&self->tasks, task->handle);
   task->handle = nullptr;
-  if (success) {
-    switch (TDisSnmpMgr_StoreCacheData(self, task->record)) {
-      case 1:
-        KEX_LOG(KEX_LOG_INFO, "DisSnmpMgr_TaskEventCallback", "SNMP entry created.");
-        Notify(self, DIS_SNMP_MGR_EVENT_ENTRY_CREATED, &task->ip, task->record);
-        break;
-      case 0:
-        KEX_LOG(KEX_LOG_INFO, "DisSnmpMgr_TaskEventCallback", "SNMP entry updated.");
-        Notify(self, DIS_SNMP_MGR_EVENT_ENTRY_UPDATED, &task->ip, task->record);
-        break;
-      default: break;
-    }
+  // A record stored as the task went is not announced a second time unchanged.
+  if (success && task->published != Answers(task)) Publish(task);
+  if (task->partial && task->published >= 0) {
+    KEX_LOG(KEX_LOG_WARN, "DisSnmpMgr_TaskEventCallback", "SNMP record is partial; addr=[%s] answers=[%d]",
+            IpText(&task->ip).c_str(), task->published);
   }
   DeleteTask(task);
   KEX_LOG(KEX_LOG_INFO, "DisSnmpMgr_TaskEventCallback", "SNMP manager task done; pix=[0x%08x] remain=[%d]", pix,

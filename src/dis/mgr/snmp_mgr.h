@@ -34,7 +34,13 @@ typedef void (*TDisSnmpMgrEventCallback)(int32_t event, const TNetAddr* ip, cons
 
 struct TDisSnmpMgr;
 
-// One agent: its methods run one after another into one record.
+// Aborted methods in a row (time-outs after every retry) that end an agent's
+// task: one lost exchange on a lossy line costs one method, not the agent.
+enum : int32_t { DIS_SNMP_MGR_ABORTS_TO_GIVE_UP = 2 };
+
+// One agent: its methods run one after another into one record. The record is
+// stored (and announced) each time a method has added answers, so what an
+// agent said survives a later time-out or the end of the detection.
 struct TDisSnmpMgrTask {
   TNetAddr ip;
   TList methods;         // TDisSnmpMethod*, in configuration order
@@ -42,6 +48,11 @@ struct TDisSnmpMgrTask {
   TDisSnmpData* record;  // every answer, in arrival order
   TDisSnmpMgr* mgr;
   ListNode* handle;      // node in the manager's task list, or null
+  int32_t published;     // answers of the record stored so far, -1 before the first store
+  int32_t aborts;        // aborted methods in a row
+  bool partial;          // a method was cut off: the record lacks some answers
+  bool announcing;       // its record's event runs now (a handler may cancel the search)
+  bool cancelled;        // cancelled during that event: deleted when it returns
 };
 
 struct TDisSnmpMgr {
@@ -68,7 +79,7 @@ KEX_RESULT TDisSnmpMgr_SetLocalAddr(TDisSnmpMgr* self, const TNetAddr* addr);
 // Replaces the configuration by copies of the items; an empty list is refused.
 KEX_RESULT TDisSnmpMgr_SetConfItems(TDisSnmpMgr* self, const TDisSnmpConfItemList* items);
 // Time limit per try and retries of every session later tasks open (defaults
-// 5000 ms and 5).
+// SNMP_SESSION_TIME_LIMIT_MS and SNMP_SESSION_RETRIES).
 KEX_RESULT TDisSnmpMgr_SetSessionLimits(TDisSnmpMgr* self, int32_t timeLimitMs, int32_t retries);
 
 // KEX_E_GENERIC without configuration; KEX_E_ILLSTAT while the finder or tasks
@@ -91,5 +102,7 @@ int32_t TDisSnmpMgr_StoreCacheData(TDisSnmpMgr* self, const TDisSnmpData* record
 void TDisSnmpMgr_SearchDone(TDisSnmpMgr* self);
 void DisSnmpMgr_FinderEventCallback(int32_t event, ListNode* request, const TNetAddr* ip, uint16_t port,
                                     void* owner);
-// The end of a task (the task is deleted by it).
+// The end of a task (the task is deleted by it). A successful task stores its
+// record unless it was stored unchanged already; a failed one keeps what it
+// stored before.
 void DisSnmpMgr_TaskEventCallback(TDisSnmpMgrTask* task, bool success);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
 #include "dis/base/tstring.h"
 
@@ -53,6 +54,20 @@ bool HasScheme(const char* url) {
   return std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0;
 }
 
+// A location this device's description was fetched from and still valid: not
+// fetched again. Its description counts as seen in the running search, and a
+// new max-age it announces now applies. A failed fetch waits for its retry.
+bool KnownLocation(TDisUpnpMgr* self, const TNetAddr* ip, const char* url, int32_t maxAgeSeconds) {
+  const TDisUpnpLocation* known = TDisUpnpLocationCache_Find(&self->locations, url, ip, kexGetTickCountPeer());
+  if (known == nullptr) return false;
+  if (!known->fetched) return true;
+  TDisUpnpCacheEntry* entry = TDisUpnpCacheMap_Lookup(&self->cache, ip);
+  if (entry == nullptr) return false;  // its records were cleared or dropped: fetch again
+  entry->seen = true;
+  TDisUpnpLocationCache_Refresh(&self->locations, url, maxAgeSeconds);
+  return true;
+}
+
 void CancelTransaction(TDisUpnpMgr* self) {
   if (self->searchHandle != nullptr) TDisSsdp_CancelRequest(self->base->ssdp, self->searchHandle);
   if (self->searchTxn != nullptr) TSsdpTxn_Delete(self->searchTxn);
@@ -85,6 +100,7 @@ TDisUpnpMgr* DisUpnpMgr_New(TDisBase* base, TDisPacketListener* listener) {
     std::free(self);
     return nullptr;
   }
+  TDisUpnpLocationCache_Initialize(&self->locations);
   self->multicastAddr = NetAddr_NewCS("239.255.255.250");
   if (self->multicastAddr == nullptr) {
     KEX_LOG(KEX_LOG_ERROR, "DisUpnpMgr_New", "NetAddr_NewCS: failed to create multicast address.");
@@ -102,6 +118,7 @@ void TDisUpnpMgr_Delete(TDisUpnpMgr* self) {
   CancelTasks(&self->activeTasks);
   CancelTasks(&self->passiveTasks);
   TDisUpnpCacheMap_Finalize(&self->cache);
+  TDisUpnpLocationCache_Finalize(&self->locations);
   if (self->localAddr != nullptr) TNetAddr_Delete(self->localAddr);
   if (self->multicastAddr != nullptr) TNetAddr_Delete(self->multicastAddr);
   std::free(self);
@@ -254,12 +271,14 @@ KEX_RESULT TDisUpnpMgr_ClearAllCache(TDisUpnpMgr* self) {
   return KEX_E_OK;
 }
 
-KEX_RESULT TDisUpnpMgr_StartTask(TDisUpnpMgr* self, const TNetAddr* ip, const char* url, bool active) {
+KEX_RESULT TDisUpnpMgr_StartTask(TDisUpnpMgr* self, const TNetAddr* ip, const char* url, bool active,
+                                 int32_t maxAgeSeconds) {
   if (self == nullptr || ip == nullptr || url == nullptr) {
     KEX_LOG(KEX_LOG_WARN, "TDisUpnpMgr_StartTask", "Invalid argument.");
     return KEX_E_INVAL;
   }
   if (BeingFetched(&self->activeTasks, url) || BeingFetched(&self->passiveTasks, url)) return KEX_E_FOUND;
+  if (KnownLocation(self, ip, url, maxAgeSeconds)) return KEX_E_FOUND;
   KEX_LOG(KEX_LOG_INFO, "TDisUpnpMgr_StartTask", "start task; url=[%s]", url);
   if (!HasScheme(url)) {
     KEX_LOG(KEX_LOG_WARN, "TDisUpnpMgr_StartTask", "IPv6 unsupported.");
@@ -276,6 +295,7 @@ KEX_RESULT TDisUpnpMgr_StartTask(TDisUpnpMgr* self, const TNetAddr* ip, const ch
     KEX_LOG(KEX_LOG_ERROR, "TDisUpnpMgr_StartTask", "DisUpnpMgrTask_New");
     return KEX_E_GENERIC;
   }
+  task->maxAgeSeconds = maxAgeSeconds;
   task->handle = TList_InsertAfter(list, task);
   if (task->handle == nullptr) {
     KEX_LOG(KEX_LOG_ERROR, "TDisUpnpMgr_StartTask", "TList_InsertAfter");
@@ -296,9 +316,15 @@ KEX_RESULT TDisUpnpMgr_StartTask(TDisUpnpMgr* self, const TNetAddr* ip, const ch
 void DisUpnpMgr_SsdpResponseCallback(ListNode*, TSsdpTxn*, TSsdpResponse* response, void* data) {
   auto* self = static_cast<TDisUpnpMgr*>(data);
   if (response == nullptr) return;
+  int32_t maxAge = -1;
+  for (const THttpHeader& header : response->headers.items) {
+    if (strcasecmp(header.name.c_str(), "cache-control") != 0) continue;
+    maxAge = DisUpnp_ParseMaxAge(header.value.data(), static_cast<int32_t>(header.value.size()));
+    break;
+  }
   for (const THttpHeader& header : response->headers.items) {
     if (header.name.size() < 8 || strncasecmp(header.name.data(), "location", 8) != 0) continue;
-    const KEX_RESULT rc = TDisUpnpMgr_StartTask(self, &response->senderAddr, header.value.c_str(), true);
+    const KEX_RESULT rc = TDisUpnpMgr_StartTask(self, &response->senderAddr, header.value.c_str(), true, maxAge);
     if (rc == KEX_E_OK || rc == KEX_E_FOUND) break;
   }
 }
@@ -350,7 +376,30 @@ void DisUpnpMgr_PacketCallback(const TDisData* data, void* context) {
   int32_t length = 0;
   if (!DisUpnpMgr_ParseLocation(body->data, body->length, &location, &length)) return;
   const std::string url(location, static_cast<size_t>(length));
-  TDisUpnpMgr_StartTask(self, &ssdp->ip, url.c_str(), false);
+  TDisUpnpMgr_StartTask(self, &ssdp->ip, url.c_str(), false, DisUpnpMgr_ParseMaxAge(body->data, body->length));
+}
+
+int32_t DisUpnpMgr_ParseMaxAge(const char* text, int32_t length) {
+  if (text == nullptr || length <= 0) return -1;
+  std::string_view rest(text, static_cast<size_t>(length));
+  size_t end = rest.find('\n');
+  if (end == std::string_view::npos) return -1;
+  rest.remove_prefix(end + 1);
+  static const char kName[] = "cache-control";
+  const size_t nameLength = sizeof kName - 1;
+  while (!rest.empty()) {
+    end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.size() <= nameLength || strncasecmp(line.data(), kName, nameLength) != 0) continue;
+    line.remove_prefix(nameLength);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.empty() || line.front() != ':') continue;
+    line.remove_prefix(1);
+    return DisUpnp_ParseMaxAge(line.data(), static_cast<int32_t>(line.size()));
+  }
+  return -1;
 }
 
 int32_t TDisUpnpMgr_StoreCacheData(TDisUpnpMgr* self, const TDisUpnpData* record) {
@@ -366,8 +415,11 @@ void DisUpnpMgr_TaskEventCallback(TDisUpnpMgrTask* task, bool success, const TDi
   if (task->handle != nullptr) TList_Remove(list, task->handle);
   const uint32_t pix = Pix(task->handle);
   task->handle = nullptr;
+  bool stored = false;
   if (success && record != nullptr) {
-    switch (TDisUpnpMgr_StoreCacheData(self, record)) {
+    const int32_t outcome = TDisUpnpMgr_StoreCacheData(self, record);
+    stored = outcome != DIS_UPNP_CACHE_STORE_REFUSED;
+    switch (outcome) {
       case DIS_UPNP_CACHE_STORED_NEW_ENTRY:
         KEX_LOG(KEX_LOG_INFO, "DisUpnpMgr_TaskEventCallback", "UPnP entry created.");
         Notify(self, DIS_UPNP_MGR_EVENT_ENTRY_CREATED, &record->ip, record);
@@ -378,6 +430,12 @@ void DisUpnpMgr_TaskEventCallback(TDisUpnpMgrTask* task, bool success, const TDi
         break;
       default: break;
     }
+  }
+  // Noted before the events' handlers could start another fetch of it.
+  const TDisUpnpData* fetched = task->record != nullptr ? task->record : record;
+  if (fetched != nullptr && task->url != nullptr) {
+    TDisUpnpLocationCache_Note(&self->locations, task->url->data, &fetched->ip, kexGetTickCountPeer(),
+                               task->maxAgeSeconds, stored);
   }
   KEX_LOG(KEX_LOG_INFO, "DisUpnpMgr_TaskEventCallback", "UPnP task done; pix=[0x%08x] remain=[%d] active=[%s]", pix,
           list->count, active ? "kex_true" : "kex_false");

@@ -1,7 +1,9 @@
 // TDisUpnpMgr: the UPnP manager. Finds description locations by SSDP search
 // (active) and in every captured SSDP message (passive), fetches and reads each
 // description and caches the records per IP; raises created, deleted, updated
-// and search-done events.
+// and search-done events. A location is fetched once and again only when it
+// moves to another device or the max-age its device announced runs out, however
+// often the device announces it.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "dis/mgr/dis_data_upnp.h"
 #include "dis/mgr/packet_listener.h"
 #include "dis/mgr/upnp_cache_map.h"
+#include "dis/mgr/upnp_location_cache.h"
 #include "dis/mgr/upnp_mgr_task.h"
 #include "dis/proto/dis_base.h"
 
@@ -45,6 +48,7 @@ struct TDisUpnpMgr {
   TDisUpnpMgrEventCallback callback;
   void* context;
   TDisUpnpCacheMap cache;
+  TDisUpnpLocationCache locations; // what was fetched, until when it is valid
   bool searching;                  // between StartSearch and SEARCH_DONE or CancelSearch
 };
 
@@ -77,9 +81,13 @@ KEX_RESULT TDisUpnpMgr_ClearAllCache(TDisUpnpMgr* self);
 // Sends the search transaction and clears the seen flags.
 KEX_RESULT TDisUpnpMgr_StartFindDevice(TDisUpnpMgr* self);
 // Starts a fetch of `url` for `ip` unless a running task's URL is a prefix of it
-// (KEX_E_FOUND then, nothing started). KEX_E_NOTSUPPORTED for a URL that is not
-// http:// or https://, KEX_E_ABORT when the list is at its limit.
-KEX_RESULT TDisUpnpMgr_StartTask(TDisUpnpMgr* self, const TNetAddr* ip, const char* url, bool active);
+// or the location was fetched from that device and is still valid (KEX_E_FOUND
+// then, nothing started; a valid description counts as seen in the running
+// search). KEX_E_NOTSUPPORTED for a URL that is not http:// or https://,
+// KEX_E_ABORT when the list is at its limit. maxAgeSeconds: the announcement's
+// CACHE-CONTROL max-age, -1 for none.
+KEX_RESULT TDisUpnpMgr_StartTask(TDisUpnpMgr* self, const TNetAddr* ip, const char* url, bool active,
+                                 int32_t maxAgeSeconds = -1);
 // Stores a finished record: the TDisUpnpCacheMap_Store outcome.
 int32_t TDisUpnpMgr_StoreCacheData(TDisUpnpMgr* self, const TDisUpnpData* record);
 // Deletes entries not seen in this search (ENTRY_DELETED each), then SEARCH_DONE.
@@ -97,3 +105,6 @@ void DisUpnpMgr_TaskEventCallback(TDisUpnpMgrTask* task, bool success, const TDi
 // text (leading blanks skipped) begins with "location" (any case), from its first
 // "http://" to the end, trimmed. False when there is none.
 bool DisUpnpMgr_ParseLocation(const char* text, int32_t length, const char** location, int32_t* locationLength);
+// The max-age of the first CACHE-CONTROL line of a captured SSDP message (after
+// the first line), in seconds; -1 when there is none.
+int32_t DisUpnpMgr_ParseMaxAge(const char* text, int32_t length);

@@ -55,6 +55,7 @@ struct TDisUpnpMgrTask {
   TDisUpnpData* record;   // IP of the device, location URL, elements found
   ListNode* handle;       // node in the owner's list, or null
   bool active;            // started by a search (not by a captured message)
+  int32_t maxAgeSeconds;  // the announcement's CACHE-CONTROL max-age, -1 for none
   bool limitLogged;       // the element bound was reported once
 };
 

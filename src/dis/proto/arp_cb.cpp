@@ -25,6 +25,7 @@ TARPCB* ARPCB_New() {
     return nullptr;
   }
   cb->timeLimitMs = ARP_CB_TIME_LIMIT_MS;
+  cb->listener = KEX_INVALID_HANDLE;
   return cb;
 }
 

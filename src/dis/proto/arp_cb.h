@@ -1,6 +1,7 @@
-// The ARP control block TARPCB: a pool of 10 communication descriptors (one per
-// request in flight, identifiers 10 to 19) with their 64-byte send and receive
-// buffers, and the descriptor states.
+// The ARP control block TARPCB: a pool of communication descriptors (one per
+// request in flight, identifiers from 10) with their 64-byte send and receive
+// buffers, the descriptor states, and the one reply listener that every open
+// descriptor shares.
 #pragma once
 
 #include <cstdint>
@@ -9,16 +10,20 @@
 #include "dis/proto/arp_icmp_slot_pool.h"
 
 enum : int {
-  ARP_CB_DESC_COUNT = 10,
+  // Requests in flight at most: enough for the probe budget's highest sweep rate
+  // times the wait of a silent address and its retry.
+  ARP_CB_DESC_COUNT = 512,
   ARP_CB_DESC_FIRST_ID = 10,
   ARP_CB_BUF_SIZE = 64,
-  ARP_CB_TIME_LIMIT_MS = 1000,
+  ARP_CB_TIME_LIMIT_MS = 1000,  // wait for a reply after each request
+  ARP_CB_TRIES = 2,             // requests sent to a silent address before it times out
+  ARP_CB_DEVICE_SIZE = 256,     // longest capture device name the listener keeps
 };
 
 // Descriptor states; a missing descriptor reads as ARP_COMMDESC_STAT_NONE.
 enum TARPCommDescState : int32_t {
-  ARP_COMMDESC_STAT_INIT = 0,      // allocated, capture not open
-  ARP_COMMDESC_STAT_OPENED = 1,    // capture handle open
+  ARP_COMMDESC_STAT_INIT = 0,      // allocated, not attached to the listener
+  ARP_COMMDESC_STAT_OPENED = 1,    // attached, the (next) request not yet sent
   ARP_COMMDESC_STAT_REQ_SENT = 2,  // request sent, waiting for the reply
   ARP_COMMDESC_STAT_RSP_RECEIVED = 3,
   ARP_COMMDESC_STAT_ERROR = 4,     // time limit passed or send failed
@@ -33,13 +38,16 @@ struct TARPCB;
 struct TARPCommDesc {
   uint8_t inUse;
   int32_t id;            // 10 + slot
-  KEX_HANDLE handle;     // capture handle, KEX_INVALID_HANDLE when closed
+  KEX_HANDLE handle;     // the control block's listener while attached, else invalid
   int32_t state;         // TARPCommDescState
   uint8_t* sendBuf;      // ARP_CB_BUF_SIZE bytes from the control block
   uint8_t* recvBuf;      // ARP_CB_BUF_SIZE bytes from the control block
+  int32_t recvLen;       // bytes of the matched reply in recvBuf, 0 while none
   TARPCB* cb;            // owner
-  uint32_t openTime;     // clock value when the capture was opened
+  uint32_t openTime;     // clock value when attached, then of the latest request
   uint32_t timeLimitMs;
+  uint8_t targetIp[4];   // the asked address, which the reply must come from
+  int32_t tries;         // requests sent so far
 };
 
 struct TARPCB {
@@ -48,6 +56,11 @@ struct TARPCB {
   TSlotBufferPool<ARP_CB_DESC_COUNT, ARP_CB_BUF_SIZE> sendBufs;
   TSlotBufferPool<ARP_CB_DESC_COUNT, ARP_CB_BUF_SIZE> recvBufs;
   uint32_t timeLimitMs;  // copied into every new descriptor
+  // One capture subscription hears the replies to every request in flight; it
+  // opens with the first attached descriptor and closes with the last.
+  KEX_HANDLE listener;
+  int32_t listenerUsers;
+  char listenerDevice[ARP_CB_DEVICE_SIZE];
 };
 
 TARPCB* ARPCB_New();

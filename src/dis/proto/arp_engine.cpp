@@ -2,9 +2,11 @@
 // descriptor state, and the release of what a task owns.
 #include "dis/proto/arp_engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <type_traits>
 
+#include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
 #include "dis/proto/arp_transport.h"
 
@@ -18,57 +20,89 @@ TDisTaskStep EndTask(TDisArpTask* task, int32_t kind) {
   return DIS_TASK_DONE;
 }
 
-TDisTaskStep DisArp_DoOpenTask(TDisArpTask* task) {
-  if (ARPTransport_Open(task->desc, task->nicId->data) != KEX_E_OK) {
-    KEX_LOG(KEX_LOG_ERROR, "DisArp_DoOpenTask", "ARPTransport_Open");
-    return EndTask(task, DIS_ARP_RESULT_FAILED);
-  }
-  return DIS_TASK_KEEP;
+// Asks for the next progress call within `ms` (at least 1 ms).
+void WakeWithin(TDisArp* arp, uint32_t ms) {
+  if (ms < 1) ms = 1;
+  if (ms < arp->wakeMs) arp->wakeMs = ms;
 }
 
-TDisTaskStep DisArp_DoSendTask(TDisArpTask* task) {
+// One token of the probe budget for one request; when none is there, the next
+// call is due when one will be.
+bool TakeToken(TDisArp* arp) {
+  if (arp->budget == nullptr) return true;
+  const uint32_t now = kexGetTickCountPeer();
+  if (TDisProbeBudget_TryTake(arp->budget, now)) return true;
+  WakeWithin(arp, TDisProbeBudget_WaitMs(arp->budget, now));
+  return false;
+}
+
+// A retry: first requests that can go out have the tokens first, so that a
+// sweep reaches every address before it asks the silent ones again.
+TDisTaskStep DisArp_DoSendTask(TDisArp* arp, TDisArpTask* task) {
+  if (arp->firstWaiting > 0 && arp->cb->descsInUse < ARP_CB_DESC_COUNT) {
+    WakeWithin(arp, DIS_ARP_REPLY_POLL_MS);
+    return DIS_TASK_KEEP;
+  }
+  if (!TakeToken(arp)) return DIS_TASK_KEEP;
   if (ARPTransport_Send(task->desc, task->request) != KEX_E_OK) {
     KEX_LOG(KEX_LOG_ERROR, "DisArp_DoSendTask", "ARPTransport_Send");
     return EndTask(task, DIS_ARP_RESULT_FAILED);
   }
+  WakeWithin(arp, DIS_ARP_REPLY_POLL_MS);
   return DIS_TASK_KEEP;
 }
 
-// A reply is reported at once and the task stays queued (state RSP_RECEIVED); the
-// callback may cancel it, so nothing of the task is touched after the call.
-TDisTaskStep DisArp_ReportReply(TDisArpTask* task, ListNode* handle, const uint8_t* frame,
-                                int length) {
-  TARPMessage* reply = ARPMessage_New();
-  if (reply == nullptr) {
-    KEX_LOG(KEX_LOG_ERROR, "DisArp_DoRecvTask", "ARPMessage_New");
+// A new task: a descriptor, the listener and the first request, once a
+// descriptor is free, the listener serves its adapter and the budget allows.
+TDisTaskStep DisArp_DoOpenTask(TDisArp* arp, TDisArpTask* task) {
+  if (task->desc == nullptr) {
+    if (arp->cb->descsInUse >= ARP_CB_DESC_COUNT || !ARPTransport_CanOpen(arp->cb, task->nicId->data)) {
+      WakeWithin(arp, DIS_ARP_REPLY_POLL_MS);
+      return DIS_TASK_KEEP;
+    }
+    if (!TakeToken(arp)) return DIS_TASK_KEEP;
+    arp->firstWaiting--;
+    task->desc = TARPCB_NewCommDesc(arp->cb);
+    if (task->desc == nullptr) {
+      KEX_LOG(KEX_LOG_ERROR, "TDisArp_Progress", "TARPCB_NewCommDesc");
+      return EndTask(task, DIS_ARP_RESULT_FAILED);
+    }
+  }
+  if (ARPTransport_Open(task->desc, task->nicId->data) != KEX_E_OK) {
+    KEX_LOG(KEX_LOG_ERROR, "DisArp_DoOpenTask", "ARPTransport_Open");
     return EndTask(task, DIS_ARP_RESULT_FAILED);
   }
-  TDisArpCallback callback = task->callback;
-  const TARPMessage* request = task->request;
-  void* userData = task->userData;
-  if (TARPMessage_ParseMessage(reply, frame, length) != KEX_E_OK) {
-    KEX_LOG(KEX_LOG_ERROR, "DisArp_DoRecvTask", "TARPMessage_ParseMessage");
-    callback(DIS_ARP_RESULT_FAILED, request, nullptr, handle, userData);
-  } else {
-    callback(DIS_ARP_RESULT_REPLY, request, reply, handle, userData);
+  // The token taken above pays for the first request.
+  if (ARPTransport_Send(task->desc, task->request) != KEX_E_OK) {
+    KEX_LOG(KEX_LOG_ERROR, "DisArp_DoSendTask", "ARPTransport_Send");
+    return EndTask(task, DIS_ARP_RESULT_FAILED);
   }
-  TARPMessage_Delete(reply);
+  WakeWithin(arp, DIS_ARP_REPLY_POLL_MS);
   return DIS_TASK_KEEP;
 }
 
-TDisTaskStep DisArp_DoRecvTask(TDisArpTask* task, ListNode* handle) {
+// A reply matched by the listener ends the task (reported by DisArp_Finish); a
+// silent address is asked again until its tries are spent.
+TDisTaskStep DisArp_DoRecvTask(TDisArp* arp, TDisArpTask* task) {
+  TARPCommDesc* desc = task->desc;
+  if (ARPTransport_Expired(desc) && desc->tries < ARP_CB_TRIES) {
+    ARPTransport_Rearm(desc);
+    return DisArp_DoSendTask(arp, task);
+  }
   const uint8_t* frame = nullptr;
-  int n = ARPTransport_Recv(task->desc, &frame);
-  if (n >= 0) return DisArp_ReportReply(task, handle, frame, n);
+  int n = ARPTransport_Recv(desc, &frame);
+  if (n >= 0) return EndTask(task, DIS_ARP_RESULT_REPLY);
   switch (n) {
-    case KEX_E_WOULDBLOCK:
-    case KEX_E_IOSLEEP:
+    case KEX_E_WOULDBLOCK: {
+      const uint32_t waited = kexGetTickCountPeer() - desc->openTime;
+      const uint32_t left = waited < desc->timeLimitMs ? desc->timeLimitMs - waited + 1 : 1;
+      WakeWithin(arp, std::min<uint32_t>(left, DIS_ARP_REPLY_POLL_MS));
       return DIS_TASK_KEEP;
+    }
     case KEX_E_TIMEDOUT:
       return EndTask(task, DIS_ARP_RESULT_TIMEDOUT);
     default:
-      KEX_LOG(KEX_LOG_ERROR, "DisArp_DoRecvTask", "ARPTransport_Recv: %s",
-              Kex_ErrorCodeName(n));
+      KEX_LOG(KEX_LOG_ERROR, "DisArp_DoRecvTask", "ARPTransport_Recv: %s", Kex_ErrorCodeName(n));
       return EndTask(task, DIS_ARP_RESULT_FAILED);
   }
 }
@@ -76,18 +110,12 @@ TDisTaskStep DisArp_DoRecvTask(TDisArpTask* task, ListNode* handle) {
 TDisTaskStep DisArp_Step(void* engine, ListNode* handle) {
   auto* arp = static_cast<TDisArp*>(engine);
   TDisArpTask* task = TaskOf(handle);
-  if (task->desc == nullptr) {
-    task->desc = TARPCB_NewCommDesc(arp->cb);
-    if (task->desc == nullptr) {
-      KEX_LOG(KEX_LOG_ERROR, "TDisArp_Progress", "TARPCB_NewCommDesc");
-      return EndTask(task, DIS_ARP_RESULT_FAILED);
-    }
-  }
+  if (task->desc == nullptr) return DisArp_DoOpenTask(arp, task);
   switch (TARPCommDesc_GetState(task->desc)) {
-    case ARP_COMMDESC_STAT_INIT: return DisArp_DoOpenTask(task);
-    case ARP_COMMDESC_STAT_OPENED: return DisArp_DoSendTask(task);
-    case ARP_COMMDESC_STAT_REQ_SENT: return DisArp_DoRecvTask(task, handle);
-    case ARP_COMMDESC_STAT_RSP_RECEIVED:  // already reported
+    case ARP_COMMDESC_STAT_INIT: return DisArp_DoOpenTask(arp, task);
+    case ARP_COMMDESC_STAT_OPENED: return DisArp_DoSendTask(arp, task);
+    case ARP_COMMDESC_STAT_REQ_SENT: return DisArp_DoRecvTask(arp, task);
+    case ARP_COMMDESC_STAT_RSP_RECEIVED:  // reported when it was received
     case ARP_COMMDESC_STAT_ERROR:
     case ARP_COMMDESC_STAT_CLOSED:
       return EndTask(task, -1);
@@ -96,7 +124,7 @@ TDisTaskStep DisArp_Step(void* engine, ListNode* handle) {
   }
 }
 
-// Returns the descriptor (closing its capture) and frees the copies.
+// Returns the descriptor (detaching it from the listener) and frees the copies.
 void DisArp_Release(void* engine, void* record) {
   auto* arp = static_cast<TDisArp*>(engine);
   auto* task = static_cast<TDisArpTask*>(record);
@@ -111,9 +139,20 @@ void DisArp_Release(void* engine, void* record) {
   task->request = nullptr;
 }
 
+// Reports the outcome of a removed task; a reply is parsed from the descriptor
+// before it goes back to the pool.
 void DisArp_Finish(void* engine, void* record, ListNode* handle) {
   auto* task = static_cast<TDisArpTask*>(record);
-  if (task->outcome >= 0) {
+  if (task->outcome == DIS_ARP_RESULT_REPLY) {
+    TARPMessage reply{};
+    if (task->desc == nullptr ||
+        TARPMessage_ParseMessage(&reply, task->desc->recvBuf, task->desc->recvLen) != KEX_E_OK) {
+      KEX_LOG(KEX_LOG_ERROR, "DisArp_DoRecvTask", "TARPMessage_ParseMessage");
+      task->callback(DIS_ARP_RESULT_FAILED, task->request, nullptr, handle, task->userData);
+    } else {
+      task->callback(DIS_ARP_RESULT_REPLY, task->request, &reply, handle, task->userData);
+    }
+  } else if (task->outcome >= 0) {
     task->callback(task->outcome, task->request, nullptr, handle, task->userData);
   }
   DisArp_Release(engine, task);
@@ -138,6 +177,7 @@ bool TDisArp_Initialize(TDisArp* arp) {
     KEX_LOG(KEX_LOG_ERROR, "TDisArp_Initialize", "ARPCB_New");
     return false;
   }
+  arp->wakeMs = DIS_ARP_IDLE_WAKE_MS;
   if (!TDisTaskQueue_Initialize(&arp->queue, sizeof(TDisArpTask), DIS_ARP_TASK_LIMIT, &kArpOps,
                                 arp)) {
     KEX_LOG(KEX_LOG_ERROR, "TDisArp_Initialize", "TDisArpTaskList_Initialize");
@@ -178,6 +218,15 @@ KEX_RESULT TDisArp_SetResumeCallback(TDisArp* arp, TDisResumeCallback callback, 
     return KEX_E_INVAL;
   }
   return TDisTaskQueue_SetResumeCallback(&arp->queue, callback, data);
+}
+
+KEX_RESULT TDisArp_SetProbeBudget(TDisArp* arp, TDisProbeBudget* budget) {
+  if (arp == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisArp_SetProbeBudget", "invalid argument.");
+    return KEX_E_INVAL;
+  }
+  arp->budget = budget;
+  return KEX_E_OK;
 }
 
 ListNode* TDisArp_SendMessage(TDisArp* arp, const TARPMessage* msg, const TString* nicId,
@@ -236,7 +285,17 @@ KEX_RESULT TDisArp_Progress(TDisArp* arp) {
     KEX_LOG(KEX_LOG_WARN, "TDisArp_Progress", "invalid argument.");
     return KEX_E_INVAL;
   }
+  arp->wakeMs = DIS_ARP_IDLE_WAKE_MS;
+  arp->firstWaiting = 0;
+  for (ListNode* n = arp->queue.tasks.head; n != nullptr; n = n->next)
+    if (TaskOf(n)->desc == nullptr) arp->firstWaiting++;
+  ARPTransport_PumpReplies(arp->cb);
   return TDisTaskQueue_Progress(&arp->queue);
+}
+
+uint32_t TDisArp_NextWakeMs(const TDisArp* arp) {
+  if (arp == nullptr || arp->wakeMs < 1) return 1;
+  return std::min<uint32_t>(arp->wakeMs, DIS_ARP_IDLE_WAKE_MS);
 }
 
 // The list copies its elements byte for byte.

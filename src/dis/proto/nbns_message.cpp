@@ -39,7 +39,14 @@ enum : int { NBNS_DROPS_PER_STEP = 8 };
 
 bool IsAnswerToUs(const TNbnsMessage* msg, const TNetAddr* from, const uint8_t* bytes, int length) {
   if (length < 2 || TNetAddr_IsEqualIP(&msg->remoteAddr, from) != 1) return false;
-  return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]) == msg->transactionId;
+  const uint16_t id = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+  for (int32_t i = 0; i < msg->tries && i < NBNS_TRIES; ++i)
+    if (msg->sentIds[i] == id) return true;
+  return false;
+}
+
+bool RetryDue(const TNbnsMessage* msg) {
+  return static_cast<int32_t>(kexGetTickCountPeer() - msg->sendTime) > msg->retryInterval;
 }
 
 }  // namespace
@@ -58,6 +65,7 @@ bool TNbnsMessage_Initialize(TNbnsMessage* msg, const TNetAddr* remote, const TN
   msg->remoteAddr = *remote;
   if (IsIpAddr(local)) msg->localAddr = *local;
   msg->sock = -1;
+  msg->retryInterval = NBNS_RETRY_INTERVAL_MS;
   msg->stat = NBNS_MESSAGE_STAT_CREATED;
   msg->timeLimit = NBNS_TIME_LIMIT_MS;
   if (!TBuffer_Initialize(&msg->received, nullptr, 0)) {
@@ -192,6 +200,9 @@ KEX_RESULT TNbnsMessage_SendRequest(TNbnsMessage* msg) {
   int sent = kexUdpSendToPeer(msg->sock, datagram, length, &msg->remoteAddr, NBNS_PORT);
   if (sent == length) {
     msg->transactionId = transactionId;
+    if (msg->tries < NBNS_TRIES) msg->sentIds[msg->tries] = transactionId;
+    msg->tries++;
+    msg->sendTime = kexGetTickCountPeer();
     TNbnsMessage_SetState(msg, NBNS_MESSAGE_STAT_NEED_RECV);
     return KEX_E_OK;
   }
@@ -200,6 +211,26 @@ KEX_RESULT TNbnsMessage_SendRequest(TNbnsMessage* msg) {
   TNbnsMessage_SetState(msg, NBNS_MESSAGE_STAT_ERROR);
   return KEX_E_GENERIC;
 }
+
+namespace {
+
+// Nothing answered yet: keep waiting, send the request again, or give up.
+KEX_RESULT NoAnswerYet(TNbnsMessage* msg) {
+  if (!RetryDue(msg)) {
+    TNbnsMessage_SetState(msg, NBNS_MESSAGE_STAT_RECEIVING);
+    return KEX_E_WOULDBLOCK;
+  }
+  if (msg->tries < NBNS_TRIES) {
+    KEX_LOG(KEX_LOG_INFO, "TNbnsMessage_RecvResponse", "NBNS request unanswered; sent again. tries=[%d]", msg->tries);
+    TNbnsMessage_SetState(msg, NBNS_MESSAGE_STAT_NEED_SEND);
+    return KEX_E_WOULDBLOCK;
+  }
+  KEX_LOG(KEX_LOG_INFO, "TNbnsMessage_RecvResponse", "NBNS message Timedout.");
+  TNbnsMessage_SetState(msg, NBNS_MESSAGE_STAT_TIMEOUT);
+  return KEX_E_TIMEDOUT;
+}
+
+}  // namespace
 
 KEX_RESULT TNbnsMessage_RecvResponse(TNbnsMessage* msg) {
   if (msg == nullptr) return KEX_E_INVAL;
@@ -218,10 +249,7 @@ KEX_RESULT TNbnsMessage_RecvResponse(TNbnsMessage* msg) {
     TNbnsMessage_SetState(msg, NBNS_MESSAGE_STAT_ERROR);
     return KEX_E_GENERIC;
   }
-  if (ready != 1) {
-    TNbnsMessage_SetState(msg, NBNS_MESSAGE_STAT_RECEIVING);
-    return KEX_E_WOULDBLOCK;
-  }
+  if (ready != 1) return NoAnswerYet(msg);
   uint8_t buf[NBNS_RECV_SIZE];
   int n = KEX_E_IOSLEEP;
   // Datagrams from other hosts, or stale and forged ones without our
@@ -233,10 +261,7 @@ KEX_RESULT TNbnsMessage_RecvResponse(TNbnsMessage* msg) {
     if (n < 0 || IsAnswerToUs(msg, &from, buf, n)) break;
     n = KEX_E_IOSLEEP;
   }
-  if (n == KEX_E_IOSLEEP) {
-    TNbnsMessage_SetState(msg, NBNS_MESSAGE_STAT_RECEIVING);
-    return KEX_E_WOULDBLOCK;
-  }
+  if (n == KEX_E_IOSLEEP) return NoAnswerYet(msg);
   // A refused port (ICMP unreachable) or a failed read ends the query like a bad answer.
   if (n < 0 || !TBuffer_Append(&msg->received, buf, n) || TNbnsMessage_ParseMessage(msg) != KEX_E_OK) {
     KEX_LOG(KEX_LOG_ERROR, "TNbnsMessage_RecvResponse", "TNbnsMessage_ParseMessage");

@@ -1,5 +1,7 @@
 // TNbnsMessage: one NetBIOS node status query to UDP port 137 of one host, as a
-// small non-blocking state machine (open, bind, send, receive, parse).
+// small non-blocking state machine (open, bind, send, receive, parse). A query
+// left unanswered for a second is sent again (twice), so one lost datagram on a
+// lossy line does not lose the host's name.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,12 @@ enum TNbnsMessageStat : int32_t {
 // "NBNS_MESSAGE_STAT_CREATED" ... or "NBNS_MESSAGE_STAT_<Unknown>".
 const char* NbnsMessageStat_Name(int32_t stat);
 
-enum : int32_t { NBNS_TIME_LIMIT_MS = 5000, NBNS_RECV_SIZE = 1024 };
+enum : int32_t {
+  NBNS_TIME_LIMIT_MS = 5000,     // the whole query at most, from opening
+  NBNS_RETRY_INTERVAL_MS = 1000, // wait for an answer before the request goes again
+  NBNS_TRIES = 3,                // requests sent at most
+  NBNS_RECV_SIZE = 1024,
+};
 
 struct TNbnsMessage {
   TNetAddr remoteAddr;
@@ -39,7 +46,13 @@ struct TNbnsMessage {
   uint8_t numberOfNames;
   int32_t timeLimit;  // ms from opening
   uint32_t openTime;
-  uint16_t transactionId;  // of the last request sent; an answer must carry it
+  uint16_t transactionId;  // of the last request sent
+  // Every request sent carries its own id; an answer may carry any of them (a
+  // late answer to the first request still counts).
+  uint16_t sentIds[NBNS_TRIES];
+  int32_t tries;           // requests sent so far
+  int32_t retryInterval;   // ms to wait for an answer after each request
+  uint32_t sendTime;       // clock value of the latest request
 };
 
 // remote must be IPv4 or IPv6 (else WARN "Invalid argument."); local may be null.
@@ -57,8 +70,10 @@ void TNbnsMessage_Close(TNbnsMessage* msg);
 KEX_RESULT TNbnsMessage_Open(TNbnsMessage* msg);
 KEX_RESULT TNbnsMessage_Bind(TNbnsMessage* msg);
 KEX_RESULT TNbnsMessage_SendRequest(TNbnsMessage* msg);
-// Only a datagram from the queried address that carries the request's
-// transaction id counts as the answer; anything else is dropped unread.
+// Only a datagram from the queried address that carries the transaction id of
+// one of its requests counts as the answer; anything else is dropped unread.
+// Unanswered for the retry interval: back to NEED_SEND while tries remain
+// (KEX_E_WOULDBLOCK), else TIMEOUT.
 KEX_RESULT TNbnsMessage_RecvResponse(TNbnsMessage* msg);
 // Parses the received bytes from their start into the name count, workgroup and
 // host name. KEX_E_OK or KEX_E_GENERIC.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
 #include "dis/proto/packet_arp.h"
 #include "dis/proto/packet_browser.h"
@@ -207,7 +208,7 @@ TPacketParser* PacketParser_New() {
     KEX_LOG(KEX_LOG_FATAL, "PacketParser_New", "memory shortage.");
     return nullptr;
   }
-  if (!TDisTaskQueue_Initialize(&self->queue, sizeof(QueuedFrame), 1, &kParserOps, self)) {
+  if (!TDisTaskQueue_Initialize(&self->queue, sizeof(QueuedFrame), KEX_PACKET_PARSE_BATCH, &kParserOps, self)) {
     KEX_LOG(KEX_LOG_ERROR, "PacketParser_New", "TDisTaskQueue_Initialize");
     std::free(self);
     return nullptr;
@@ -232,6 +233,8 @@ int32_t TPacketParser_QueueLength(const TPacketParser* self) {
   return self != nullptr ? TDisTaskQueue_Count(&self->queue) : 0;
 }
 
+uint64_t TPacketParser_DropCount(const TPacketParser* self) { return self != nullptr ? self->drops : 0; }
+
 KEX_RESULT TPacketParser_StartParse(TPacketParser* self, const uint8_t* frame, int32_t length) {
   if (self == nullptr || frame == nullptr || length <= 0) {
     KEX_LOG(KEX_LOG_WARN, "TPacketParser_StartParse", "Invalid argument.");
@@ -244,7 +247,12 @@ KEX_RESULT TPacketParser_StartParse(TPacketParser* self, const uint8_t* frame, i
   }
   bool wasEmpty = self->queue.tasks.count == 0;
   if (self->queue.tasks.count >= KEX_PACKET_QUEUE_LIMIT) {
-    KEX_LOG(KEX_LOG_WARN, "TPacketParser_StartParse", "Packet queue is full. Popped oldest.");
+    // Told for the first drop since the count was last logged, so a flood
+    // gives a line now and then (with the count), not one per frame.
+    if (self->drops == self->dropsReported) {
+      KEX_LOG(KEX_LOG_WARN, "TPacketParser_StartParse", "Packet queue is full. Popped oldest.");
+    }
+    ++self->drops;
     TDisTaskQueue_Cancel(&self->queue, self->queue.tasks.head, "TPacketParser_StartParse", __LINE__, nullptr);
   }
   if (TDisTaskQueue_Append(&self->queue, &queued) == nullptr) {
@@ -263,6 +271,13 @@ KEX_RESULT TPacketParser_Progress(TPacketParser* self) {
   if (self == nullptr) {
     KEX_LOG(KEX_LOG_WARN, "TPacketParser_Progress", "Invalid argument.");
     return KEX_E_INVAL;
+  }
+  const uint32_t now = kexGetTickCountPeer();
+  if (self->drops > self->dropsReported && now - self->reportTick >= KEX_PACKET_DROP_REPORT_MS) {
+    KEX_LOG(KEX_LOG_WARN, "TPacketParser_Progress", "frames dropped by the full packet queue; dropped=[%llu]",
+            static_cast<unsigned long long>(self->drops));
+    self->dropsReported = self->drops;
+    self->reportTick = now;
   }
   KEX_RESULT rc = TDisTaskQueue_Progress(&self->queue);
   return rc == KEX_E_WOULDBLOCK || rc == KEX_E_OK ? rc

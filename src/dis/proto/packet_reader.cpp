@@ -43,9 +43,32 @@ int32_t TPacketReader_Read(TPacketReader* self, uint8_t* buf) {
   return kexPacketReaderReadPeer(self->handle, buf);
 }
 
+namespace {
+
+void AddCounters(TKexChannelCounters* sum, const TKexChannelCounters& more) {
+  sum->captured += more.captured;
+  sum->admitted += more.admitted;
+  sum->queueDrops += more.queueDrops;
+  sum->kernelDrops += more.kernelDrops;
+}
+
+}  // namespace
+
+KEX_RESULT TPacketReader_Counters(const TPacketReader* self, TKexChannelCounters* counters) {
+  if (self == nullptr || counters == nullptr) return KEX_E_INVAL;
+  *counters = self->closedCounters;
+  TKexChannelCounters open{};
+  if (kexPacketReaderCountersPeer(self->handle, &open)) AddCounters(counters, open);
+  return KEX_E_OK;
+}
+
 void TPacketReader_Close(TPacketReader* self) {
   if (self == nullptr || self->handle == KEX_INVALID_HANDLE) return;
+  // The subscription's counts end with it.
+  TKexChannelCounters last{};
+  kexPacketReaderCountersPeer(self->handle, &last);
   kexPacketReaderClosePeer(self->handle);
+  AddCounters(&self->closedCounters, last);
   self->handle = KEX_INVALID_HANDLE;
 }
 
@@ -116,4 +139,25 @@ int32_t TDisPacketReader_ReadPacket(TDisPacketReader* self) {
   int32_t n = TPacketReader_Read(self->reader, frame);
   if (n > 0 && self->callback != nullptr) self->callback(frame, n, self->callbackData);
   return n;
+}
+
+int32_t TDisPacketReader_ReadPackets(TDisPacketReader* self, int32_t limit, int32_t* count) {
+  if (count != nullptr) *count = 0;
+  if (self == nullptr || limit < 1) {
+    KEX_LOG(KEX_LOG_WARN, "TDisPacketReader_ReadPackets", "Invalid argument.");
+    return KEX_E_INVAL;
+  }
+  int32_t rc = KEX_E_WOULDBLOCK;
+  for (int32_t read = 0; read < limit; ++read) {
+    rc = TDisPacketReader_ReadPacket(self);
+    if (rc < 0) break;  // drained (KEX_E_WOULDBLOCK), ended or failed
+    if (count != nullptr) ++*count;
+  }
+  return rc;
+}
+
+int TDisPacketReader_SelectableFd(const TDisPacketReader* self, int* requiredPollMs) {
+  if (requiredPollMs != nullptr) *requiredPollMs = 0;
+  if (self == nullptr || self->reader == nullptr) return -1;
+  return kexPacketReaderSelectableFdPeer(self->reader->handle, requiredPollMs);
 }

@@ -8,18 +8,26 @@
 
 namespace {
 
+// Opens and sends in one step, so a walk's next request goes out in the call
+// that finished the previous one; an answer read in a step ends the task in it.
 TDisTaskStep DisSnmp_Step(void*, ListNode* handle) {
   TSnmpSession* session = TDisTaskQueue_Task<TDisSnmpTask>(handle)->session;
+  if (session->state == SNMP_SESSION_STAT_INIT) TSnmpSession_OpenSession(session);  // a failure: state ERROR
   switch (session->state) {
-    case SNMP_SESSION_STAT_INIT:
-      TSnmpSession_OpenSession(session);  // a failure leaves state ERROR
-      return DIS_TASK_KEEP;
     case SNMP_SESSION_STAT_OPENED:
       TSnmpSession_SendRequest(session);
-      return DIS_TASK_KEEP;
+      break;
     case SNMP_SESSION_STAT_REQ_SENT:
     case SNMP_SESSION_STAT_RSP_RECEIVING:
       TSnmpSession_RecvResponse(session);
+      break;
+    default:
+      break;
+  }
+  switch (session->state) {
+    case SNMP_SESSION_STAT_OPENED:
+    case SNMP_SESSION_STAT_REQ_SENT:
+    case SNMP_SESSION_STAT_RSP_RECEIVING:
       return DIS_TASK_KEEP;
     default:  // RSP_RECEIVED, ERROR, or closed by someone else
       return DIS_TASK_DONE;

@@ -49,8 +49,10 @@ enum : int32_t {
   SNMP_VERSION_V1 = 0,
   SNMP_VERSION_V2C = 1,
   SNMP_VERSION_V3 = 2,
-  SNMP_SESSION_TIME_LIMIT_MS = 5000,  // per try
-  SNMP_SESSION_RETRIES = 5,
+  // A lost request is sent again after a second, twice: on a lossy line an
+  // answer comes within a few seconds, and a silent agent is given up in three.
+  SNMP_SESSION_TIME_LIMIT_MS = 1000,  // per try
+  SNMP_SESSION_RETRIES = 2,
   SNMP_SESSION_TEXT_MAX = 1024,       // printed OID or value, terminator included
 };
 
@@ -70,7 +72,7 @@ struct TSnmpSession {
   int32_t errorStatus;  // TSnmpPduErrorCode
 };
 
-// New session in state INIT (5000 ms, 5 retries), or null (WARN "Invalid version.",
+// New session in state INIT (1000 ms per try, 2 retries), or null (WARN "Invalid version.",
 // "Invalid msg type.", "Invalid community." or the failed step).
 TSnmpSession* SnmpSession_New(int32_t version, int32_t msgType, const TNetAddr* peer,
                               const TString* community);

@@ -1,6 +1,7 @@
 // The capture channel on the loopback interface: subscriptions with overlapping
 // filters each get their own frames in order and cut at their own snap length, a
-// full queue keeps the oldest frames and warns once, closing one subscription
+// full queue keeps the oldest frames, warns once and counts and tells the drops,
+// a reader's descriptor polls readable while frames wait, closing one subscription
 // leaves the others working, the last one closes the capture, and threads may
 // share the registry. Frames carry a test EtherType and this process's tag, so
 // other traffic on lo never matches. Capturing needs CAP_NET_RAW; without it the
@@ -8,6 +9,7 @@
 #include "dis/base/capture_channel.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -58,7 +60,7 @@ bool SetFilter(KEX_HANDLE h, const std::string& text) {
     ADD_FAILURE() << text << ": " << errbuf;
     return false;
   }
-  const bool ok = kexChannelSetFilterPeer(h, &prog);
+  const bool ok = kexChannelSetFilterPeer(h, &prog, text.c_str());
   pcap_freecode(&prog);
   return ok;
 }
@@ -156,9 +158,12 @@ TEST_F(CaptureChannelLo, OverlappingFiltersEachSeeTheirFramesInOrder) {
   for (KEX_HANDLE h : {low, high, unfiltered}) kexChannelUnsubscribePeer(h);
 }
 
-TEST_F(CaptureChannelLo, FullQueueKeepsTheOldestAndWarnsOnce) {
+TEST_F(CaptureChannelLo, FullQueueKeepsTheOldestWarnsOnceAndCountsTheDrops) {
   KEX_HANDLE witness = Subscribe("*");
   KEX_HANDLE small = Subscribe("*", 4);
+  ASSERT_TRUE(kexChannelSetRolePeer(small, "small", 0));
+  TKexChannelCounters totalsBefore{}, totalsAfter{}, counters{};
+  kexChannelTotalsPeer(&totalsBefore);
   {
     LogCapture log;
     for (int seq = 0; seq < 10; ++seq) Send(witness, TestFrame(static_cast<uint8_t>(seq)));
@@ -170,12 +175,63 @@ TEST_F(CaptureChannelLo, FullQueueKeepsTheOldestAndWarnsOnce) {
                   line.find("queue full; newer frames dropped; device=[lo] limit=[4]") != std::string::npos;
     EXPECT_EQ(warnings, 1);
   }
+  ASSERT_TRUE(kexChannelCountersPeer(small, &counters));
+  EXPECT_EQ(counters.admitted, 10u);
+  EXPECT_EQ(counters.queueDrops, 6u);
+  EXPECT_GE(counters.captured, 10u);
+  kexChannelTotalsPeer(&totalsAfter);
+  EXPECT_GE(totalsAfter.queueDrops - totalsBefore.queueDrops, 6u);
   // Drained, the queue takes frames again.
   Send(witness, TestFrame(10));
   Send(witness, TestFrame(11));
   EXPECT_EQ(Collect(small, 2).seqs, Range(10, 12));
   kexChannelUnsubscribePeer(witness);
-  kexChannelUnsubscribePeer(small);
+  {
+    LogCapture log;  // the drops not yet told are told as the subscription ends
+    kexChannelUnsubscribePeer(small);
+    EXPECT_TRUE(log.Has("WARN", "TKexCaptureChannel_ReportDrops",
+                        "frames dropped; device=[lo] subscription=[small] queue=[6] kernel=[0] admitted=[12]"));
+  }
+  EXPECT_FALSE(kexChannelCountersPeer(small, &counters)) << "an ended subscription has none";
+}
+
+bool PollsReadable(int fd, int waitMs) {
+  pollfd pfd{fd, POLLIN, 0};
+  return poll(&pfd, 1, waitMs) == 1 && (pfd.revents & POLLIN) != 0;
+}
+
+// The kernel takes only what some subscription's filter asks for: nothing while
+// none has a filter. The reader's descriptor polls readable while the capture
+// holds frames and while frames another read moved wait in its queue.
+TEST_F(CaptureChannelLo, KernelFilterAndTheReadersDescriptor) {
+  KEX_HANDLE reader = Subscribe("");
+  Send(reader, TestFrame(1));
+  usleep(50000);
+  uint8_t buf[KEX_CHANNEL_SNAPLEN];
+  EXPECT_EQ(kexChannelReadPeer(reader, buf, sizeof buf), KEX_E_WOULDBLOCK);
+  TKexChannelCounters counters{};
+  ASSERT_TRUE(kexChannelCountersPeer(reader, &counters));
+  EXPECT_EQ(counters.captured, 0u) << "no filter yet: the kernel admits nothing";
+
+  ASSERT_TRUE(SetFilter(reader, TestFilter("")));
+  KEX_HANDLE other = Subscribe("*");
+  int pollMs = -1;
+  const int fd = kexChannelSelectableFdPeer(reader, &pollMs);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(pollMs, 0) << "the descriptor alone wakes the reader here";
+  EXPECT_EQ(kexChannelSelectableFdPeer(reader, nullptr), fd) << "one descriptor per subscription";
+  EXPECT_FALSE(PollsReadable(fd, 0));
+
+  Send(other, TestFrame(2));
+  EXPECT_TRUE(PollsReadable(fd, 2000)) << "the capture holds the frame";
+  EXPECT_EQ(Collect(other, 1).seqs, std::vector<int>{2});  // moves it into the reader's queue too
+  EXPECT_TRUE(PollsReadable(fd, 0)) << "the frame waits in the reader's queue";
+  EXPECT_EQ(Collect(reader, 1).seqs, std::vector<int>{2});
+  EXPECT_FALSE(PollsReadable(fd, 0)) << "drained";
+  ASSERT_TRUE(kexChannelCountersPeer(reader, &counters));
+  EXPECT_EQ(counters.captured, 1u);
+  kexChannelUnsubscribePeer(other);
+  kexChannelUnsubscribePeer(reader);
 }
 
 TEST_F(CaptureChannelLo, ClosingOneLeavesTheOtherAndTheLastClosesTheCapture) {
@@ -258,7 +314,7 @@ TEST(CaptureChannel, RefusesBadArgumentsAndUnknownHandles) {
   uint32_t mask = 0;
   struct bpf_program prog;
   ASSERT_TRUE(kexPcapCompilePeer(DLT_EN10MB, 512, "arp", 0, 0, &prog, errbuf));
-  EXPECT_FALSE(kexChannelSetFilterPeer(bogus, &prog));
+  EXPECT_FALSE(kexChannelSetFilterPeer(bogus, &prog, "arp"));
   pcap_freecode(&prog);
   EXPECT_EQ(kexChannelReadPeer(bogus, buf, sizeof buf), -1);
   EXPECT_EQ(kexChannelSendPeer(bogus, buf, sizeof buf, errbuf), -1);

@@ -1,7 +1,10 @@
 // The poll-loop host: timer order, re-arming, disarming, posting from threads
-// and the two ways a run ends.
+// watched descriptors and the two ways a run ends.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -75,4 +78,33 @@ TEST(PollHost, TimerReArmedAtZeroCannotStarveTheLoop) {
   EXPECT_FALSE(host.RunUntil(nullptr, 50));  // the deadline still ends the run
   EXPECT_TRUE(posted);
   EXPECT_GT(ticks, 1);
+}
+
+// A watch is level-triggered: called while its pipe holds bytes, each call
+// reading one; it may end itself; a descriptor closed under a watch ends it.
+TEST(PollHost, WatchedDescriptorIsServedUntilDrainedOrUnwatched) {
+  TPollHost host;
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  ASSERT_EQ(3, write(fds[1], "abc", 3));
+  std::string got;
+  host.WatchReadable(5, fds[0], [&] {
+    char c = 0;
+    if (read(fds[0], &c, 1) == 1) got += c;
+    if (c == 'c') host.UnwatchReadable(5);  // from inside its own closure
+  });
+  EXPECT_TRUE(host.IsWatched(5));
+  EXPECT_TRUE(host.RunUntil([&] { return !host.IsWatched(5); }, 2000));
+  EXPECT_EQ(got, "abc");
+  ASSERT_EQ(1, write(fds[1], "d", 1));
+  EXPECT_FALSE(host.RunUntil([&] { return got.size() > 3; }, 50)) << "no longer watched";
+
+  // Timers still fire while a watch stands; a closed descriptor ends its watch.
+  int calls = 0, timers = 0;
+  host.WatchReadable(6, fds[0], [&] { ++calls; });
+  host.ArmTimer(1, 0, [&] { ++timers; });
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_TRUE(host.RunUntil([&] { return !host.IsWatched(6) && timers == 1; }, 2000));
+  EXPECT_EQ(calls, 1) << "called once to find the failure";
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dis/base/fake_clock.h"
+#include "dis/base/log_capture.h"
 #include "dis/mgr/port_scan_mgr.h"
 #include "support/test_net.h"
 
@@ -207,6 +208,28 @@ TEST(PortScanSchedule, BetterClassesGoFirstAndSuspectsTwoAtATime) {
   const Report* done12 = s.Find(12, DIS_PORTSCAN_MGR_EVENT_DONE);
   ASSERT_TRUE(done11 != nullptr && done12 != nullptr);
   EXPECT_GE(firstOf13, std::min(done11->at, done12->at));
+}
+
+TEST(PortScanSchedule, SuspectsWaitingAreBounded) {
+  LogCapture log;
+  {
+    Schedule s(1000, 1, 1);
+    s.Ports({1});
+    const int most = DIS_PORTSCAN_SUSPECT_ACTIVE + DIS_PORTSCAN_SUSPECT_WAITING;
+    for (int device = 1; device <= most; ++device) s.Start(device, DIS_PORTSCAN_CLASS_SUSPECT);
+    for (int device = most + 1; device <= most + 3; ++device) {
+      const TNetAddr ip = TestIpv4(10, 0, 0, static_cast<uint8_t>(device));
+      EXPECT_EQ(TDisPortScanMgr_StartScanAs(s.mgr, &ip, nullptr, DIS_PORTSCAN_CLASS_SUSPECT), KEX_E_GENERIC);
+    }
+    // Ordinary devices are never turned away.
+    s.Start(200, DIS_PORTSCAN_CLASS_ORDINARY);
+    ASSERT_TRUE(s.Run());
+    EXPECT_EQ(s.wire.sent.size(), static_cast<size_t>(most + 1));
+  }
+  int refusals = 0;
+  for (const std::string& line : log.Lines())
+    refusals += line.find("too many suspect addresses waiting. ignored.") != std::string::npos;
+  EXPECT_EQ(refusals, 1) << "logged once per filling";
 }
 
 TEST(PortScanSchedule, ARunningScanMovesToTheClassItEarns) {

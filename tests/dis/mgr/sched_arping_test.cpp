@@ -1,14 +1,17 @@
 // The arping and the scheduled sweep on a stepped clock with the real ARP
-// engine's queue: address order, three requests per tick, the DONE rules for
-// /24, /30 and /32, silent stop, refused starts and stops, the timer failure.
+// engine's queue: address order, the window of queued requests, the DONE rules
+// for /24, /30 and /32, silent stop, refused starts and stops, the timer
+// failure; and a whole /24 through the paced engine on a scripted link.
 #include "dis/mgr/sched_arping.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dis/base/log_capture.h"
+#include "dis/proto/arp_fake_link.h"
 #include "mgr_test_util.h"
 
 namespace {
@@ -76,33 +79,23 @@ class SchedArpingTest : public mgrtest::MgrFixture {
   Events events;
 };
 
-TEST_F(SchedArpingTest, Slash24TriesEveryHostOnceInOrderThreePerTickThenDone) {
+TEST_F(SchedArpingTest, Slash24IsQueuedInOneWindowInOrderThenDone) {
   Configure("192.168.77.10", "255.255.255.0");
   EXPECT_EQ(sweep->targetCount, 255u);
   ASSERT_EQ(TDisSchedArping_Start(sweep), KEX_E_OK);
   EXPECT_EQ(TDisSchedArping_GetState(sweep), DIS_SCHED_ARPING_STAT_ACTIVE);
   Advance(1);  // the first tick follows the start after 1 ms
 
-  std::vector<std::string> issued;
-  int ticks = 0, completed = 0;
-  while (!Outstanding().empty()) {
-    ++ticks;
-    std::vector<std::string> batch = Outstanding();
-    EXPECT_EQ(batch.size(), issued.size() + 3 > 254 ? 254 - issued.size() : 3u) << "tick " << ticks;
-    EXPECT_EQ(EngineTasks(), static_cast<int32_t>(batch.size()));
-    issued.insert(issued.end(), batch.begin(), batch.end());
-    // Every request of this tick completes before the next tick: the sweep goes on.
-    while (!Outstanding().empty()) CompleteOldest(completed++ % 2 == 1);
-    if (issued.size() < 254) {
-      EXPECT_EQ(events.done, 0);
-      Advance(199);
-      EXPECT_TRUE(Outstanding().empty()) << "nothing before 200 ms";
-      Advance(1);
-    }
-  }
-  EXPECT_EQ(ticks, 85);
+  // The default budget (200 per second) makes a window of 600: the whole /24 at once.
+  std::vector<std::string> issued = Outstanding();
   ASSERT_EQ(issued.size(), 254u);
   for (int i = 0; i < 254; ++i) EXPECT_EQ(issued[static_cast<size_t>(i)], "192.168.77." + std::to_string(i + 1));
+  EXPECT_EQ(EngineTasks(), 254);
+  EXPECT_EQ(Timers(), 0) << "no further tick once every address is issued";
+  for (int completed = 0; !Outstanding().empty(); ++completed) {
+    EXPECT_EQ(events.done, 0);
+    CompleteOldest(completed % 2 == 1);
+  }
   EXPECT_EQ(events.done, 1);
   EXPECT_EQ(events.seen.back(), "DONE");
   EXPECT_EQ(events.seen.size(), 255u);
@@ -110,7 +103,23 @@ TEST_F(SchedArpingTest, Slash24TriesEveryHostOnceInOrderThreePerTickThenDone) {
   EXPECT_EQ(events.seen[1], "FOUND 192.168.77.2 02:77:00:00:00:14");
   EXPECT_EQ(TDisSchedArping_GetState(sweep), DIS_SCHED_ARPING_STAT_INACTIVE);
   EXPECT_EQ(sweep->nextIndex, 0u);
-  EXPECT_EQ(Timers(), 0);
+}
+
+TEST_F(SchedArpingTest, ASlowBudgetMakesASmallWindowToppedUpEachTick) {
+  TDisProbeBudget_SetRate(&base->probeBudget, 2, 1);  // window: the minimum, 16
+  Configure("192.168.77.10", "255.255.255.0");
+  ASSERT_EQ(TDisSchedArping_Start(sweep), KEX_E_OK);
+  Advance(1);
+  EXPECT_EQ(Outstanding().size(), 16u);
+  for (int i = 0; i < 5; ++i) CompleteOldest(false);
+  EXPECT_EQ(Outstanding().size(), 11u) << "completions wait for the next tick";
+  Advance(DIS_SCHED_ARPING_TICK_PERIOD - 1);
+  EXPECT_EQ(Outstanding().size(), 11u);
+  Advance(1);
+  ASSERT_EQ(Outstanding().size(), 16u);
+  EXPECT_EQ(Outstanding().front(), "192.168.77.6");
+  EXPECT_EQ(Outstanding().back(), "192.168.77.21");
+  EXPECT_EQ(events.done, 0);
 }
 
 TEST_F(SchedArpingTest, Slash30AndSlash32) {
@@ -150,8 +159,7 @@ TEST_F(SchedArpingTest, StopCancelsSilentlyAndStateRulesHold) {
   EXPECT_EQ(TDisSchedArping_Start(sweep), KEX_E_ILLSTAT);
   TNetAddr other = Ip("192.168.77.11"), mask = Ip("255.255.255.0");
   EXPECT_EQ(TDisSchedArping_SetNetAddrInfo(sweep, &other, &mask), KEX_E_ILLSTAT);
-  Advance(200);  // the refused start disturbed nothing: the second batch follows
-  EXPECT_EQ(Outstanding().size(), 6u);
+  EXPECT_EQ(Outstanding().size(), 254u) << "the refused start disturbed nothing";
 
   ASSERT_EQ(TDisSchedArping_Stop(sweep), KEX_E_OK);
   EXPECT_EQ(EngineTasks(), 0);
@@ -164,7 +172,8 @@ TEST_F(SchedArpingTest, StopCancelsSilentlyAndStateRulesHold) {
   // A new sweep starts again at network + 1.
   ASSERT_EQ(TDisSchedArping_Start(sweep), KEX_E_OK);
   Advance(1);
-  EXPECT_EQ(Outstanding(), (std::vector<std::string>{"192.168.77.1", "192.168.77.2", "192.168.77.3"}));
+  ASSERT_EQ(Outstanding().size(), 254u);
+  EXPECT_EQ(Outstanding().front(), "192.168.77.1");
   EXPECT_TRUE(log.Has("WARN", "TDisSchedArping_Stop", "scheduled arping is not active."));
   EXPECT_TRUE(log.Has("WARN", "TDisSchedArping_Start", "scheduled arping is active."));
 }
@@ -187,6 +196,7 @@ TEST_F(SchedArpingTest, UnconfiguredStartIsRefused) {
 
 TEST_F(SchedArpingTest, TickTimerFailureCancelsAndReportsFailed) {
   Configure("192.168.77.10", "255.255.255.0");
+  TDisProbeBudget_SetRate(&base->probeBudget, 2, 1);  // a window smaller than the subnet
   sweep->tickPeriod = -1;  // the timer list refuses a negative period
   ASSERT_EQ(TDisSchedArping_Start(sweep), KEX_E_OK);
   Advance(1);
@@ -255,6 +265,48 @@ TEST_F(SchedArpingTest, ArpingRefusalsResultsAndCancel) {
   EXPECT_TRUE(log.Has("WARN", "TDisArping_SendRequest", "local address is not set."));
   EXPECT_TRUE(log.Has("WARN", "TDisArping_SendRequest", "invalid remote address."));
   EXPECT_TRUE(log.Has("ERROR", "TDisArping_DoTask", "kexDeviceGetMacAddrPeer"));
+}
+
+// The sweep, the arping and the paced engine together, driven as the host
+// drives them (the timer engine and the ARP engine each when they ask).
+TEST_F(SchedArpingTest, ASlash24ThroughThePacedEngineFindsTheAnsweringAndRespectsTheBudget) {
+  ArpFakeLink link;
+  const uint8_t routerIp[4] = {192, 168, 77, 1}, printerIp[4] = {192, 168, 77, 21};
+  const uint8_t routerMac[6] = {0x00, 0x1a, 0x4f, 0, 0, 0x01};
+  link.Answer(routerIp, routerMac);
+  link.Answer(printerIp, kDeviceMac);
+  Configure("192.168.77.10", "255.255.255.0");
+  ASSERT_EQ(TDisSchedArping_Start(sweep), KEX_E_OK);
+  const uint32_t start = FakeClock::Now();
+  for (int step = 0; step < 100000 && events.done == 0; ++step) {
+    const int32_t timerWait = TDisTimer_Progress(base->timer);
+    uint32_t wait = DIS_ARP_IDLE_WAKE_MS;
+    if (TDisArp_Progress(base->arp) == KEX_E_WOULDBLOCK) wait = TDisArp_NextWakeMs(base->arp);
+    if (timerWait >= 0 && static_cast<uint32_t>(timerWait) < wait) wait = timerWait > 0 ? timerWait : 1;
+    clock.Advance(wait);
+  }
+  ASSERT_EQ(events.done, 1);
+  EXPECT_LE(FakeClock::Now() - start, 4000u) << "a /24 in a few seconds";
+  int found = 0, notFound = 0;
+  for (const std::string& e : events.seen) {
+    found += e.rfind("FOUND ", 0) == 0;
+    notFound += e.rfind("NOT_FOUND ", 0) == 0;
+  }
+  EXPECT_EQ(found, 2);
+  EXPECT_EQ(notFound, 252);
+  EXPECT_NE(std::find(events.seen.begin(), events.seen.end(), "FOUND 192.168.77.1 00:1a:4f:00:00:01"),
+            events.seen.end());
+  EXPECT_NE(std::find(events.seen.begin(), events.seen.end(), "FOUND 192.168.77.21 02:77:00:00:00:14"),
+            events.seen.end());
+  // 254 first requests and one retry per silent address, within the budget.
+  EXPECT_EQ(link.sent.size(), 254u + 252u);
+  EXPECT_EQ(base->probeBudget.taken, link.sent.size());
+  for (size_t i = 0; i + 100 < link.sent.size(); i += 50) {
+    const uint32_t span = link.sent[i + 100].at - link.sent[i].at;
+    EXPECT_LE(101u, DIS_PROBE_BUDGET_DEFAULT_BURST + span * DIS_PROBE_BUDGET_DEFAULT_RATE / 1000 + 1);
+  }
+  EXPECT_EQ(EngineTasks(), 0);
+  EXPECT_EQ(link.opens, link.closes);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 // fed to the manager the way the finder reports them.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -187,6 +190,55 @@ TEST_F(SnmpMethodTest, WalkEndsOnALoopingAgentAndAtItsAnswerBound) {
   TDisSnmpMethod_Delete(walk);
 }
 
+TEST_F(SnmpMethodTest, ALostRequestIsSentAgainAfterASecondTwiceBeforeTheMethodAborts) {
+  const TNetAddr agent = TestLoopback();
+  TDisSnmpMethod* probe = DisSnmpGet_New(base_->snmp, &agent, "1.3.6.1.2.1.1.5.0", OnMethodEvent, OnMethodItem, nullptr);
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->timeLimitMs, 1000);
+  EXPECT_EQ(probe->retries, 2);
+  TDisSnmpMethod_Delete(probe);
+
+  // Silence: the request and two retries, then ABORTED (the defaults, about 3 s).
+  CraftedAgent silent([](const Oid&) {
+    Answer a;
+    a.silent = true;
+    return a;
+  });
+  {
+    DefaultPort port(silent.port());
+    MethodRun run;
+    TDisSnmpMethod* get = DisSnmpGet_New(base_->snmp, &agent, "1.3.6.1.2.1.1.5.0", OnMethodEvent, OnMethodItem, &run);
+    ASSERT_EQ(TDisSnmpMethod_Start(get), KEX_E_OK);
+    ASSERT_TRUE(Drive([&] { return run.ends > 0; }));
+    EXPECT_EQ(run.result, DIS_SNMP_METHOD_RESULT_ABORTED);
+    EXPECT_EQ(silent.requests(), 3);
+    TDisSnmpMethod_Delete(get);
+  }
+  // Loss: every request's first two copies vanish; the retries carry the walk through.
+  std::map<Oid, int> copies;
+  std::mutex lock;
+  CraftedAgent lossy([&](const Oid& asked) {
+    std::lock_guard<std::mutex> guard(lock);
+    Answer a;
+    a.silent = ++copies[asked] <= 2;
+    a.oid = kSystem;
+    a.oid.push_back(static_cast<uint32_t>(asked.size() == kSystem.size() ? 1 : asked[7] + 1));
+    a.oid.push_back(0);
+    if (a.oid[7] > 3) a.oid = {1, 3, 6, 1, 2, 1, 2, 1, 0};  // the subtree ends after three
+    return a;
+  });
+  DefaultPort port(lossy.port());
+  MethodRun run;
+  TDisSnmpMethod* walk = DisSnmpWalk_New(base_->snmp, &agent, "1.3.6.1.2.1.1", OnMethodEvent, OnMethodItem, &run);
+  TDisSnmpMethod_SetSessionLimits(walk, 200, 2);
+  ASSERT_EQ(TDisSnmpMethod_Start(walk), KEX_E_OK);
+  ASSERT_TRUE(Drive([&] { return run.ends > 0; }));
+  EXPECT_EQ(run.result, DIS_SNMP_METHOD_RESULT_DONE);
+  EXPECT_EQ(run.oids, (std::vector<std::string>{".1.3.6.1.2.1.1.1.0", ".1.3.6.1.2.1.1.2.0", ".1.3.6.1.2.1.1.3.0"}));
+  EXPECT_EQ(lossy.requests(), 12);
+  TDisSnmpMethod_Delete(walk);
+}
+
 TEST_F(SnmpMethodTest, PduErrorFailsAndSilenceAbortsAndCancelStopsIt) {
   CraftedAgent erring([](const Oid&) {
     Answer a;
@@ -302,24 +354,88 @@ TEST_F(SnmpMgrTest, AgentFoundTwiceIsCreatedThenUpdatedWithEveryMethodsAnswers) 
              {DIS_SNMP_METHOD_TYPE_WALK, ".1.3.6.1.2.1.43.5.1.1.16"},  // nothing there
              {DIS_SNMP_METHOD_TYPE_GET, "1.3.6.1.2.1.25.3.2.1.3.1"}});
   Search({TestLoopback()});
-  ASSERT_EQ(events_.size(), 2u);
+  // Stored as the methods add answers: created by the walk, updated by the last Get.
+  ASSERT_EQ(events_.size(), 3u);
   EXPECT_EQ(events_[0].event, DIS_SNMP_MGR_EVENT_ENTRY_CREATED);
   EXPECT_EQ(events_[0].ip, "127.0.0.1");
-  const std::vector<std::string>& oids = events_[0].oids;
-  ASSERT_GE(oids.size(), 8u);
-  EXPECT_EQ(oids.front(), ".1.3.6.1.2.1.1.1.0");
-  EXPECT_EQ(oids.back(), ".1.3.6.1.2.1.25.3.2.1.3.1");
-  const std::vector<std::string> first = oids;
+  ASSERT_GE(events_[0].oids.size(), 7u);
+  EXPECT_EQ(events_[0].oids.front(), ".1.3.6.1.2.1.1.1.0");
+  EXPECT_EQ(events_[1].event, DIS_SNMP_MGR_EVENT_ENTRY_UPDATED);
+  const std::vector<std::string> first = events_[1].oids;
+  EXPECT_EQ(first.size(), events_[0].oids.size() + 1);
+  EXPECT_EQ(first.back(), ".1.3.6.1.2.1.25.3.2.1.3.1");
 
   Search({TestLoopback()});
-  ASSERT_EQ(events_.size(), 2u);
+  ASSERT_EQ(events_.size(), 3u);
   EXPECT_EQ(events_[0].event, DIS_SNMP_MGR_EVENT_ENTRY_UPDATED);  // even when unchanged
-  EXPECT_EQ(events_[0].oids, first);
-  EXPECT_EQ(events_[1].event, DIS_SNMP_MGR_EVENT_SEARCH_DONE);
+  EXPECT_EQ(events_[1].event, DIS_SNMP_MGR_EVENT_ENTRY_UPDATED);
+  EXPECT_EQ(events_[1].oids, first);
+  EXPECT_EQ(events_[2].event, DIS_SNMP_MGR_EVENT_SEARCH_DONE);
   EXPECT_FALSE(TDisSnmpMgr_GetUpdateState(mgr_));
 }
 
-TEST_F(SnmpMgrTest, SessionFailureEndsTheTaskWithoutStoring) {
+TEST_F(SnmpMgrTest, ACutOffWalkKeepsWhatItReadAndSaysItIsPartial) {
+  Configure({{DIS_SNMP_METHOD_TYPE_WALK, ".1.3.6.1.2.1.1"},
+             {DIS_SNMP_METHOD_TYPE_WALK, ".1.3.6.1.2.1.25.3.2.1.3"},
+             {DIS_SNMP_METHOD_TYPE_WALK, ".1.3.6.1.2.1.43.5.1.1.16"},
+             {DIS_SNMP_METHOD_TYPE_GET, "1.3.6.1.2.1.1.5.0"}});
+  // Answers three objects of the system group, then the line goes dead.
+  std::atomic<int> answered{0};
+  CraftedAgent fading([&](const Oid& asked) {
+    Answer a;
+    a.silent = answered >= 3;
+    if (!a.silent) ++answered;
+    a.oid = kSystem;
+    a.oid.push_back(static_cast<uint32_t>(asked.size() == kSystem.size() ? 1 : asked[7] + 1));
+    a.oid.push_back(0);
+    return a;
+  });
+  DefaultPort port(fading.port());
+  LogCapture log;
+  Search({TestLoopback()});
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].event, DIS_SNMP_MGR_EVENT_ENTRY_CREATED);
+  EXPECT_EQ(events_[0].oids, (std::vector<std::string>{".1.3.6.1.2.1.1.1.0", ".1.3.6.1.2.1.1.2.0",
+                                                       ".1.3.6.1.2.1.1.3.0"}));
+  EXPECT_EQ(events_[1].event, DIS_SNMP_MGR_EVENT_SEARCH_DONE);
+  EXPECT_EQ(TDisNetAddrMap_Count(&mgr_->cache), 1) << "the entry the search confirmed stays";
+  EXPECT_TRUE(log.Has("WARN", "DisSnmpMgr_MethodEventCallback",
+                      "SNMP method cut off; the record is partial. addr=[127.0.0.1] method=[DIS_SNMP_METHOD_TYPE_WALK] "
+                      "oid=[.1.3.6.1.2.1.1] answers=[3]"));
+  EXPECT_TRUE(log.Has("WARN", "DisSnmpMgr_MethodEventCallback", "SNMP agent silent; giving up. addr=[127.0.0.1]"));
+  EXPECT_TRUE(log.Has("WARN", "DisSnmpMgr_TaskEventCallback", "SNMP record is partial; addr=[127.0.0.1] answers=[3]"));
+  // Two methods in a row timed out, so the rest were not tried: three answered
+  // and one lost request of the first walk, one lost request of the second.
+  EXPECT_EQ(fading.requests(), 5);
+}
+
+TEST_F(SnmpMgrTest, AHandlerMayCancelTheSearchWhenAnAgentsFirstAnswersArrive) {
+  Snmpd snmpd;
+  ASSERT_TRUE(snmpd.Running());
+  DefaultPort port(snmpd.port());
+  Configure({{DIS_SNMP_METHOD_TYPE_WALK, ".1.3.6.1.2.1.1"}, {DIS_SNMP_METHOD_TYPE_GET, "1.3.6.1.2.1.1.5.0"}});
+  struct Ctx {
+    TDisSnmpMgr* mgr;
+    int events = 0;
+  } ctx{mgr_};
+  TDisSnmpMgr_SetEventCallback(
+      mgr_,
+      [](int32_t, const TNetAddr*, const TDisSnmpData*, void* context) {
+        auto* c = static_cast<Ctx*>(context);
+        ++c->events;
+        TDisSnmpMgr_CancelSearch(c->mgr);  // from inside the walk's announcement
+      },
+      &ctx);
+  ASSERT_EQ(TDisSnmpMgr_StartSearch(mgr_), KEX_E_OK);
+  Found(TestLoopback());
+  ASSERT_TRUE(Drive([&] { return ctx.events > 0; }));
+  EXPECT_FALSE(TDisSnmpMgr_GetUpdateState(mgr_));
+  for (int i = 0; i < 50; ++i) TDisSnmp_Progress(base_->snmp), usleep(1000);
+  EXPECT_EQ(ctx.events, 1) << "the cancelled task says nothing more";
+  EXPECT_EQ(TDisNetAddrMap_Count(&mgr_->cache), 1) << "what it announced stays";
+}
+
+TEST_F(SnmpMgrTest, AnAgentThatAnswersNothingIsNotStoredAndItsEntryGoes) {
   Configure({{DIS_SNMP_METHOD_TYPE_GET, "1.3.6.1.2.1.1.5.0"}, {DIS_SNMP_METHOD_TYPE_WALK, ".1.3.6.1.2.1.1"}});
   {
     Snmpd snmpd;
@@ -328,15 +444,12 @@ TEST_F(SnmpMgrTest, SessionFailureEndsTheTaskWithoutStoring) {
     Search({TestLoopback()});
     ASSERT_EQ(events_[0].event, DIS_SNMP_MGR_EVENT_ENTRY_CREATED);
   }
-  // The agent answers the first method, then falls silent: nothing is stored
-  // and the entry the search did not confirm goes.
-  CraftedAgent fading([](const Oid& asked) {
+  CraftedAgent silent([](const Oid&) {
     Answer a;
-    a.silent = asked.size() <= 7;  // the walk's first step
-    a.oid = asked;
+    a.silent = true;
     return a;
   });
-  DefaultPort port(fading.port());
+  DefaultPort port(silent.port());
   LogCapture log;
   Search({TestLoopback()});
   ASSERT_EQ(events_.size(), 2u);
@@ -344,6 +457,7 @@ TEST_F(SnmpMgrTest, SessionFailureEndsTheTaskWithoutStoring) {
   EXPECT_EQ(events_[0].ip, "127.0.0.1");
   EXPECT_EQ(events_[1].event, DIS_SNMP_MGR_EVENT_SEARCH_DONE);
   EXPECT_EQ(TDisNetAddrMap_Count(&mgr_->cache), 0);
+  EXPECT_FALSE(log.Has("WARN", "DisSnmpMgr_TaskEventCallback", "SNMP record is partial"));
   EXPECT_TRUE(log.Has("INFO", "TDisSnmpMgr_SearchDone", "entry not updated. delete the entry. addr=[127.0.0.1]"));
 }
 

@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "dis/base/fake_clock.h"
 #include "dis/base/kex_clock.h"
 #include "dis/base/log_capture.h"
 #include "dis/base/peer_init.h"
@@ -294,7 +296,7 @@ TEST_F(UpnpMgrTest, EntryNotSeenInASearchIsDeletedAtItsEnd) {
 
   EXPECT_TRUE(log.Has("INFO", "TDisUpnpMgr_SearchDone",
                       "entry not updated. delete the entry. addr=[127.0.0.3]"));
-  EXPECT_TRUE(log.Has("INFO", "TDisUpnpMgr_StoreCacheData", "entry already exist"));
+  EXPECT_EQ(server_.Hits("/a.xml"), 1) << "a location still valid is not fetched again";
 }
 
 TEST_F(UpnpMgrTest, FailedFetchesEndWithoutEvent) {
@@ -370,8 +372,16 @@ TEST_F(UpnpMgrTest, CapturedAnnouncementFetchesWhileListening) {
   EXPECT_EQ(events_[0].ip, "127.0.0.9");
   EXPECT_EQ(server_.Hits("/tv.xml"), 1);
 
-  // Stopping cancels what runs; nothing more arrives.
+  // The same announcement again: the description is known, nothing is fetched.
   DisUpnpMgr_PacketCallback(packet, mgr_);
+  EXPECT_EQ(mgr_->passiveTasks.count, 0);
+
+  // Stopping cancels what runs (a fetch for another location); nothing more arrives.
+  TString* otherBody = String_NewCS(("NOTIFY * HTTP/1.1\r\nLOCATION: " + server_.Url("/tv2.xml") + "\r\n\r\n").c_str());
+  TDisSsdpData* other = DisSsdpData_New(mac, &from, otherBody);
+  DisUpnpMgr_PacketCallback(other, mgr_);
+  TDisSsdpData_Delete(other);
+  TString_Delete(otherBody);
   EXPECT_EQ(mgr_->passiveTasks.count, 1);
   EXPECT_EQ(TDisUpnpMgr_StopListenPacket(mgr_), KEX_E_OK);
   EXPECT_EQ(mgr_->passiveTasks.count, 0);
@@ -387,6 +397,117 @@ TEST_F(UpnpMgrTest, CapturedAnnouncementFetchesWhileListening) {
   EXPECT_EQ(TDisUpnpCacheMap_Count(&mgr_->cache), 0);
   TDisSsdpData_Delete(packet);
   TString_Delete(body);
+}
+
+namespace {
+
+// A captured announcement of `location` from `from`, with this CACHE-CONTROL line (or none).
+void Announce(TDisUpnpMgr* mgr, const TNetAddr& from, const std::string& location, const char* cacheControl) {
+  std::string text = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n";
+  if (cacheControl != nullptr) text += std::string("CACHE-CONTROL: ") + cacheControl + "\r\n";
+  text += "LOCATION: " + location + "\r\nNTS: ssdp:alive\r\n\r\n";
+  TString* body = String_NewCS(text.c_str());
+  const uint8_t mac[6] = {2, 0x77, 0, 0, 0, from.address[3]};
+  TDisSsdpData* packet = DisSsdpData_New(mac, &from, body);
+  DisUpnpMgr_PacketCallback(packet, mgr);
+  TDisSsdpData_Delete(packet);
+  TString_Delete(body);
+}
+
+}  // namespace
+
+// On a stepped clock: announcements every few seconds fetch a location once; a
+// changed location, another device at the location, and the end of the
+// announced max-age (at least a minute) fetch it again.
+TEST_F(UpnpMgrTest, AnnouncedLocationIsFetchedOnceUntilItChangesOrItsMaxAgeRunsOut) {
+  FakeClock clock(5000);
+  server_.Set("/tv.xml", 200, Description("<friendlyName>TV</friendlyName>"));
+  server_.Set("/tv2.xml", 200, Description("<friendlyName>TV 2</friendlyName>"));
+  const TNetAddr tv = TestIpv4(127, 0, 0, 22), stb = TestIpv4(127, 0, 0, 29);
+  auto settle = [&] {
+    for (int i = 0; i < 5000 && !Idle(); ++i) {
+      TDisHttp_Progress(base_->http);
+      TDisMarkupLangParser_Progress(base_->markupLangParser);
+      usleep(1000);
+    }
+    return Idle();
+  };
+  Announce(mgr_, tv, server_.Url("/tv.xml"), "max-age=120");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(server_.Hits("/tv.xml"), 1);
+  for (int i = 0; i < 11; ++i) {  // every 10 s for the max-age less a bit
+    clock.Advance(10000);
+    Announce(mgr_, tv, server_.Url("/tv.xml"), "max-age=120");
+    EXPECT_EQ(mgr_->passiveTasks.count, 0) << "announcement " << i;
+  }
+  // The device announces another location: fetched at once.
+  Announce(mgr_, tv, server_.Url("/tv2.xml"), "max-age=120");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(server_.Hits("/tv2.xml"), 1);
+  // The first location's max-age runs out: fetched again (the same record: no event).
+  clock.Advance(10001);
+  Announce(mgr_, tv, server_.Url("/tv.xml"), "max-age=120");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(server_.Hits("/tv.xml"), 2);
+  // Another device at the same location.
+  Announce(mgr_, stb, server_.Url("/tv.xml"), "max-age=120");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(server_.Hits("/tv.xml"), 3);
+  ASSERT_EQ(events_.size(), 3u);
+  EXPECT_EQ(events_[0].event, DIS_UPNP_MGR_EVENT_ENTRY_CREATED);
+  EXPECT_EQ(events_[1].event, DIS_UPNP_MGR_EVENT_ENTRY_UPDATED);
+  EXPECT_EQ(events_[2].event, DIS_UPNP_MGR_EVENT_ENTRY_CREATED);
+  EXPECT_EQ(events_[2].ip, "127.0.0.29");
+
+  // A max-age of 0 (or none that parses) cannot ask for a fetch more than once a minute.
+  server_.Set("/plug.xml", 200, Description("<friendlyName>Plug</friendlyName>"));
+  const TNetAddr plug = TestIpv4(127, 0, 0, 30);
+  Announce(mgr_, plug, server_.Url("/plug.xml"), "max-age=0");
+  ASSERT_TRUE(settle());
+  clock.Advance(59000);
+  Announce(mgr_, plug, server_.Url("/plug.xml"), "max-age=0");
+  EXPECT_EQ(mgr_->passiveTasks.count, 0);
+  clock.Advance(1001);
+  Announce(mgr_, plug, server_.Url("/plug.xml"), "max-age=0");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(server_.Hits("/plug.xml"), 2);
+
+  // A failed fetch is not repeated for every announcement either.
+  server_.Set("/gone.xml", 404, "");
+  Announce(mgr_, plug, server_.Url("/gone.xml"), nullptr);
+  ASSERT_TRUE(settle());
+  Announce(mgr_, plug, server_.Url("/gone.xml"), nullptr);
+  EXPECT_EQ(mgr_->passiveTasks.count, 0);
+  EXPECT_EQ(server_.Hits("/gone.xml"), 1);
+}
+
+TEST(UpnpLocationCache, MaxAgeParsingAndTheBound) {
+  struct Case {
+    const char* value;
+    int32_t seconds;
+  } cases[] = {
+      {"max-age=1800", 1800}, {"MAX-AGE = 60", 60}, {"no-cache, max-age=\"90\"", 90}, {"private", -1},
+      {"max-age=", -1},       {"max-age=99999999999999", DIS_UPNP_LOCATION_MAX_MAX_AGE_S + 1},
+      {"s-maxage=5", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(DisUpnp_ParseMaxAge(c.value, static_cast<int32_t>(strlen(c.value))), c.seconds);
+  }
+  const std::string notify = "NOTIFY * HTTP/1.1\r\nCache-Control:max-age=300\r\nLOCATION: http://x/\r\n\r\n";
+  EXPECT_EQ(DisUpnpMgr_ParseMaxAge(notify.data(), static_cast<int32_t>(notify.size())), 300);
+
+  TDisUpnpLocationCache cache;
+  ASSERT_TRUE(TDisUpnpLocationCache_Initialize(&cache));
+  const TNetAddr ip = TestIpv4(127, 0, 0, 5);
+  for (int i = 0; i < DIS_UPNP_LOCATION_CACHE_LIMIT + 10; ++i) {
+    const std::string url = "http://127.0.0.5/" + std::to_string(i);
+    TDisUpnpLocationCache_Note(&cache, url.c_str(), &ip, 1000, 60 + i, true);
+  }
+  EXPECT_EQ(TDisUpnpLocationCache_Count(&cache), DIS_UPNP_LOCATION_CACHE_LIMIT);
+  EXPECT_EQ(TDisUpnpLocationCache_Find(&cache, "http://127.0.0.5/0", &ip, 1000), nullptr) << "the stalest went";
+  EXPECT_NE(TDisUpnpLocationCache_Find(&cache, "http://127.0.0.5/265", &ip, 1000), nullptr);
+  TDisUpnpLocationCache_Finalize(&cache);
 }
 
 TEST_F(UpnpMgrTest, CancelSearchDropsFetchesWithoutEvents) {

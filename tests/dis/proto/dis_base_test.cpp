@@ -1,6 +1,7 @@
 // The engine holder and its host drive on the poll host: creation unwinding at
 // every step, the timer engine's exact re-arm delay, engines that stop being
-// driven when idle and start again on new work, and the packet-read timer.
+// driven when idle and start again on new work, and the packet read: its
+// bounded batch and its wake-up by the capture's descriptor.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -8,11 +9,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "dis/base/capture_channel.h"
 #include "dis/base/poll_host.h"
 #include "dis/proto/dis_base_drive.h"
+#include "dis/proto/packet_arp.h"
+#include "packet_test_frames.h"
 #include "support/test_net.h"
 
 namespace {
@@ -102,5 +107,82 @@ TEST(DisBaseDrive, PacketReadStopsOnAFailedRead) {
   EXPECT_TRUE(host.RunUntil([&] { return TDisBaseDrive_FireCount(drive) == 1; }, 1000));
   EXPECT_FALSE(host.IsTimerArmed(DIS_HOST_TIMER_READ_PACKET));
   TDisBaseDrive_Delete(drive);
+  TDisBase_Delete(base);
+}
+
+namespace {
+
+// ARP requests on lo from a MAC that carries this process's id, so that other
+// traffic on lo is never counted.
+struct LoArp {
+  uint8_t mac[6] = {0x02, 0x76, 0, 0, 0, 0};
+  KEX_HANDLE sender = KEX_INVALID_HANDLE;
+  int heard = 0;
+  LoArp() {
+    const uint32_t pid = static_cast<uint32_t>(getpid());
+    mac[2] = pid >> 24, mac[3] = pid >> 16, mac[4] = pid >> 8, mac[5] = pid & 0xFF;
+    char errbuf[PCAP_ERRBUF_SIZE];
+    sender = kexChannelSubscribePeer("lo", 64, 1, errbuf);
+  }
+  ~LoArp() { kexChannelUnsubscribePeer(sender); }
+  void Send(int count) {
+    char errbuf[PCAP_ERRBUF_SIZE];
+    for (int i = 0; i < count; ++i) {
+      const uint8_t spa[4] = {10, 118, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)};
+      const uint8_t tpa[4] = {10, 118, 255, 254};
+      packet_frames::Frame f = packet_frames::Arp(1, mac, spa, tpa);
+      ASSERT_EQ(0, kexChannelSendPeer(sender, f.data(), static_cast<int>(f.size()), errbuf)) << errbuf;
+    }
+  }
+  static void OnPacket(const TPacket* p, void* data) {
+    auto* self = static_cast<LoArp*>(data);
+    if (TPacket_Type(p) == KEX_PACKET_TYPE_ARP &&
+        memcmp(TArpPacket_SrcMacAddr(static_cast<const TArpPacket*>(p)), self->mac, 6) == 0)
+      ++self->heard;
+  }
+};
+
+}  // namespace
+
+// On lo (the kernel hands every capture there what is sent): one pass reads a
+// bounded batch; the drive reads whenever the capture's descriptor is readable,
+// with no timer ticking, and a burst larger than the parser's batch is decoded
+// without loss.
+TEST(DisBaseDrive, PacketReadIsABoundedBatchWokenByTheCapture) {
+  TDisBase* base = DisBase_New();
+  ASSERT_NE(base, nullptr);
+  if (TDisPacketReader_Open(base->packetReader, "lo") != KEX_E_OK) {
+    TDisBase_Delete(base);
+    GTEST_SKIP() << "cannot capture on lo (needs CAP_NET_RAW)";
+  }
+  LoArp arp;
+  TDisPacketParser_SetPacketNotifyCallback(base->packetParser, LoArp::OnPacket, &arp);
+  arp.Send(KEX_PACKET_READ_BATCH + 44);
+  usleep(100000);
+  int32_t count = 0;
+  EXPECT_GT(TDisPacketReader_ReadPackets(base->packetReader, KEX_PACKET_READ_BATCH, &count), 0)
+      << "the batch was full: more may wait";
+  EXPECT_EQ(count, KEX_PACKET_READ_BATCH);
+  EXPECT_EQ(TDisPacketReader_ReadPackets(base->packetReader, KEX_PACKET_READ_BATCH, &count), KEX_E_WOULDBLOCK);
+  EXPECT_GE(count, 44);
+  while (TDisPacketParser_Progress(base->packetParser) == KEX_E_WOULDBLOCK) {
+  }
+  EXPECT_EQ(arp.heard, KEX_PACKET_READ_BATCH + 44);
+
+  TPollHost host;
+  TDisBaseDrive* drive = DisBaseDrive_New(base, &host);
+  TDisBaseDrive_StartPacketRead(drive);
+  EXPECT_TRUE(host.IsWatched(DIS_HOST_TIMER_READ_PACKET));
+  EXPECT_TRUE(host.RunUntil([&] { return !host.IsTimerArmed(DIS_HOST_TIMER_READ_PACKET); }, 2000));
+  arp.heard = 0;
+  arp.Send(KEX_PACKET_QUEUE_LIMIT + 100);
+  EXPECT_TRUE(host.RunUntil([&] { return arp.heard == KEX_PACKET_QUEUE_LIMIT + 100; }, 20000)) << arp.heard;
+  EXPECT_FALSE(host.IsTimerArmed(DIS_HOST_TIMER_READ_PACKET)) << "the descriptor wakes the reads, no tick";
+  EXPECT_EQ(TPacketParser_DropCount(base->packetParser->parser), 0u);
+  TKexChannelCounters counters{};
+  TPacketReader_Counters(base->packetReader->reader, &counters);
+  EXPECT_EQ(counters.queueDrops + counters.kernelDrops, 0u);
+  TDisBaseDrive_Delete(drive);
+  EXPECT_FALSE(host.IsWatched(DIS_HOST_TIMER_READ_PACKET));
   TDisBase_Delete(base);
 }

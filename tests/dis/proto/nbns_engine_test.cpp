@@ -1,6 +1,7 @@
-// The NBNS engine over loopback: the steps of a query, a
-// silent host that times out after five seconds (stepped clock), and the engine
-// contract (resume once, completion removes the task).
+// The NBNS engine over loopback: the steps of a query, a silent host asked
+// three times a second apart before it times out (stepped clock), a late answer
+// to an earlier request, and the engine contract (resume once, completion
+// removes the task).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -32,7 +33,7 @@ void OnResume(void* data) { ++*static_cast<int*>(data); }
 
 }  // namespace
 
-TEST(NbnsEngine, QueryStepsThroughStatesAndTimesOutAfterFiveSeconds) {
+TEST(NbnsEngine, ASilentHostIsAskedThreeTimesASecondApartThenTimesOut) {
   kexSetTickSourcePeer(FakeClock);
   TNetAddr remote = TestLoopback();
   TNbnsMessage* msg = NbnsMessage_New(&remote, nullptr);
@@ -48,7 +49,21 @@ TEST(NbnsEngine, QueryStepsThroughStatesAndTimesOutAfterFiveSeconds) {
   EXPECT_EQ(msg->stat, NBNS_MESSAGE_STAT_OPENED);
   EXPECT_EQ(TDisNbns_Progress(engine), KEX_E_WOULDBLOCK);
   EXPECT_EQ(msg->stat, NBNS_MESSAGE_STAT_NEED_RECV);
-  g_now += 5001;  // nothing is read before the limit check
+  EXPECT_EQ(msg->tries, 1);
+  for (int retry = 2; retry <= NBNS_TRIES; ++retry) {
+    SCOPED_TRACE(retry);
+    g_now += 1000;  // not yet
+    EXPECT_EQ(TDisNbns_Progress(engine), KEX_E_WOULDBLOCK);
+    EXPECT_EQ(msg->stat, NBNS_MESSAGE_STAT_RECEIVING);
+    g_now += 1;
+    EXPECT_EQ(TDisNbns_Progress(engine), KEX_E_WOULDBLOCK);
+    EXPECT_EQ(msg->stat, NBNS_MESSAGE_STAT_NEED_SEND);
+    EXPECT_EQ(TDisNbns_Progress(engine), KEX_E_WOULDBLOCK);
+    EXPECT_EQ(msg->stat, NBNS_MESSAGE_STAT_NEED_RECV);
+    EXPECT_EQ(msg->tries, retry);
+    EXPECT_EQ(msg->sentIds[retry - 1], msg->transactionId) << "each request its own id";
+  }
+  g_now += 1001;
   EXPECT_EQ(TDisNbns_Progress(engine), KEX_E_WOULDBLOCK);
   EXPECT_EQ(msg->stat, NBNS_MESSAGE_STAT_TIMEOUT);
   EXPECT_EQ(outcome.calls, 0);
@@ -57,6 +72,7 @@ TEST(NbnsEngine, QueryStepsThroughStatesAndTimesOutAfterFiveSeconds) {
   EXPECT_EQ(outcome.failure, 1);
   EXPECT_EQ(msg->stat, NBNS_MESSAGE_STAT_CLOSED);
   EXPECT_EQ(msg->sock, -1);
+  EXPECT_EQ(msg->tries, NBNS_TRIES);
   kexSetTickSourcePeer(nullptr);
   TNbnsMessage_Delete(msg);
   TDisNbns_Delete(engine);
@@ -149,5 +165,23 @@ TEST(NbnsEngine, OnlyTheQueriedHostWithTheRequestIdAnswers) {
   EXPECT_EQ(TNbnsMessage_RecvResponse(msg), KEX_E_OK);
   EXPECT_EQ(msg->stat, NBNS_MESSAGE_STAT_RECEIVED);
   EXPECT_EQ(std::string(msg->hostName.data, msg->hostName.length), "PRINTER");
+  TNbnsMessage_Delete(msg);
+}
+
+TEST(NbnsEngine, AnAnswerToTheFirstRequestStillCountsAfterTheRetry) {
+  kexSetTickSourcePeer(FakeClock);
+  TNetAddr remote = TestLoopback();
+  TNbnsMessage* msg = NbnsMessage_New(&remote, nullptr);
+  ASSERT_EQ(TNbnsMessage_Open(msg), KEX_E_OK);
+  ASSERT_EQ(TNbnsMessage_SendRequest(msg), KEX_E_OK);
+  const uint16_t first = msg->transactionId;
+  g_now += 1001;
+  EXPECT_EQ(TNbnsMessage_RecvResponse(msg), KEX_E_WOULDBLOCK);
+  ASSERT_EQ(msg->stat, NBNS_MESSAGE_STAT_NEED_SEND);
+  ASSERT_EQ(TNbnsMessage_SendRequest(msg), KEX_E_OK);
+  SendFrom("127.0.0.1", msg->sock, NodeStatusAnswer(first));  // the slow line's answer
+  EXPECT_EQ(TNbnsMessage_RecvResponse(msg), KEX_E_OK);
+  EXPECT_EQ(std::string(msg->hostName.data, msg->hostName.length), "PRINTER");
+  kexSetTickSourcePeer(nullptr);
   TNbnsMessage_Delete(msg);
 }

@@ -250,7 +250,7 @@ TEST(PacketParser, DhcpOptionRunningPastTheFrameIsNotTaken) {
 int resumeCalls = 0;
 void CountResume(void*) { ++resumeCalls; }
 
-TEST(PacketParser, QueueHoldsFiveHundredAndDropsTheOldest) {
+TEST(PacketParser, QueueHoldsFiveHundredDropsTheOldestAndDecodesInBatches) {
   Seen seen;
   ParserPtr parser = NewParser(&seen);
   resumeCalls = 0;
@@ -264,26 +264,35 @@ TEST(PacketParser, QueueHoldsFiveHundredAndDropsTheOldest) {
   };
   {
     LogCapture log;
-    for (int i = 0; i < 501; ++i) {
+    for (int i = 0; i < 503; ++i) {
       Frame f = frameFor(i);
       ASSERT_EQ(KEX_E_OK, TPacketParser_StartParse(parser.get(), f.data(), static_cast<int32_t>(f.size())));
     }
-    EXPECT_TRUE(log.Has("WARN", "TPacketParser_StartParse", "Packet queue is full. Popped oldest."));
+    int warnings = 0;
+    for (const std::string& line : log.Lines())
+      warnings += line.find("Packet queue is full. Popped oldest.") != std::string::npos;
+    EXPECT_EQ(warnings, 1) << "one line for a run of drops, not one per frame";
   }
   EXPECT_EQ(500, TPacketParser_QueueLength(parser.get()));
+  EXPECT_EQ(3u, TPacketParser_DropCount(parser.get()));
   EXPECT_EQ(1, resumeCalls);  // only for the first frame into the empty queue
 
-  // One frame per progress call; frame 0 was dropped, so frame 1 comes first.
-  EXPECT_EQ(KEX_E_WOULDBLOCK, TPacketParser_Progress(parser.get()));
-  EXPECT_EQ(1, seen.calls);
-  EXPECT_NE(std::string::npos, seen.summary.find(" 10.0.0.1 "));
+  // A batch per progress call; frames 0 to 2 were dropped, so frame 3 comes first.
+  {
+    LogCapture log;
+    EXPECT_EQ(KEX_E_WOULDBLOCK, TPacketParser_Progress(parser.get()));
+    EXPECT_TRUE(log.Has("WARN", "TPacketParser_Progress", "frames dropped by the full packet queue; dropped=[3]"));
+  }
+  EXPECT_EQ(KEX_PACKET_PARSE_BATCH, seen.calls);
+  EXPECT_NE(std::string::npos, seen.summary.find(" 10.0.0.66 "));  // frames 3 to 66
+  EXPECT_EQ(500 - KEX_PACKET_PARSE_BATCH, TPacketParser_QueueLength(parser.get()));
   int calls = 1;
   KEX_RESULT rc;
   while ((rc = TPacketParser_Progress(parser.get())) == KEX_E_WOULDBLOCK) ++calls;
   EXPECT_EQ(KEX_E_OK, rc);
-  EXPECT_EQ(500, calls + 1);
+  EXPECT_EQ((500 + KEX_PACKET_PARSE_BATCH - 1) / KEX_PACKET_PARSE_BATCH, calls + 1);
   EXPECT_EQ(500, seen.calls);
-  EXPECT_NE(std::string::npos, seen.summary.find(" 10.0.1.244 "));  // frame 500 last
+  EXPECT_NE(std::string::npos, seen.summary.find(" 10.0.1.246 "));  // frame 502 last
 }
 
 TEST(PacketParser, StartParseRejectsBadArgumentsAndTidyEmptiesTheQueue) {

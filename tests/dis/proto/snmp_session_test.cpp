@@ -204,8 +204,8 @@ TEST_F(SnmpTest, NewSessionRefusesBadVersionTypeAndCommunity) {
   TSnmpSession* s = NewSession();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->state, SNMP_SESSION_STAT_INIT);
-  EXPECT_EQ(s->timeLimitMs, 5000);
-  EXPECT_EQ(s->retries, 5);
+  EXPECT_EQ(s->timeLimitMs, 1000);  // a lost request goes again after a second
+  EXPECT_EQ(s->retries, 2);
   EXPECT_STREQ(s->peer->data, "127.0.0.1");
   TSnmpSession_Delete(s);
 }
@@ -298,11 +298,7 @@ TEST_F(SnmpTest, EngineOpensSendsAndReportsAFailedSessionOnceThenIdles) {
   EXPECT_EQ(resumes, 1);
   EXPECT_EQ(TDisSnmp_CancelSession(engine, second), KEX_E_OK);
 
-  EXPECT_EQ(TDisSnmp_Progress(engine), KEX_E_WOULDBLOCK);
-  EXPECT_EQ(s->state, SNMP_SESSION_STAT_OPENED);
-  EXPECT_EQ(TDisSnmp_Progress(engine), KEX_E_WOULDBLOCK);
-  EXPECT_EQ(s->state, SNMP_SESSION_STAT_ERROR);
-  EXPECT_EQ(outcome.calls, 0);
+  // Open and send fall in one step; the failed send ends the task in it.
   EXPECT_EQ(TDisSnmp_Progress(engine), KEX_E_OK);
   EXPECT_EQ(outcome.calls, 1);
   EXPECT_EQ(outcome.type, DIS_SNMP_E_TYPE_FAILED);

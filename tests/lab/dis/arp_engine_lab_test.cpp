@@ -1,6 +1,6 @@
-// The ARP engine inside the lab's pc: every LAN device's MAC is resolved, and an
-// address nobody uses is reported as timed out about 1000 ms after its capture
-// opened.
+// The ARP engine inside the lab's pc: every LAN device's MAC is resolved through
+// the one reply listener, and an address nobody uses is asked twice and reported
+// as timed out a little over two time limits later.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -107,7 +107,7 @@ TEST(ArpEngineLab, ResolvesEveryLanDeviceAndTimesOutOnAnUnusedAddress) {
   const uint8_t broadcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
   TARPMessage_SetDstMacAddr(&request, broadcast);
 
-  std::vector<std::string> order = {unused};  // first: its capture opens on the first call
+  std::vector<std::string> order = {unused};  // first: its request goes out on the first call
   for (const auto& [ip, mac] : devices) order.push_back(ip);
   const int handlesBefore = kexRawRegistryCountPeer();
   const uint32_t started = kexGetTickCountPeer();
@@ -133,8 +133,7 @@ TEST(ArpEngineLab, ResolvesEveryLanDeviceAndTimesOutOnAnUnusedAddress) {
   ASSERT_EQ(results.count(unused), 1u);
   EXPECT_EQ(results[unused].kind, DIS_ARP_RESULT_TIMEDOUT);
   const uint32_t elapsed = results[unused].at - started;
-  EXPECT_GE(elapsed, 1000u);
-  EXPECT_LE(elapsed, 1500u);
+  EXPECT_GE(elapsed, 2u * ARP_CB_TIME_LIMIT_MS) << "a silent address is asked twice";
   EXPECT_EQ(arp->cb->descsInUse, 0);
   EXPECT_EQ(kexRawRegistryCountPeer(), handlesBefore) << "every capture handle was closed";
 

@@ -1,8 +1,9 @@
 // The capture channel on the lab's pc interface: the passive reader and two ARP
-// probes share one live capture; each probe hears only its own answers, and the
-// reader still hears the requests the probes send, as it did when each had a
-// capture of its own. The same through the capture helper, as a process without
-// the capture privileges runs it: one helper for all, ended with the last close.
+// probes share one live capture; each probe hears only its own answers, the
+// reader hears the router's reply but not the probes' own requests, which only
+// a subscription that asks for the channel's own frames hears. The same through
+// the capture helper, as a process without the capture privileges runs it: one
+// helper for all, ended with the last close.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -126,6 +127,14 @@ TEST_P(CaptureChannelLab, ReaderAndProbesShareOneCapture) {
   KEX_HANDLE reader = kexPacketReaderOpenPeer(Nic().c_str());
   KEX_HANDLE toRouter = kexArpOpenPeer(Nic().c_str());
   KEX_HANDLE toUnused = kexArpOpenPeer(Nic().c_str());
+  char errbuf[PCAP_ERRBUF_SIZE];
+  KEX_HANDLE ownFrames = kexChannelSubscribePeer(Nic().c_str(), 64, 16, errbuf);
+  ASSERT_NE(KEX_INVALID_HANDLE, ownFrames) << errbuf;
+  struct bpf_program arpOnly;
+  ASSERT_TRUE(kexPcapCompilePeer(DLT_EN10MB, 64, "arp", 1, PCAP_NETMASK_UNKNOWN, &arpOnly, errbuf));
+  ASSERT_TRUE(kexChannelSetFilterPeer(ownFrames, &arpOnly, "arp"));
+  pcap_freecode(&arpOnly);
+  ASSERT_TRUE(kexChannelSetRolePeer(ownFrames, "own", KEX_CHANNEL_FLAG_OWN_FRAMES));
   ASSERT_NE(KEX_INVALID_HANDLE, reader);
   ASSERT_NE(KEX_INVALID_HANDLE, toRouter);
   ASSERT_NE(KEX_INVALID_HANDLE, toUnused);
@@ -139,7 +148,7 @@ TEST_P(CaptureChannelLab, ReaderAndProbesShareOneCapture) {
   len = ArpRequest(frame, sizeof frame, pcMac, pc, router);
   ASSERT_EQ(len, kexArpSendToPeer(toRouter, frame, len));
 
-  ArpSeen byReader, byRouterProbe, byUnusedProbe;
+  ArpSeen byReader, byRouterProbe, byUnusedProbe, byOwnFrames;
   const uint32_t start = kexGetTickCountPeer();
   while (kexGetTickCountPeer() - start < 1200) {
     uint8_t buf[KEX_PACKET_READER_BUFSIZE];
@@ -149,9 +158,12 @@ TEST_P(CaptureChannelLab, ReaderAndProbesShareOneCapture) {
     if (n > 0) Classify(buf, n, pc, router, unused, &byRouterProbe);
     n = kexRawRecvPeer(toUnused, buf, sizeof buf);
     if (n > 0) Classify(buf, n, pc, router, unused, &byUnusedProbe);
+    n = kexChannelReadPeer(ownFrames, buf, sizeof buf);
+    if (n > 0) Classify(buf, n, pc, router, unused, &byOwnFrames);
     usleep(2000);
   }
-  EXPECT_EQ(byReader.requestsFor, 1) << "the reader hears a probe's request once";
+  EXPECT_EQ(byReader.requestsFor, 0) << "the survey's own frames are not the reader's";
+  EXPECT_EQ(byOwnFrames.requestsFor, 1) << "a subscription that asks hears a probe's request once";
   EXPECT_GE(byReader.repliesFrom, 1);
   EXPECT_GE(byRouterProbe.repliesFrom, 1);
   EXPECT_EQ(byRouterProbe.requestsFor + byRouterProbe.other, 0) << "a probe hears only its answers";
@@ -159,6 +171,7 @@ TEST_P(CaptureChannelLab, ReaderAndProbesShareOneCapture) {
 
   kexRawClosePeer(toRouter);
   kexRawClosePeer(toUnused);
+  kexChannelUnsubscribePeer(ownFrames);
   EXPECT_EQ(kexChannelCountPeer(), channelsBefore + 1) << "the reader keeps the channel open";
   kexPacketReaderClosePeer(reader);
   EXPECT_EQ(kexChannelCountPeer(), channelsBefore);

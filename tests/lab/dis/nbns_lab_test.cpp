@@ -1,5 +1,6 @@
 // NetBIOS node status against the lab: nas answers with its name and
-// workgroup; quiet says nothing and the query times out after five seconds.
+// workgroup; quiet says nothing and the query, asked three times a second
+// apart, times out.
 #include "dis/proto/nbns_engine.h"
 #include "dis_lab_util.h"
 
@@ -37,7 +38,8 @@ TEST(NbnsLab, NasGivesHostNameAndWorkgroupQuietTimesOut) {
   EXPECT_EQ(quietOutcome.calls, 1);
   EXPECT_EQ(quietOutcome.failure, 1);
   EXPECT_EQ(toQuiet->stat, NBNS_MESSAGE_STAT_CLOSED);
-  EXPECT_GE(spent, 5000u);
+  EXPECT_EQ(toQuiet->tries, NBNS_TRIES);
+  EXPECT_GE(spent, static_cast<uint32_t>(NBNS_TRIES * NBNS_RETRY_INTERVAL_MS));
   EXPECT_EQ(TNbnsMessage_GetHostName(toQuiet)->length, 0);
   TNbnsMessage_Delete(toNas);
   TNbnsMessage_Delete(toQuiet);

@@ -15,23 +15,14 @@
 #include "netcap/netcap_addresses.h"
 #include "netcap/netcap_listen_filter.h"
 #include "netcap/netcap_rate.h"
+#include "own_interface_facts.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const uint8_t kOwnMac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
 const uint8_t kPeerMac[6] = {0x00, 0x11, 0x32, 0x77, 0x00, 0x14};
 const uint8_t kOtherMac[6] = {0x02, 0x99, 0x99, 0x99, 0x99, 0x99};
-
-NetcapInterfaceFacts OwnFacts() {
-  NetcapInterfaceFacts facts;
-  std::memcpy(facts.mac, kOwnMac, 6);
-  facts.ipv4[0] = {0xC0A84D0A, 24};  // 192.168.77.10/24
-  facts.ipv4[1] = {0x0A010203, 16};  // 10.1.2.3/16
-  facts.ipv4Count = 2;
-  return facts;
-}
 
 void Put(Bytes& b, std::initializer_list<uint8_t> bytes) { b.insert(b.end(), bytes); }
 void Put16(Bytes& b, uint16_t v) { Put(b, {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}); }

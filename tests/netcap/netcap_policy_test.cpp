@@ -17,13 +17,13 @@
 #include "dis/proto/arp_message.h"
 #include "dis/proto/syn_frame.h"
 #include "netcap/netcap_policy.h"
+#include "own_interface_facts.h"
 #include "support/test_net.h"
 
 namespace {
 
 using Frame = std::vector<uint8_t>;
 
-const uint8_t kOwnMac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
 const uint8_t kOtherMac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x56};
 const uint8_t kDeviceMac[6] = {0x00, 0x11, 0x32, 0x77, 0x00, 0x14};
 const uint8_t kBroadcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
@@ -57,17 +57,6 @@ Frame SurveySyn() {
   Frame f(SYN_FRAME_SIZE);
   f.resize(static_cast<size_t>(std::max(0, SynPortScanner_CreateIp(&fields, f.data(), f.size()))));
   return f;
-}
-
-// The interface the frames leave from: 192.168.77.10/24, and a second address
-// of another subnet with a label of its own.
-NetcapInterfaceFacts OwnFacts() {
-  NetcapInterfaceFacts facts;
-  std::memcpy(facts.mac, kOwnMac, 6);
-  facts.ipv4[0] = {0xC0A84D0A, 24};  // 192.168.77.10/24
-  facts.ipv4[1] = {0x0A010203, 16};  // 10.1.2.3/16
-  facts.ipv4Count = 2;
-  return facts;
 }
 
 NetcapVerdict Check(const Frame& f) {

@@ -124,7 +124,7 @@ std::string DiscoverUsage() {
          "With --xml or --json, standard output holds only the document and the event\n"
          "lines go to standard error. Standard error: errors, and the library log\n"
          "with --verbose. The library log file libdis_<ticks>.log is written in the\n"
-         "working directory or the folder of --log-dir.\n"
+         "folder of --log-dir, else in $XDG_STATE_HOME/vela (~/.local/state/vela).\n"
          "\n"
          "Needs CAP_NET_RAW and CAP_NET_ADMIN (or root): it captures frames and sends\n"
          "ARP requests and SYN probes. Run it only on a network you are allowed to survey.\n"

@@ -254,14 +254,19 @@ TEST_F(PassiveMgrLab, DhcpGivesThePhonesNameAndVendorClass) {
 TEST_F(PassiveMgrLab, SmbGivesTheNasAnnouncement) {
   TDisSmbMgr* smb = DisSmbMgr_New(base, listener);
   TDisSmbMgr_SetNetAddrInfo(smb, &local, &mask);
+  // Other hosts of the household announce themselves too, and a drained
+  // capture may hand over theirs in the same pass: only the NAS's count.
   struct Seen {
+    std::string nasIp;
     std::string ip, mac, name;
     int created = 0;
   } seen;
+  seen.nasIp = dislab::Fact("nas", "ip");
   TDisSmbMgr_SetEventCallback(
       smb,
       [](int32_t event, const TNetAddr* ip, const TDisSmbData* d, void* c) {
         auto* s = static_cast<Seen*>(c);
+        if (IpText(ip) != s->nasIp) return;
         if (event == DIS_SMB_MGR_EVENT_CREATED) ++s->created;
         s->ip = IpText(ip);
         s->mac = MacText(d->mac);

@@ -49,13 +49,6 @@ bool ConvertToUtf8(std::string_view bytes, std::string* out) {
   return IsValidUtf8(*out);
 }
 
-// True when the sequence of LEN bytes at B is a code point a terminal must not get.
-bool IsUnsafe(const unsigned char* b, size_t len) {
-  uint32_t cp = len == 1 ? b[0] : b[0] & (0xff >> (len + 1));
-  for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (b[k] & 0x3f);
-  return kexIsUnsafeCodePoint(cp);
-}
-
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -92,7 +85,7 @@ std::string DeviceRecordText(std::string_view bytes) {
   for (size_t i = 0; i < text.size();) {
     const size_t len = kexUtf8SequenceLength(b + i, text.size() - i);
     if (len == 0 || out.size() + len > kDeviceTextMaxBytes) break;
-    if (IsUnsafe(b + i, len))
+    if (kexIsUnsafeCodePoint(kexUtf8CodePoint(b + i, len)))
       out += ' ';
     else
       out.append(text, i, len);

@@ -3,44 +3,16 @@
 
 #include <cstdio>
 
+#include "dis/base/text_escape.h"
+
 namespace vela {
-
-namespace {
-
-// Length of the well-formed UTF-8 sequence at TEXT[I], or 0 when none starts
-// there (overlong, surrogate, above U+10FFFF, cut short).
-size_t Utf8SequenceLength(const std::string& text, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  if (c < 0x80) return 1;
-  size_t len;
-  unsigned min;
-  unsigned value;
-  if ((c & 0xE0) == 0xC0) {
-    len = 2, min = 0x80, value = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, min = 0x800, value = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, min = 0x10000, value = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > text.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    const unsigned char b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (b & 0x3F);
-  }
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  return len;
-}
-
-}  // namespace
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t len = Utf8SequenceLength(text, i);
+    const size_t len =
+        kexUtf8SequenceLength(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i);
     if (len == 0) {
       out += "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no character
       ++i;

@@ -21,14 +21,14 @@ bool kexIsUnsafeCodePoint(uint32_t cp) {
          (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
-namespace {
-
-uint32_t Decode(const unsigned char* b, size_t len) {
+uint32_t kexUtf8CodePoint(const unsigned char* b, size_t len) {
   if (len == 1) return b[0];
   uint32_t cp = b[0] & (0xff >> (len + 1));
   for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (b[k] & 0x3f);
   return cp;
 }
+
+namespace {
 
 void AppendEscape(std::string* out, uint32_t value) {
   char text[16];
@@ -48,7 +48,7 @@ void kexAppendEscapedText(std::string* out, const char* text, size_t length, boo
       ++i;
       continue;
     }
-    const uint32_t cp = Decode(b + i, len);
+    const uint32_t cp = kexUtf8CodePoint(b + i, len);
     if (kexIsUnsafeCodePoint(cp) && !(keepTab && cp == '\t'))
       AppendEscape(out, cp);
     else

@@ -14,6 +14,10 @@
 // (overlongs, surrogates, cut sequences and stray continuation bytes are not).
 size_t kexUtf8SequenceLength(const unsigned char* b, size_t n);
 
+// The code point of the well-formed sequence of LEN bytes at B (LEN from
+// kexUtf8SequenceLength).
+uint32_t kexUtf8CodePoint(const unsigned char* b, size_t len);
+
 // True for a code point that must not reach a terminal as it is: C0 controls,
 // DEL, C1 controls (U+0080..U+009F), U+061C, U+200E/U+200F, U+202A..U+202E and
 // U+2066..U+2069.

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "diag/diag_log.h"
+
 namespace vela {
 
 namespace {
@@ -189,13 +191,13 @@ void DeviceServer::Log(const std::string& line) const {
     config_.log(line);
     return;
   }
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  // Through the program's one diagnostic channel, each line as it always read.
+  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm tm{};
   gmtime_r(&t, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  std::fprintf(stderr, "%s vela-device-server: %s\n", stamp, line.c_str());
+  Diag(DiagLevel::kInfo, "%s vela-device-server: %s", stamp, line.c_str());
 }
 
 MHD_Daemon* DeviceServer::StartListener(int port, bool tls, int* boundPort, std::string* error) {

@@ -30,7 +30,7 @@ struct DeviceServerConfig {
   unsigned threads = 4;               // worker threads per listener
   size_t maxBodyBytesInAll = 256u << 20;  // request bodies held in memory at once
   GuessService service;
-  std::function<void(const std::string&)> log;  // one line; default: standard error
+  std::function<void(const std::string&)> log;  // one line; default: the diagnostic channel (Diag)
 };
 
 class DeviceServer {

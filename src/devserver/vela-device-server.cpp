@@ -13,8 +13,10 @@
 #include "devserver/device_server.h"
 #include "devserver/server_options.h"
 #include "server/deployment_settings.h"
+#include "diag/diag_log.h"
 #include "dis/base/peer_program_folder.h"
 
+namespace vela {
 namespace {
 
 // A PEM file's text (at most 1 MiB); false when it cannot be read.
@@ -42,6 +44,7 @@ std::string UrlHost(const std::string& address) {
 }
 
 }  // namespace
+}  // namespace vela
 
 int main(int argc, char** argv) {
   vela::ServerOptions options;
@@ -74,7 +77,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options.server.httpsPort >= 0) {
-    if (!ReadPem(options.certFile, &options.server.certPem) || !ReadPem(options.keyFile, &options.server.keyPem)) {
+    if (!vela::ReadPem(options.certFile, &options.server.certPem) ||
+        !vela::ReadPem(options.keyFile, &options.server.keyPem)) {
       std::fprintf(stderr, "vela-device-server: cannot read the certificate or key file\n");
       return 1;
     }
@@ -87,7 +91,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vela-device-server: %s\n", error.c_str());
     return 1;
   }
-  RaiseDescriptorLimit();
+  vela::RaiseDescriptorLimit();
+  // One line per request and per refused connection: the service's log.
+  vela::SetDiagThreshold(vela::DiagLevel::kInfo);
 
   // The listeners' threads inherit the blocked signals; the main thread waits for them.
   sigset_t stopSignals;
@@ -103,7 +109,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string prefix = vela::NormalizePrefix(options.server.service.prefix);
-  const std::string host = UrlHost(options.server.listen);
+  const std::string host = vela::UrlHost(options.server.listen);
   std::fprintf(stderr, "vela-device-server: %zu rules from %s, %zu OUIs, server type %d\n",
                classifier.rules().rules().size(), rulesFile.c_str(), classifier.oui().size(), options.serverType);
   if (server.httpPort() >= 0) {

@@ -44,7 +44,7 @@ void RaiseDescriptorLimit() {
 
 // --explain: the document in PATH ("-": standard input, at most MAX bytes)
 // classified device by device on standard output. 0, or 1 with the reason.
-int Explain(const vela::Classifier& classifier, const std::string& path, const vela::ServerOptions& options) {
+int Explain(const Classifier& classifier, const std::string& path, const ServerOptions& options) {
   std::ifstream file;
   if (path != "-") {
     file.open(path, std::ios::binary);
@@ -62,14 +62,14 @@ int Explain(const vela::Classifier& classifier, const std::string& path, const v
     std::fprintf(stderr, "vela-device-server: %s is larger than %zu bytes (--max-body)\n", path.c_str(), max);
     return 1;
   }
-  std::vector<vela::DeviceFacts> devices;
-  const vela::ReadResult r = vela::ReadDeviceDataList(text.data(), text.size(),
-                                                      static_cast<size_t>(options.server.service.maxDevices), &devices);
-  if (r.status != vela::ReadStatus::kOk) {
+  std::vector<DeviceFacts> devices;
+  const ReadResult r = ReadDeviceDataList(text.data(), text.size(),
+                                          static_cast<size_t>(options.server.service.maxDevices), &devices);
+  if (r.status != ReadStatus::kOk) {
     std::fprintf(stderr, "vela-device-server: %s: %s\n", path.c_str(), r.message.c_str());
     return 1;
   }
-  std::fputs(vela::ExplainReport(classifier, vela::MergeByMac(std::move(devices))).c_str(), stdout);
+  std::fputs(ExplainReport(classifier, MergeByMac(std::move(devices))).c_str(), stdout);
   return 0;
 }
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!options.explainFile.empty()) {
-    return Explain(vela::Classifier(std::move(rules), std::move(oui)), options.explainFile, options);
+    return vela::Explain(vela::Classifier(std::move(rules), std::move(oui)), options.explainFile, options);
   }
   if (options.server.httpsPort >= 0) {
     if (!vela::ReadPem(options.certFile, &options.server.certPem) ||

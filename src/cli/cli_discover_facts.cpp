@@ -100,6 +100,8 @@ std::vector<DiscoverFact> DiscoverFacts(const TDisData* data) {
       auto* d = static_cast<const TDisDhcpData*>(data);
       Add(facts, "dhcp.hostname", d->hostName);
       Add(facts, "dhcp.vendor", d->vendorClassId);
+      if (d->paramRequestList != nullptr && d->paramRequestList->length > 0) Add(facts, "dhcp.prl", d->paramRequestList);
+      if (d->maxMessageSize > 0) facts.emplace_back("dhcp.maxsize", std::to_string(d->maxMessageSize));
       break;
     }
     case DIS_DATA_TYPE_NBNS: {

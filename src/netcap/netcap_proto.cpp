@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace vela {
+
 namespace {
 
 template <typename T>
@@ -132,3 +134,5 @@ const char* NetcapVerdictName(NetcapVerdict verdict) {
   }
   return "NETCAP_<Unknown>";
 }
+
+}  // namespace vela

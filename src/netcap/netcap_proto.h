@@ -29,6 +29,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vela {
+
 enum : uint8_t {
   NETCAP_MSG_HELLO = 1,
   NETCAP_MSG_FRAME = 2,
@@ -100,3 +102,5 @@ bool NetcapDecode(const uint8_t* message, size_t length, NetcapMessage* out);
 
 // "NETCAP_FRAME_SIZE" etc.; "NETCAP_<Unknown>" for other values.
 const char* NetcapVerdictName(NetcapVerdict verdict);
+
+}  // namespace vela

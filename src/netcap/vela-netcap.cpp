@@ -38,6 +38,7 @@
 #include "netcap/netcap_proto.h"
 #include "netcap/netcap_rate.h"
 
+namespace vela {
 namespace {
 
 enum ExitCode {
@@ -389,8 +390,10 @@ int Run(Helper* h) {
 }
 
 }  // namespace
+}  // namespace vela
 
 int main(int argc, char** argv) {
+  using namespace vela;
   pid_t parent = getppid();
   // Nothing of the caller's environment reaches libpcap, and a parent cannot keep
   // the helper alive by ignoring or blocking the signal it dies by.

@@ -7,6 +7,8 @@
 
 #include "netcap/netcap_proto.h"
 
+using namespace vela;
+
 namespace {
 
 const uint8_t kMac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};

@@ -178,7 +178,7 @@ bool OpenCapture(TKexCaptureChannel* channel, const char* dev, char* errbuf) {
     InstallKernelFilter(channel);
   } else {
     if (!kexNetcapStartPeer(dev, &channel->helper, errbuf)) return false;
-    channel->inbox.resize(NETCAP_MAX_MESSAGE);
+    channel->inbox.resize(vela::NETCAP_MAX_MESSAGE);
     channel->linkType = static_cast<int>(channel->helper.linkType);
     channel->kernelEchoesSends = false;  // the helper captures Ethernet interfaces only
   }
@@ -298,7 +298,7 @@ void Maintain(TKexCaptureChannel* channel) {
 // (or a notice handled), 0 when nothing waits; the channel's state says the rest.
 int PumpHelperOnce(TKexCaptureChannel* channel) {
   char errbuf[PCAP_ERRBUF_SIZE] = "";
-  NetcapMessage message;
+  vela::NetcapMessage message;
   const int rc = kexNetcapReceivePeer(&channel->helper, channel->inbox.data(), channel->inbox.size(),
                                       &message, errbuf);
   if (rc == 0) return 0;
@@ -308,7 +308,7 @@ int PumpHelperOnce(TKexCaptureChannel* channel) {
     channel->state = kFailed;
     return 0;
   }
-  if (message.type == NETCAP_MSG_FRAME) {
+  if (message.type == vela::NETCAP_MSG_FRAME) {
     struct pcap_pkthdr header;
     header.ts.tv_sec = static_cast<time_t>(message.seconds);
     header.ts.tv_usec = static_cast<suseconds_t>(message.microseconds);
@@ -317,9 +317,9 @@ int PumpHelperOnce(TKexCaptureChannel* channel) {
     ++channel->captured;
     ++TheRegistry().totals.captured;
     Deliver(channel, &header, message.frame, nullptr);
-  } else if (message.type == NETCAP_MSG_REFUSED) {
+  } else if (message.type == vela::NETCAP_MSG_REFUSED) {
     KEX_LOG(KEX_LOG_WARN, "TKexCaptureChannel_Pump", "vela-netcap refused a frame; verdict=[%s] length=[%u]",
-            NetcapVerdictName(message.verdict), static_cast<unsigned>(message.refusedLength));
+            vela::NetcapVerdictName(message.verdict), static_cast<unsigned>(message.refusedLength));
   }
   return 1;
 }

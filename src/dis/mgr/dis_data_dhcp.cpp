@@ -1,4 +1,5 @@
-// TDisDhcpData: equal when MAC, host name and vendor class identifier are.
+// TDisDhcpData: equal when MAC, host name and vendor class identifier are (the
+// fingerprint rides along and is copied, not compared).
 #include "dis/mgr/dis_data_dhcp.h"
 
 #include "dis/mgr/dis_data_util.h"
@@ -24,7 +25,8 @@ bool TDisDhcpData_Initialize(TDisDhcpData* self, const uint8_t mac[6], const TSt
   std::memcpy(self->mac, mac, 6);
   self->hostName = DisData_CopyString(hostName, "TDisDhcpData_Initialize");
   self->vendorClassId = DisData_CopyString(vendorClassId, "TDisDhcpData_Initialize");
-  if (self->hostName == nullptr || self->vendorClassId == nullptr) {
+  self->paramRequestList = DisData_CopyString(nullptr, "TDisDhcpData_Initialize");
+  if (self->hostName == nullptr || self->vendorClassId == nullptr || self->paramRequestList == nullptr) {
     TDisDhcpData_Finalize(self);
     return false;
   }
@@ -50,6 +52,7 @@ void TDisDhcpData_Finalize(TDisDhcpData* self) {
   if (self == nullptr) return;
   DisData_FreeString(&self->hostName);
   DisData_FreeString(&self->vendorClassId);
+  DisData_FreeString(&self->paramRequestList);
 }
 
 TDisDhcpData* DisDhcpData_NewCP(const TDisDhcpData* src) {
@@ -57,7 +60,12 @@ TDisDhcpData* DisDhcpData_NewCP(const TDisDhcpData* src) {
     KEX_LOG(KEX_LOG_WARN, "DisDhcpData_NewCP", "Invalid argument.");
     return nullptr;
   }
-  return DisDhcpData_New(src->mac, src->hostName, src->vendorClassId);
+  TDisDhcpData* copy = DisDhcpData_New(src->mac, src->hostName, src->vendorClassId);
+  if (copy != nullptr && TDisDhcpData_SetFingerprint(copy, src->paramRequestList, src->maxMessageSize) != KEX_E_OK) {
+    TDisDhcpData_Delete(copy);
+    return nullptr;
+  }
+  return copy;
 }
 
 void TDisDhcpData_Delete(TDisDhcpData* self) {
@@ -91,4 +99,25 @@ const uint8_t* TDisDhcpData_GetMacAddr(const TDisDhcpData* self) {
     return nullptr;
   }
   return self->mac;
+}
+
+KEX_RESULT TDisDhcpData_SetFingerprint(TDisDhcpData* self, const TString* paramRequestList, int32_t maxMessageSize) {
+  if (self == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisDhcpData_SetFingerprint", "Invalid argument.");
+    return KEX_E_INVAL;
+  }
+  TString* list = DisData_CopyString(paramRequestList, "TDisDhcpData_SetFingerprint");
+  if (list == nullptr) return KEX_E_GENERIC;
+  DisData_FreeString(&self->paramRequestList);
+  self->paramRequestList = list;
+  self->maxMessageSize = maxMessageSize;
+  return KEX_E_OK;
+}
+
+const TString* TDisDhcpData_GetParamRequestList(const TDisDhcpData* self) {
+  if (self == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisDhcpData_GetParamRequestList", "Invalid argument");
+    return nullptr;
+  }
+  return self->paramRequestList;
 }

@@ -51,7 +51,13 @@ TDisData* DisPacketListener_MakeData(const TPacket* packet) {
     }
     case KEX_PACKET_TYPE_DHCP: {
       auto* dhcp = static_cast<const TDhcpPacket*>(packet);
-      return DisDhcpData_New(dhcp->chaddr, dhcp->hostName, dhcp->vendorClassId);
+      TDisDhcpData* data = DisDhcpData_New(dhcp->chaddr, dhcp->hostName, dhcp->vendorClassId);
+      if (data != nullptr &&
+          TDisDhcpData_SetFingerprint(data, dhcp->paramRequestList, dhcp->maxMessageSize) != KEX_E_OK) {
+        TDisDhcpData_Delete(data);
+        return nullptr;
+      }
+      return data;
     }
     case KEX_PACKET_TYPE_SSDP: {
       auto* ssdp = static_cast<const TSsdpPacket*>(packet);

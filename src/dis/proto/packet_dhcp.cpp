@@ -1,6 +1,7 @@
-// TDhcpPacket: the BOOTP fixed header and options 12 and 60 of a DHCP message.
+// TDhcpPacket: the BOOTP fixed header and options 12, 55, 57 and 60 of a DHCP message.
 #include "dis/proto/packet_dhcp.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -9,7 +10,14 @@
 namespace {
 
 const uint8_t kMagicCookie[4] = {99, 130, 83, 99};
-enum : uint8_t { kOptPad = 0, kOptHostName = 12, kOptVendorClass = 60, kOptEnd = 255 };
+enum : uint8_t {
+  kOptPad = 0,
+  kOptHostName = 12,
+  kOptParamRequestList = 55,
+  kOptMaxMessageSize = 57,
+  kOptVendorClass = 60,
+  kOptEnd = 255,
+};
 
 TNetAddr ReadIpv4(KexByteReader& in) {
   uint8_t b[4] = {0, 0, 0, 0};
@@ -42,6 +50,18 @@ bool TDhcpPacket_InitVendorClassId(TDhcpPacket* self, const uint8_t* data, size_
   return SetOptionString(&self->vendorClassId, data, len, "TDhcpPacket_InitVendorClassId");
 }
 
+// Option 55 as "1,3,6": one decimal code per byte, in the client's order.
+bool TDhcpPacket_InitParamRequestList(TDhcpPacket* self, const uint8_t* data, size_t len) {
+  char text[255 * 4 + 1];  // an option holds at most 255 codes of "255,"
+  size_t used = 0;
+  for (size_t i = 0; i < len; ++i) {
+    if (i > 0) text[used++] = ',';
+    used += static_cast<size_t>(snprintf(text + used, sizeof text - used, "%u", data[i]));
+  }
+  return SetOptionString(&self->paramRequestList, reinterpret_cast<const uint8_t*>(text), used,
+                         "TDhcpPacket_InitParamRequestList");
+}
+
 // Reads code, length, data triples after the cookie. A list cut short ends the
 // scan; an option whose data would run past the end is not taken.
 bool TDhcpPacket_InitHeaderOption(TDhcpPacket* self, KexByteReader options) {
@@ -61,6 +81,15 @@ bool TDhcpPacket_InitHeaderOption(TDhcpPacket* self, KexByteReader options) {
         KEX_LOG(KEX_LOG_ERROR, "TDhcpPacket_InitHeaderOption", "TDhcpPacket_InitHostNameOption");
         return false;
       }
+    } else if (code == kOptParamRequestList) {
+      if (!TDhcpPacket_InitParamRequestList(self, data, len)) {
+        KEX_LOG(KEX_LOG_ERROR, "TDhcpPacket_InitHeaderOption", "TDhcpPacket_InitParamRequestList");
+        return false;
+      }
+    } else if (code == kOptMaxMessageSize) {
+      // Two bytes, at least 576 (the minimum every client must accept); anything else is noise.
+      const uint32_t size = len == 2 ? (static_cast<uint32_t>(data[0]) << 8) | data[1] : 0;
+      self->maxMessageSize = size >= 576 ? static_cast<int32_t>(size) : 0;
     } else if (code == kOptVendorClass) {
       if (!TDhcpPacket_InitVendorClassId(self, data, len)) {
         KEX_LOG(KEX_LOG_ERROR, "TDhcpPacket_InitHeaderOption", "TDhcpPacket_InitVendorClassId");
@@ -79,7 +108,8 @@ bool TDhcpPacket_Initialize(TDhcpPacket* self, const KexByteReader& frame, size_
     KEX_LOG(KEX_LOG_WARN, "TDhcpPacket_Initialize", "Invalid argument.");
     return false;
   }
-  self->serverName = self->bootFileName = self->hostName = self->vendorClassId = nullptr;
+  self->serverName = self->bootFileName = self->hostName = self->vendorClassId = self->paramRequestList = nullptr;
+  self->maxMessageSize = 0;
   if (!TUdpPacket_Initialize(self, KEX_PACKET_TYPE_DHCP, frame, ipOffset, udpOffset)) {
     KEX_LOG(KEX_LOG_ERROR, "TDhcpPacket_Initialize", "UDP packet initialization failed.");
     return false;
@@ -119,7 +149,8 @@ bool TDhcpPacket_Initialize(TDhcpPacket* self, const KexByteReader& frame, size_
 
 void TDhcpPacket_Finalize(TDhcpPacket* self) {
   if (self == nullptr) return;
-  for (TString** s : {&self->serverName, &self->bootFileName, &self->hostName, &self->vendorClassId}) {
+  for (TString** s :
+       {&self->serverName, &self->bootFileName, &self->hostName, &self->vendorClassId, &self->paramRequestList}) {
     if (*s != nullptr) TString_Delete(*s);
     *s = nullptr;
   }
@@ -147,4 +178,12 @@ const TString* TDhcpPacket_VendorClassId(const TDhcpPacket* self) {
     return nullptr;
   }
   return self->vendorClassId;
+}
+
+const TString* TDhcpPacket_ParamRequestList(const TDhcpPacket* self) {
+  if (self == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDhcpPacket_ParamRequestList", "Invalid argument.");
+    return nullptr;
+  }
+  return self->paramRequestList;
 }

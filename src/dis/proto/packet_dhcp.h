@@ -1,5 +1,5 @@
-// TDhcpPacket: a DHCP client message (BOOTP fixed header plus the host name and
-// vendor class options) seen on the segment.
+// TDhcpPacket: a DHCP client message (BOOTP fixed header plus the host name,
+// vendor class and fingerprint options) seen on the segment.
 #pragma once
 
 #include "dis/base/tstring.h"
@@ -18,6 +18,10 @@ struct TDhcpPacket : TUdpPacket {
   TString* bootFileName;    // file up to its first zero
   TString* hostName;        // option 12, null when absent
   TString* vendorClassId;   // option 60, null when absent
+  // Option 55 as decimal codes in the client's order ("1,3,6,15"), null when
+  // absent: with options 57 and 60 it tells one DHCP client stack from another.
+  TString* paramRequestList;
+  int32_t maxMessageSize;   // option 57, 0 when absent or malformed
 };
 
 // Fills the record from the UDP payload (at least the 236-byte fixed header) and
@@ -31,3 +35,4 @@ void TDhcpPacket_Finalize(TDhcpPacket* self);
 const uint8_t* TDhcpPacket_ClientMacAddr(const TDhcpPacket* self);
 const TString* TDhcpPacket_HostName(const TDhcpPacket* self);       // may be null
 const TString* TDhcpPacket_VendorClassId(const TDhcpPacket* self);  // may be null
+const TString* TDhcpPacket_ParamRequestList(const TDhcpPacket* self);  // may be null

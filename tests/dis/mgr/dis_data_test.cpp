@@ -193,6 +193,24 @@ TEST(DisData, DhcpWithoutNamesHasTwoEmptyStrings) {
   EXPECT_TRUE(log.Has("WARN", "DisDhcpData_New", "Invalid argument."));
 }
 
+TEST(DisData, DhcpFingerprintIsCopiedAndEmptyUntilSet) {
+  Data a(DisDhcpData_New(kMacA, nullptr, nullptr));
+  auto* d = static_cast<TDisDhcpData*>(a.get());
+  ASSERT_NE(nullptr, TDisDhcpData_GetParamRequestList(d));
+  EXPECT_EQ(0, TDisDhcpData_GetParamRequestList(d)->length);
+  EXPECT_EQ(0, d->maxMessageSize);
+  Str list = S("1,3,6,15,119,252");
+  ASSERT_EQ(KEX_E_OK, TDisDhcpData_SetFingerprint(d, list.get(), 1500));
+  Data copy(DisData_NewCP(a.get()));
+  auto* c = static_cast<TDisDhcpData*>(copy.get());
+  ASSERT_NE(nullptr, c);
+  EXPECT_STREQ("1,3,6,15,119,252", TDisDhcpData_GetParamRequestList(c)->data);
+  EXPECT_NE(TDisDhcpData_GetParamRequestList(d), TDisDhcpData_GetParamRequestList(c));
+  EXPECT_EQ(1500, c->maxMessageSize);
+  LogCapture log;
+  EXPECT_EQ(KEX_E_INVAL, TDisDhcpData_SetFingerprint(nullptr, list.get(), 0));
+}
+
 TEST(DisData, SnmpNeedsAnIpv4OrIpv6Address) {
   TNetAddr bad = V4(1);
   bad.type = 5;

@@ -58,7 +58,8 @@ void Record(const TPacket* p, void* data) {
       auto* d = static_cast<const TDhcpPacket*>(p);
       seen->summary = "dhcp " + Mac(TDhcpPacket_ClientMacAddr(d)) + " host=" + Str(TDhcpPacket_HostName(d)) +
                       " vendor=" + Str(TDhcpPacket_VendorClassId(d)) + " sname=" + Str(d->serverName) +
-                      " file=" + Str(d->bootFileName) + " xid=" + std::to_string(d->xid);
+                      " file=" + Str(d->bootFileName) + " xid=" + std::to_string(d->xid) +
+                      " prl=" + Str(TDhcpPacket_ParamRequestList(d)) + " mms=" + std::to_string(d->maxMessageSize);
       break;
     }
     case KEX_PACKET_TYPE_SSDP: {
@@ -126,8 +127,15 @@ std::vector<FrameCase> FrameTable() {
   relay.dport = 67;
   DhcpOptions longHw = full;
   longHw.hlen = 16;
+  DhcpOptions maxSize = full;
+  maxSize.maxMessageSize = {0x05, 0xdc};
+  DhcpOptions shortMaxSize = full;
+  shortMaxSize.maxMessageSize = {0x05};
+  DhcpOptions tinyMaxSize = full;
+  tinyMaxSize.maxMessageSize = {0x00, 0x10};
   const std::string phone = "02:00:00:00:00:31";
-  const std::string dhcpTail = " sname=srv file=boot.img xid=2712847316";
+  const std::string dhcpTail = " sname=srv file=boot.img xid=2712847316 prl=1,3,6 mms=0";
+  const std::string dhcpNoOptions = " sname=srv file=boot.img xid=2712847316 prl=<null> mms=0";
   return {
       {"arp request", Arp(1, kPhoneMac, kPhoneIp, kRouterIp), KEX_E_OK, KEX_PACKET_TYPE_ARP,
        "arp op=1 " + phone + " 192.168.77.23 -> 192.168.77.1"},
@@ -139,10 +147,17 @@ std::vector<FrameCase> FrameTable() {
       {"dhcp options after a pad byte", Dhcp(kPhoneMac, padded), KEX_E_OK, KEX_PACKET_TYPE_DHCP,
        "dhcp " + phone + " host=lab-phone vendor=android-dhcp-13" + dhcpTail},
       {"dhcp without magic cookie", Dhcp(kPhoneMac, noCookie), KEX_E_OK, KEX_PACKET_TYPE_DHCP,
-       "dhcp " + phone + " host=<null> vendor=<null>" + dhcpTail},
+       "dhcp " + phone + " host=<null> vendor=<null>" + dhcpNoOptions},
       {"dhcp without 12 and 60", Dhcp(kPhoneMac, bare), KEX_E_OK, KEX_PACKET_TYPE_DHCP,
        "dhcp " + phone + " host=<null> vendor=<null>" + dhcpTail},
       {"dhcp relay 67 to 67", Dhcp(kPhoneMac, relay), KEX_E_OK, KEX_PACKET_TYPE_DHCP,
+       "dhcp " + phone + " host=lab-phone vendor=android-dhcp-13" + dhcpTail},
+      {"dhcp with a maximum message size", Dhcp(kPhoneMac, maxSize), KEX_E_OK, KEX_PACKET_TYPE_DHCP,
+       "dhcp " + phone + " host=lab-phone vendor=android-dhcp-13 sname=srv file=boot.img xid=2712847316 prl=1,3,6 "
+       "mms=1500"},
+      {"dhcp with a one-byte maximum message size", Dhcp(kPhoneMac, shortMaxSize), KEX_E_OK, KEX_PACKET_TYPE_DHCP,
+       "dhcp " + phone + " host=lab-phone vendor=android-dhcp-13" + dhcpTail},
+      {"dhcp with a maximum message size below 576", Dhcp(kPhoneMac, tinyMaxSize), KEX_E_OK, KEX_PACKET_TYPE_DHCP,
        "dhcp " + phone + " host=lab-phone vendor=android-dhcp-13" + dhcpTail},
       {"dhcp server reply 67 to 68", Dhcp(kPhoneMac, reply), KEX_E_IGNORED, -1, ""},
       {"dhcp with 16-byte hardware address", Dhcp(kPhoneMac, longHw), KEX_E_IGNORED, -1, ""},

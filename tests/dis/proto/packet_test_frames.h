@@ -85,6 +85,7 @@ struct DhcpOptions {
   std::string vendorClass;    // option 60 when not empty
   uint16_t sport = 68, dport = 67;
   uint8_t hlen = 6;
+  std::vector<uint8_t> maxMessageSize;  // option 57's bytes when not empty
 };
 
 inline Frame Dhcp(const uint8_t mac[6], const DhcpOptions& o) {
@@ -122,6 +123,11 @@ inline Frame Dhcp(const uint8_t mac[6], const DhcpOptions& o) {
     b.Text(o.hostName);
   }
   w.U8(55); w.U8(3); w.U8(1); w.U8(3); w.U8(6);  // parameter request list
+  if (!o.maxMessageSize.empty()) {
+    w.U8(57);
+    w.U8(static_cast<uint8_t>(o.maxMessageSize.size()));
+    w.Bytes(o.maxMessageSize.data(), o.maxMessageSize.size());
+  }
   if (!o.vendorClass.empty()) {
     w.U8(60);
     w.U8(static_cast<uint8_t>(o.vendorClass.size()));

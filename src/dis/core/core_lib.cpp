@@ -11,6 +11,7 @@
 #include "dis/mgr/dhcp_mgr.h"
 #include "dis/mgr/ftp_mgr.h"
 #include "dis/mgr/http_mgr.h"
+#include "dis/mgr/mdns_mgr.h"
 #include "dis/mgr/nbns_mgr.h"
 #include "dis/mgr/port_scan_mgr.h"
 #include "dis/mgr/sched_arping.h"
@@ -50,6 +51,7 @@ void DeleteComponents(TDisCoreLib* self) {
   if (self->sweep != nullptr) TDisSchedArping_Delete(self->sweep);
   if (self->arping != nullptr) TDisArping_Delete(self->arping);
   if (self->deviceTableReady) TDisDeviceTable_Finalize(&self->deviceTable);
+  if (self->mdnsMgr != nullptr) TDisMdnsMgr_Delete(self->mdnsMgr);
   if (self->telnetMgr != nullptr) TDisTelnetMgr_Delete(self->telnetMgr);
   if (self->ftpMgr != nullptr) TDisFtpMgr_Delete(self->ftpMgr);
   if (self->portScanMgr != nullptr) TDisPortScanMgr_Delete(self->portScanMgr);
@@ -110,6 +112,7 @@ enum StartStep : int32_t {
   STEP_SWEEP,
   STEP_FTP,
   STEP_TELNET,
+  STEP_MDNS,
   STEP_COUNT,
 };
 
@@ -245,6 +248,21 @@ KEX_RESULT StartStep(TDisCoreLib* self, int32_t step) {
       TDisTelnetMgr_SetEventCallback(self->telnetMgr, DisCoreLib_TelnetMgrEventCallback, self);
       return KEX_E_OK;
     }
+    case STEP_MDNS: {
+      const TNetAddr* local = Addr(self, DIS_PREF_KEY_A_LOCALADDR, "TDisPref_GetNetAddr; local address must be set.");
+      const TNetAddr* mask = local ? Addr(self, DIS_PREF_KEY_A_NETMASK, "TDisPref_GetNetAddr; netmask address must be set.") : nullptr;
+      if (mask == nullptr || TDisMdnsMgr_SetNetAddrInfo(self->mdnsMgr, local, mask) != KEX_E_OK ||
+          TDisMdnsMgr_StartListenPacket(self->mdnsMgr) != KEX_E_OK) {
+        KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisCoreLib_StartMdnsMgr");
+        return KEX_E_GENERIC;
+      }
+      TDisMdnsMgr_SetEventCallback(self->mdnsMgr, DisCoreLib_MdnsMgrEventCallback, self);
+      // A link without an answering socket still has its announcements heard.
+      if (self->probing && TDisMdnsMgr_StartSearch(self->mdnsMgr) != KEX_E_OK) {
+        KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisMdnsMgr_StartSearch");
+      }
+      return KEX_E_OK;
+    }
     default:
       return KEX_E_GENERIC;
   }
@@ -253,6 +271,11 @@ KEX_RESULT StartStep(TDisCoreLib* self, int32_t step) {
 // The stop operation of one component; the three cancellation events are raised here.
 void StopStep(TDisCoreLib* self, int32_t step) {
   switch (step) {
+    case STEP_MDNS:
+      TDisMdnsMgr_SetEventCallback(self->mdnsMgr, nullptr, nullptr);
+      TDisMdnsMgr_CancelAllRequest(self->mdnsMgr);
+      TDisMdnsMgr_StopListenPacket(self->mdnsMgr);
+      break;
     case STEP_TELNET:
       TDisTelnetMgr_SetEventCallback(self->telnetMgr, nullptr, nullptr);
       TDisTelnetMgr_CancelAllRequest(self->telnetMgr);
@@ -320,8 +343,8 @@ void StopStep(TDisCoreLib* self, int32_t step) {
   }
 }
 
-// The stop order: Telnet, FTP, sweep, SNMP, port scan, HTTP, NBNS, UPnP, DHCP, SMB, ARP.
-const int32_t kStopOrder[] = {STEP_TELNET, STEP_FTP,  STEP_SWEEP, STEP_ARPING, STEP_SNMP, STEP_PORTSCAN,
+// The stop order: mDNS, Telnet, FTP, sweep, SNMP, port scan, HTTP, NBNS, UPnP, DHCP, SMB, ARP.
+const int32_t kStopOrder[] = {STEP_MDNS, STEP_TELNET, STEP_FTP,  STEP_SWEEP, STEP_ARPING, STEP_SNMP, STEP_PORTSCAN,
                               STEP_HTTP,   STEP_NBNS, STEP_UPNP,  STEP_DHCP,   STEP_SMB,  STEP_ARP};
 
 void StopStarted(TDisCoreLib* self, const bool started[STEP_COUNT]) {
@@ -331,6 +354,7 @@ void StopStarted(TDisCoreLib* self, const bool started[STEP_COUNT]) {
 }
 
 void ClearAllCaches(TDisCoreLib* self) {
+  TDisMdnsMgr_ClearAllCache(self->mdnsMgr);
   TDisTelnetMgr_ClearAllCache(self->telnetMgr);
   TDisFtpMgr_ClearAllCache(self->ftpMgr);
   TDisPortScanMgr_ClearAllCache(self->portScanMgr);
@@ -419,6 +443,7 @@ TDisCoreLib* DisCoreLib_New(TDisBase* base, TDisPref* pref, TDisPacketListener* 
   else if ((self->portScanMgr = DisPortScanMgr_New(base)) == nullptr) failed = "DisPortScanMgr_New";
   else if ((self->ftpMgr = DisFtpMgr_New(base)) == nullptr) failed = "DisFtpMgr_New";
   else if ((self->telnetMgr = DisTelnetMgr_New(base)) == nullptr) failed = "DisTelnetMgr_New";
+  else if ((self->mdnsMgr = DisMdnsMgr_New(base, listener, self->arpMgr)) == nullptr) failed = "DisMdnsMgr_New";
   else if (!(self->deviceTableReady = TDisDeviceTable_Initialize(&self->deviceTable))) failed = "TDisDeviceTable_Initialize";
   else if ((self->arping = DisArping_New(base)) == nullptr) failed = "DisArping_New";
   else if ((self->sweep = DisSchedArping_New(self->arping, base)) == nullptr) failed = "DisSchedArping_New";

@@ -173,7 +173,7 @@ TEST(DisData, NullRecordAndMissingOperations) {
   TDisData base{};
   EXPECT_FALSE(TDisData_Initialize(&base, 0, nullptr, nullptr, nullptr));
   EXPECT_STREQ("DIS_DATA_TYPE_PORTSCAN", DisDataType_Name(8));
-  EXPECT_STREQ("DIS_DATA_TYPE_<Unknown>", DisDataType_Name(12));
+  EXPECT_STREQ("DIS_DATA_TYPE_<Unknown>", DisDataType_Name(DIS_DATA_TYPE_COUNT));
 }
 
 TEST(DisData, DhcpWithoutNamesHasTwoEmptyStrings) {

@@ -346,8 +346,8 @@ TEST(PacketParser, EngineFeedsFromTheReaderCallback) {
   TDisPacketReader_Delete(reader);
 }
 
-TEST(PacketParser, TypeOfNullIsFour) {
-  EXPECT_EQ(4, TPacket_Type(nullptr));
+TEST(PacketParser, TypeOfNullIsTheCount) {
+  EXPECT_EQ(KEX_PACKET_TYPE_COUNT, TPacket_Type(nullptr));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ KEX_RESULT Ask(TDisMdnsMgr* self, const TNetAddr* to, const TDnsName* name, uint
   uint8_t query[DIS_ASKER_QUESTION_MAX];
   const int32_t length = DnsMessage_WriteQuery(query, sizeof query, self->nextId++, &question, 1);
   if (length < 0) return KEX_E_GENERIC;
-  return TDisDatagramAsker_Ask(&self->asker, to, KEX_MDNS_PORT, query, length);
+  return TDisDatagramAsker_Ask(&self->asker, to, self->port, query, length);
 }
 
 struct AnswerContext {
@@ -69,7 +69,7 @@ void OnAsk(const TDnsName* name, uint16_t type, void* context) {
 
 void OnAnswer(const uint8_t* bytes, int32_t length, const TNetAddr* from, uint16_t port, void* context) {
   auto* self = static_cast<TDisMdnsMgr*>(context);
-  if (port != KEX_MDNS_PORT || !DisMgr_IsLocalNetwork(from, &self->localAddr, &self->subnetMask)) return;
+  if (port != self->port || !DisMgr_IsLocalNetwork(from, &self->localAddr, &self->subnetMask)) return;
   TDisMdnsData* data = DisMdnsData_New(from);
   if (data == nullptr) return;
   AnswerContext ask{self, from};
@@ -106,6 +106,7 @@ TDisMdnsMgr* DisMdnsMgr_New(TDisBase* base, TDisPacketListener* listener, TDisAr
   self->base = base;
   self->listener = listener;
   self->arpMgr = arpMgr;
+  self->port = KEX_MDNS_PORT;
   self->nextId = static_cast<uint16_t>(kexGetTickCountPeer());
   const bool ok = TDisNetAddrMap_Initialize(&self->cache);
   const bool askerOk = ok && TDisDatagramAsker_Initialize(&self->asker, base, "mDNS", DIS_MDNS_MGR_LISTEN_MS,
@@ -213,6 +214,15 @@ KEX_RESULT TDisMdnsMgr_StartRequest(TDisMdnsMgr* self, const TNetAddr* ip) {
   TDnsName_FromText(&services, kServiceList);
   const KEX_RESULT result = Ask(self, ip, &services, KEX_DNS_TYPE_PTR);
   return result == KEX_E_GENERIC ? KEX_E_GENERIC : result == KEX_E_OK ? KEX_E_OK : KEX_E_IGNORED;
+}
+
+KEX_RESULT TDisMdnsMgr_SetPort(TDisMdnsMgr* self, uint16_t port) {
+  if (self == nullptr || port == 0) {
+    KEX_LOG(KEX_LOG_WARN, "TDisMdnsMgr_SetPort", "invalid argument.");
+    return KEX_E_INVAL;
+  }
+  self->port = port;
+  return KEX_E_OK;
 }
 
 KEX_RESULT TDisMdnsMgr_CancelAllRequest(TDisMdnsMgr* self) {

@@ -54,6 +54,7 @@ struct TDisMdnsMgr {
   TDisMdnsMgrEventCallback callback;
   void* context;
   TDisDatagramAsker asker;
+  uint16_t port;       // the responders' port: 5353
   TGenericList asked;  // TDisMdnsMgrAsked
   uint16_t nextId;
   TDisNetAddrMap cache;  // of TDisMdnsData
@@ -77,6 +78,9 @@ KEX_RESULT TDisMdnsMgr_StartSearch(TDisMdnsMgr* self);
 // Asks one device for its service list unless it has told its facts or was
 // asked already. KEX_E_OK, KEX_E_IGNORED, or the failures of StartSearch.
 KEX_RESULT TDisMdnsMgr_StartRequest(TDisMdnsMgr* self, const TNetAddr* ip);
+// The port queries go to and answers come from (KEX_MDNS_PORT; tests point it
+// at a responder of their own).
+KEX_RESULT TDisMdnsMgr_SetPort(TDisMdnsMgr* self, uint16_t port);
 // Drops waiting queries, stops reading answers and forgets what was asked.
 KEX_RESULT TDisMdnsMgr_CancelAllRequest(TDisMdnsMgr* self);
 KEX_RESULT TDisMdnsMgr_ClearCache(TDisMdnsMgr* self, const TNetAddr* ip);

@@ -10,6 +10,8 @@
 #include "netcap/netcap_policy.h"
 #include "netcap/netcap_proto.h"
 
+using namespace vela;
+
 namespace {
 
 const uint8_t kOwnIp[4] = {192, 168, 77, 10};

@@ -27,6 +27,8 @@ PACKAGES=(
   curl unzip zip openssl tcpdump procps psmisc netcat-openbsd netbase
   inetutils-telnetd ethtool vsftpd radvd ieee-data avahi-daemon miniupnpd-iptables
   smbclient
+  # the lab's devices of today: mDNS tools, WS-Discovery, a UPnP renderer, IPv6 neighbour tools
+  avahi-utils wsdd rygel rygel-playbin ndisc6 python3-dnspython
   # the wizard: its font, and Qt's own dialogs and buttons in Japanese
   fonts-noto-cjk qt6-translations-l10n
   # the .deb: shared-library dependencies, setcap/getcap, its menu entry check
@@ -57,7 +59,7 @@ apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 # Daemons the lab starts itself must not also run on the host.
 for svc in dnsmasq snmpd smbd nmbd minidlna dropbear samba-ad-dc inetutils-inetd inetutils-syslogd vsftpd \
-           radvd avahi-daemon avahi-daemon.socket miniupnpd; do
+           radvd avahi-daemon avahi-daemon.socket miniupnpd wsdd rygel; do
   if command -v systemctl >/dev/null 2>&1; then
     systemctl disable --now "$svc" >/dev/null 2>&1 || true
   fi

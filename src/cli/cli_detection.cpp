@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "app/app_messages.h"
-#include "dis/base/poll_host.h"
 
 namespace vela {
 
@@ -141,33 +140,29 @@ std::string CliDeviceTable(const vela::DeviceList& list, const vela::DeviceRecor
   return out + std::to_string(list.Rows().size()) + " 台\n";
 }
 
-CliDetectionResult RunCliDetection(SurveyState& state, const vela::DetectionOptions& options,
+CliDetectionResult RunCliDetection(SurveyRun& run, TPollHost& host, const SurveyState& state,
                                    const std::atomic<bool>& interrupted) {
   CliDetectionResult result;
-  TPollHost host;
   Progress progress;
-  bool finished = false;
-  vela::DetectionView view;
-  vela::DetectionRun* run_ptr = nullptr;
-  view.status = [&](const std::string& text) { progress.Status(text); };
-  view.remaining = [&](const std::string& text) { progress.Remaining(text); };
-  view.rowChanged = [&](size_t row, bool added) { progress.Row(run_ptr->List(), row, added); };
-  view.finished = [&] { finished = true; };
-  vela::DetectionRun run(state, host, view, options);
-  run_ptr = &run;
-  if (!run.Start()) return result;
+  SurveyEvents events;
+  events.detection.status = [&](const std::string& text) { progress.Status(text); };
+  events.detection.remaining = [&](const std::string& text) { progress.Remaining(text); };
+  events.detection.rowChanged = [&](size_t row, bool added) { progress.Row(run.Detection()->List(), row, added); };
+  if (!run.Start(SurveyStage::kDetection, events)) return result;
   result.started = true;
   // Detection, a pause, the device server's 20 s and some slack.
   const int64_t limit = state.detection_duration_ms + 120000;
-  host.RunUntil([&] { return finished || interrupted.load(); },
+  host.RunUntil([&] { return run.StageDone() || interrupted.load(); },
                 static_cast<uint32_t>(limit > 0 ? limit : 120000));
   progress.End();
+  const bool finished = run.StageDone();
+  const SurveyOutcome& outcome = run.Outcome();
   result.interrupted = !finished;
-  result.classified = run.Classified();
-  result.error_code = run.ErrorCode();
-  result.devices = run.List().Rows().size();
+  result.classified = outcome.classified;
+  result.error_code = outcome.classifyError;
+  result.devices = run.Detection()->List().Rows().size();
   if (finished) {
-    fputs(CliDeviceTable(run.List(), state.devices).c_str(), stdout);
+    fputs(CliDeviceTable(run.Detection()->List(), state.devices).c_str(), stdout);
     if (result.classified) {
       printf("機器の分類: サーバーアクセス成功\n");
     } else {

@@ -1,13 +1,13 @@
-// The device detection of vela-survey-cli: the detection run on the poll-loop
-// host, its progress on standard output when that is a terminal, then the
-// device table and the classification outcome on standard output.
+// The device detection of vela-survey-cli: the survey's detection stage on the
+// poll-loop host, its progress on standard output when that is a terminal,
+// then the device table and the classification outcome on standard output.
 #pragma once
 
 #include <atomic>
 #include <string>
 
-#include "app/detection_run.h"
-#include "app/survey_state.h"
+#include "app/survey_run.h"
+#include "dis/base/poll_host.h"
 
 namespace vela {
 
@@ -19,9 +19,10 @@ struct CliDetectionResult {
   size_t devices = 0;       // rows of the device list at the end
 };
 
-// Runs one detection for the state's duration; returns when its results are
-// out (or INTERRUPTED becomes true). The detection text is in the state then.
-CliDetectionResult RunCliDetection(SurveyState& state, const vela::DetectionOptions& options,
+// Runs RUN's detection stage on HOST for the state's duration; returns when
+// its results are out (or INTERRUPTED becomes true). The detection text is in
+// the state then.
+CliDetectionResult RunCliDetection(SurveyRun& run, TPollHost& host, const SurveyState& state,
                                    const std::atomic<bool>& interrupted);
 
 // The device table: one line per row of the list (IP, MAC, the MAC's vendor,

@@ -45,7 +45,7 @@ void CliProgress::Clear() {
 }
 
 bool CliProgress::Wait(const std::function<bool()>& done, const std::string& label,
-                       const std::atomic<bool>& interrupted) {
+                       const std::atomic<bool>& interrupted, const std::function<void(int ms)>& pause) {
   static const char kSpinner[] = "|/-\\";
   const auto start = std::chrono::steady_clock::now();
   for (unsigned tick = 0;; ++tick) {
@@ -59,7 +59,11 @@ bool CliProgress::Wait(const std::function<bool()>& done, const std::string& lab
           std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
       Show(std::string(1, kSpinner[(tick / 5) % 4]) + " " + label + " " + std::to_string(seconds) + " 秒");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (pause) {
+      pause(100);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
   Clear();
   return true;

@@ -26,8 +26,10 @@ class CliProgress {
   void Clear();
 
   // Waits until DONE answers true, showing LABEL and the elapsed seconds on
-  // a terminal. False when INTERRUPTED became true first.
-  bool Wait(const std::function<bool()>& done, const std::string& label, const std::atomic<bool>& interrupted);
+  // a terminal. False when INTERRUPTED became true first. Between two looks
+  // it calls PAUSE with 100 ms (unset: sleeps), e.g. to serve a host loop.
+  bool Wait(const std::function<bool()>& done, const std::string& label, const std::atomic<bool>& interrupted,
+            const std::function<void(int ms)>& pause = {});
 
  private:
   FILE* out_;

@@ -4,9 +4,7 @@
 
 #include <string>
 
-#include "app/device_record.h"
-#include "diag/adapter_record.h"
-#include "diag/port_check.h"
+#include "app/survey_state.h"
 
 namespace vela {
 

@@ -12,17 +12,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "app/app_log.h"
 #include "app/app_messages.h"
-#include "app/communication_check.h"
 #include "app/customer_rules.h"
 #include "app/private_temp_folder.h"
+#include "app/report_file.h"
 #include "app/startup.h"
-#include "app/survey_state.h"
+#include "app/survey_inputs.h"
+#include "app/survey_run.h"
 #include "cli/cli_args.h"
 #include "cli/cli_detection.h"
 #include "cli/cli_exit.h"
@@ -30,13 +30,7 @@
 #include "cli/cli_output_file.h"
 #include "cli/cli_progress.h"
 #include "cli/cli_result.h"
-#include "diag/adapter_enum.h"
-#include "diag/diag_log.h"
-#include "dis/base/kex_log.h"
-#include "report/completion_worker.h"
-#include "report/survey_save.h"
-#include "server/app_constants.h"
-#include "server/settings_loader.h"
+#include "dis/base/poll_host.h"
 
 namespace vela {
 namespace {
@@ -83,19 +77,15 @@ PrivateTempFolder* g_temp = nullptr;
   _exit(kExitInterrupted);
 }
 
-// Runs WORK on a thread while the progress line turns; returns once it is
-// done, or ends the program when the survey is interrupted meanwhile.
-void RunLongStep(CliProgress& progress, const std::string& label, const std::function<void()>& work) {
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    work();
-    done = true;
-  });
-  if (!progress.Wait([&] { return done.load(); }, label, g_interrupted)) {
-    worker.detach();
-    EndInterrupted();
-  }
-  worker.join();
+// Serves the host while the run's current stage works and the progress line
+// turns. False when the survey is interrupted first: the stage is cancelled,
+// or, when its worker cannot be stopped, the program ends here.
+bool WaitForStage(SurveyRun& run, TPollHost& host, CliProgress& progress, const std::string& label) {
+  const auto done = [&] { return run.StageDone(); };
+  if (progress.Wait(done, label, g_interrupted, [&](int ms) { host.RunUntil(done, static_cast<uint32_t>(ms)); }))
+    return true;
+  if (!run.Cancel()) EndInterrupted();
+  return false;
 }
 
 std::string AdapterLine(const AdapterRecord& a) {
@@ -158,7 +148,7 @@ int CheckUpFront(const CliOptions& options) {
     // into "/tmp.txt".
     std::error_code ec;
     const bool folder = options.save_path.back() == '/' || std::filesystem::is_directory(options.save_path, ec);
-    const std::string path = folder ? options.save_path : ApplyReportFileExtension(options.save_path);
+    const std::string path = folder ? options.save_path : ReportFilePath(options.save_path);
     if (folder) reason = strerror(EISDIR);
     if (folder || !CheckOutputFile(path, &reason)) {
       Error("cannot save the report to " + Shown(path, 512) + ": " + reason);
@@ -174,33 +164,6 @@ int CheckUpFront(const CliOptions& options) {
     return kExitOutputFailed;
   }
   return kExitUsable;
-}
-
-// The communication check; false when interrupted (the workers cancelled and
-// joined).
-bool RunCheck(SurveyState& state, CliProgress& progress, CheckVerdict* out) {
-  std::mutex m;
-  bool done = false;
-  CheckVerdict verdict;
-  CommunicationCheck::Callbacks cb;
-  cb.verdict = [&](const CheckVerdict& v) {
-    std::lock_guard<std::mutex> guard(m);
-    verdict = v;
-    done = true;
-  };
-  auto check = CommunicationCheck::Start(state, cb);
-  const bool finished = progress.Wait(
-      [&] {
-        std::lock_guard<std::mutex> guard(m);
-        return done;
-      },
-      "経路確認とポートチェック", g_interrupted);
-  if (!finished) check->Cancel();
-  check.reset();  // the workers have ended; joined here
-  if (!finished) return false;
-  ApplyCheckVerdict(state, verdict);
-  *out = verdict;
-  return true;
 }
 
 std::string PortLines(const SurveyState& state) {
@@ -264,99 +227,104 @@ int Survey(const CliOptions& options) {
   }
 
   SurveyState state;
-  state.mode = options.mode;
-  state.send_on_completion = options.send;
-  state.auto_exit = options.send && options.auto_exit;
-  EnumerateAdapters(state.adapters);
+  ListSurveyAdapters(state.adapters);
   const AdapterRecord* adapter = ChooseAdapter(state.adapters, options.adapter);
   if (adapter == nullptr) return state.adapters.empty() ? Refuse(kMsgNoAdapter) : kExitNoAdapter;
-  state.selected_adapter = *adapter;
   result.adapter = *adapter;
+
+  SurveyChoices choices;
+  choices.mode = options.mode;
+  choices.adapter = *adapter;
+  choices.send = options.send;
+  choices.autoExit = options.auto_exit;
+  choices.customerName = options.customer;
+  choices.licenceNumber = options.licence;
+  choices.durationChoice = DurationChoiceForMinutes(options.minutes);
+  choices.detectSeconds = options.detect_seconds;
+  SurveyRunOptions run_options;
+  run_options.detection.ports = options.scan_ports;
+  run_options.detection.pingSweep = options.ping_sweep;
+  run_options.completion.initialPauseMs = 0;
+  TPollHost host;
+  SurveyRun run(state, host, run_options);
+  run.Begin(choices);
 
   progress.Line("vela-survey-cli " VELA_VERSION "  モード " + std::to_string(options.mode) + "  アダプター " +
                 AdapterLine(*adapter));
-  progress.Stage("設定ファイルの取得");
-  SurveySettings settings;
-  bool loaded = false;
-  RunLongStep(progress, "設定ファイルを取得しています", [&] { loaded = LoadSurveySettings(&settings); });
-  if (!loaded) return Refuse(kMsgNoSettings);
-  state.ApplySettings(settings);
-
-  if (state.send_on_completion) {
-    state.customer_name = options.customer;
-    state.licence_number = options.licence;
-  }
-  state.duration_choice = options.minutes == 5 ? 0 : options.minutes == 10 ? 1 : 2;
-  state.detection_duration_ms = DetectionDurationMs(state.duration_choice);
-  if (options.detect_seconds > 0) state.detection_duration_ms = options.detect_seconds * 1000LL;
-  state.ResetForNewSurvey();
-
-  if (state.mode != kModeDetectOnly) {
-    progress.Stage("通信の確認 (" + std::string(AppMessageText(kMsgTabRoute)) + " / " +
-                   AppMessageText(kMsgTabPorts) + ")");
-    CheckVerdict verdict;
-    if (!RunCheck(state, progress, &verdict)) {
-      Error("interrupted");
-      return kExitInterrupted;
-    }
-    result.checked = true;
-    result.usable = verdict.usable;
-    result.verdict = AppMessageText(verdict.message);
-    result.route_output = state.route_check_text;
-    result.ports = state.port_list;
-    progress.Line(state.route_check_text);
-    progress.Line(PortLines(state));
-  }
-
   bool detection_failed = false;
-  if (state.mode != kModeCheckOnly) {
-    result.detection_ran = true;
-    progress.Stage("機器の検出 (" + DetectionRun::RemainingText(state.detection_duration_ms) + ")");
-    DetectionOptions detection;
-    detection.ports = options.scan_ports;
-    detection.pingSweep = options.ping_sweep;
-    const CliDetectionResult found = RunCliDetection(state, detection, g_interrupted);
-    result.detection_started = found.started;
-    result.classified = found.classified;
-    result.classify_error = found.error_code;
-    result.devices = state.devices;
-    if (found.started && found.interrupted) {
-      Error("interrupted");
-      return kExitInterrupted;
-    }
-    if (!found.started) {
-      Error("device detection could not start on " + adapter->connection_name + " (see the Discovery library's log)");
-      detection_failed = true;
-    } else if (found.devices == 0) {
-      Error("device detection found no device on " + adapter->connection_name);
-      detection_failed = true;
+  for (SurveyStage stage = run.NextStage(); stage != SurveyStage::kFinished; stage = run.NextStage()) {
+    switch (stage) {
+      case SurveyStage::kSettings:
+        progress.Stage("設定ファイルの取得");
+        run.Start(stage, {});
+        WaitForStage(run, host, progress, "設定ファイルを取得しています");
+        if (!run.Outcome().settingsLoaded) return Refuse(kMsgNoSettings);
+        break;
+
+      case SurveyStage::kCheck: {
+        progress.Stage("通信の確認 (" + std::string(AppMessageText(kMsgTabRoute)) + " / " +
+                       AppMessageText(kMsgTabPorts) + ")");
+        run.Start(stage, {});
+        if (!WaitForStage(run, host, progress, "経路確認とポートチェック")) {
+          Error("interrupted");
+          return kExitInterrupted;
+        }
+        const CheckVerdict& verdict = run.Outcome().verdict;
+        result.checked = true;
+        result.usable = verdict.usable;
+        result.verdict = AppMessageText(verdict.message);
+        result.route_output = state.route_check_text;
+        result.ports = state.port_list;
+        progress.Line(state.route_check_text);
+        progress.Line(PortLines(state));
+        break;
+      }
+
+      case SurveyStage::kDetection: {
+        result.detection_ran = true;
+        progress.Stage("機器の検出 (" + DetectionRun::RemainingText(state.detection_duration_ms) + ")");
+        const CliDetectionResult found = RunCliDetection(run, host, state, g_interrupted);
+        result.detection_started = found.started;
+        result.classified = found.classified;
+        result.classify_error = found.error_code;
+        result.devices = state.devices;
+        if (found.started && found.interrupted) {
+          run.Cancel();
+          Error("interrupted");
+          return kExitInterrupted;
+        }
+        if (!found.started) {
+          Error("device detection could not start on " + adapter->connection_name +
+                " (see the Discovery library's log)");
+          detection_failed = true;
+        } else if (found.devices == 0) {
+          Error("device detection found no device on " + adapter->connection_name);
+          detection_failed = true;
+        }
+        break;
+      }
+
+      case SurveyStage::kCompletion:
+        progress.Stage(state.send_on_completion ? "報告書の作成と送信" : "報告書の作成");
+        run.Start(stage, {});
+        WaitForStage(run, host, progress, state.send_on_completion ? "結果を送信しています" : "報告書を作成しています");
+        break;
+
+      case SurveyStage::kFinished:
+        break;
     }
   }
 
-  std::string report;
-  std::vector<SummaryRow> rows;
-  bool delivered = false;
-  const bool complete = !result.detection_ran || result.detection_started;
-  if (complete) {
-    progress.Stage(state.send_on_completion ? "報告書の作成と送信" : "報告書の作成");
-    CompletionCallbacks cb;
-    cb.setReportText = [&](const std::string& text) { report = text; };
-    cb.fillSummary = [&](const std::vector<SummaryRow>& r) { rows = r; };
-    cb.mailDelivered = [&] { delivered = true; };
-    CompletionWorkerOptions worker_options;
-    worker_options.initialPauseMs = 0;
-    const SurveyReportInputs inputs = state.ReportInputs();
-    RunLongStep(progress, state.send_on_completion ? "結果を送信しています" : "報告書を作成しています",
-                [&] { RunCompletionWorker(inputs, cb, worker_options); });
-  }
+  const SurveyOutcome& outcome = run.Outcome();
+  const std::string& report = outcome.reportText;
   result.send = state.send_on_completion;
-  result.delivered = delivered;
-  const bool mail_failed = complete && result.send && !delivered;
+  result.delivered = outcome.delivered;
+  const bool mail_failed = outcome.completed && result.send && !outcome.delivered;
   if (mail_failed) Error(AppMessageText(kMsgMailFailed));
 
   bool output_failed = false;
   if (!options.save_path.empty() && !report.empty()) {
-    const std::string path = ApplyReportFileExtension(options.save_path);
+    const std::string path = ReportFilePath(options.save_path);
     std::string reason;
     if (WriteFileAtomically(path, report, &reason)) {
       result.saved_path = path;
@@ -380,7 +348,7 @@ int Survey(const CliOptions& options) {
     progress.Line(report);
   }
   progress.Stage("結果");
-  progress.Line(Summary(result, rows, options));
+  progress.Line(Summary(result, outcome.summary, options));
   return result.exit_code;
 }
 
@@ -412,10 +380,8 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
 
   SetDiagThreshold(options.verbose ? DiagLevel::kVerbose : DiagLevel::kWarning);
-  // The Discovery library's lines go to its log file only: on the terminal
-  // they would bury the survey's own output.
-  KexLog_SetDebuggerChannel(false);
-  if (!options.log_dir.empty()) kexLogSetFolder(options.log_dir.c_str());
+  // The Discovery library's lines go to its log file only.
+  RouteLibraryLog(options.log_dir);
 
   const int checked = CheckUpFront(options);
   if (checked != kExitUsable) return checked;

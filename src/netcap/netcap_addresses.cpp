@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vela {
+
 namespace {
 
 constexpr size_t kNlHeader = 16;    // struct nlmsghdr
@@ -119,3 +121,5 @@ bool NetcapReadInterfaceAddresses(const char* name, NetcapInterfaceFacts* facts,
   }
   return true;
 }
+
+}  // namespace vela

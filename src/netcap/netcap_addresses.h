@@ -9,6 +9,8 @@
 
 #include "netcap/netcap_policy.h"
 
+namespace vela {
+
 // Adds to facts the IPv4 addresses of interface ifindex found in one buffer of
 // an RTM_GETADDR dump (a series of netlink messages), up to NETCAP_MAX_ADDRESSES.
 // Sets *done on NLMSG_DONE. False for a malformed buffer or an NLMSG_ERROR.
@@ -19,3 +21,5 @@ bool NetcapParseAddressDump(const uint8_t* data, size_t length, uint32_t ifindex
 // reason in why, at least 128 bytes) when they cannot be read.
 bool NetcapReadInterfaceAddresses(const char* name, NetcapInterfaceFacts* facts, char* why,
                                   size_t whySize);
+
+}  // namespace vela

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace vela {
+
 namespace {
 
 const char kServices[] =
@@ -32,3 +34,5 @@ size_t NetcapListenFilter(const NetcapInterfaceFacts* own, char* out, size_t siz
   std::snprintf(out, size, "%s", filter.c_str());
   return filter.size();
 }
+
+}  // namespace vela

@@ -15,6 +15,10 @@
 
 #include "netcap/netcap_policy.h"
 
+namespace vela {
+
 // Writes the filter as libpcap's expression text into out; its length, or 0 when
 // out is too small. Without an IPv4 address the TCP part is left out.
 size_t NetcapListenFilter(const NetcapInterfaceFacts* own, char* out, size_t size);
+
+}  // namespace vela

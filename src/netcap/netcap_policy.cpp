@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vela {
+
 namespace {
 
 constexpr size_t kEthHeader = 14;
@@ -207,3 +209,5 @@ const char* NetcapInterfaceCheckText(NetcapInterfaceCheck check) {
   }
   return "unknown";
 }
+
+}  // namespace vela

@@ -11,6 +11,8 @@
 
 #include "netcap/netcap_proto.h"
 
+namespace vela {
+
 enum : size_t {
   NETCAP_ARP_SIZE = 42,     // Ethernet header + Ethernet/IPv4 ARP body
   NETCAP_SYN_SIZE = 54,     // Ethernet + IPv4 (20, no options) + TCP (20, no options)
@@ -62,3 +64,5 @@ NetcapInterfaceCheck NetcapCheckInterface(const char* name, const char* sysClass
 bool NetcapReadInterfaceMac(const char* name, const char* sysClassNet, uint8_t mac[6]);
 
 const char* NetcapInterfaceCheckText(NetcapInterfaceCheck check);
+
+}  // namespace vela

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace vela {
+
 namespace {
 
 template <typename T>
@@ -62,6 +64,15 @@ size_t NetcapEncodeRefused(uint8_t* out, size_t size, NetcapVerdict verdict, uin
   return NETCAP_REFUSED_SIZE;
 }
 
+size_t NetcapEncodeStats(uint8_t* out, size_t size, uint32_t kernelDropped, uint32_t helperDropped) {
+  if (out == nullptr || size < NETCAP_STATS_SIZE) return 0;
+  std::memset(out, 0, NETCAP_STATS_SIZE);
+  out[0] = NETCAP_MSG_STATS;
+  Put(out, 4, kernelDropped);
+  Put(out, 8, helperDropped);
+  return NETCAP_STATS_SIZE;
+}
+
 size_t NetcapEncodeSend(uint8_t* out, size_t size, const uint8_t* frame, size_t length) {
   if (out == nullptr || (frame == nullptr && length > 0) ||
       size < NETCAP_SEND_HEADER_SIZE + length) {
@@ -101,6 +112,11 @@ bool NetcapDecode(const uint8_t* in, size_t length, NetcapMessage* out) {
       m.verdict = static_cast<NetcapVerdict>(in[1]);
       m.refusedLength = Get<uint32_t>(in, 4);
       break;
+    case NETCAP_MSG_STATS:
+      if (length != NETCAP_STATS_SIZE || !AllZero(in + 12, 8)) return false;
+      m.kernelDropped = Get<uint32_t>(in, 4);
+      m.helperDropped = Get<uint32_t>(in, 8);
+      break;
     case NETCAP_MSG_SEND:
       m.frame = in + NETCAP_SEND_HEADER_SIZE;
       m.frameLength = length - NETCAP_SEND_HEADER_SIZE;
@@ -132,3 +148,5 @@ const char* NetcapVerdictName(NetcapVerdict verdict) {
   }
   return "NETCAP_<Unknown>";
 }
+
+}  // namespace vela

@@ -10,6 +10,11 @@
 //     [16..19] microseconds  [20..] the captured bytes (at most the snap length)
 //   helper -> parent  NETCAP_MSG_REFUSED  a frame to send that was not sent
 //     [0] type  [1] NetcapVerdict  [2..3] 0  [4..7] the frame's length  (8 bytes)
+//   helper -> parent  NETCAP_MSG_STATS    frames lost before the parent saw them, at
+//     most once a second and only when a count grew; counts since the helper started
+//     [0] type  [1..3] 0  [4..7] dropped by the kernel (full capture buffer)
+//     [8..11] dropped by the helper (the parent's queue was full)  [12..19] 0
+//                                                                     (20 bytes)
 //   parent -> helper  NETCAP_MSG_SEND     one frame to send as it stands
 //     [0] type  [1..3] 0  [4..] the Ethernet frame
 //
@@ -29,11 +34,14 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vela {
+
 enum : uint8_t {
   NETCAP_MSG_HELLO = 1,
   NETCAP_MSG_FRAME = 2,
   NETCAP_MSG_REFUSED = 3,
   NETCAP_MSG_SEND = 4,
+  NETCAP_MSG_STATS = 5,
 };
 
 enum : uint32_t {
@@ -43,6 +51,8 @@ enum : uint32_t {
   NETCAP_FRAME_HEADER_SIZE = 20,
   NETCAP_REFUSED_SIZE = 8,
   NETCAP_SEND_HEADER_SIZE = 4,
+  NETCAP_STATS_SIZE = 20,
+  NETCAP_STATS_MS = 1000,  // the helper reads its drop counts this often
   // The largest message either side sends; a receive buffer of this size never truncates.
   NETCAP_MAX_MESSAGE = NETCAP_FRAME_HEADER_SIZE + NETCAP_SNAPLEN,
 };
@@ -80,6 +90,9 @@ struct NetcapMessage {
   // REFUSED
   NetcapVerdict verdict = NETCAP_FRAME_OK;
   uint32_t refusedLength = 0;
+  // STATS (running counts; 32-bit, they wrap)
+  uint32_t kernelDropped = 0;
+  uint32_t helperDropped = 0;
   // FRAME and SEND
   const uint8_t* frame = nullptr;
   size_t frameLength = 0;
@@ -92,6 +105,7 @@ size_t NetcapEncodeHello(uint8_t* out, size_t size, const uint8_t mac[6], uint32
 size_t NetcapEncodeFrame(uint8_t* out, size_t size, uint32_t wireLength, int64_t seconds,
                          uint32_t microseconds, const uint8_t* frame, size_t length);
 size_t NetcapEncodeRefused(uint8_t* out, size_t size, NetcapVerdict verdict, uint32_t length);
+size_t NetcapEncodeStats(uint8_t* out, size_t size, uint32_t kernelDropped, uint32_t helperDropped);
 size_t NetcapEncodeSend(uint8_t* out, size_t size, const uint8_t* frame, size_t length);
 
 // Decodes one message. False for an unknown type, a wrong length for the type,
@@ -100,3 +114,5 @@ bool NetcapDecode(const uint8_t* message, size_t length, NetcapMessage* out);
 
 // "NETCAP_FRAME_SIZE" etc.; "NETCAP_<Unknown>" for other values.
 const char* NetcapVerdictName(NetcapVerdict verdict);
+
+}  // namespace vela

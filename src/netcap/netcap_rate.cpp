@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace vela {
+
 namespace {
 constexpr int64_t kOne = 1000000;
 }  // namespace
@@ -28,3 +30,5 @@ bool NetcapBucketTake(NetcapTokenBucket* b, int64_t nowUs) {
   b->micros -= kOne;
   return true;
 }
+
+}  // namespace vela

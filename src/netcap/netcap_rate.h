@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace vela {
+
 enum : int64_t {
   NETCAP_SEND_RATE = 500,  // frames a second, sustained
   NETCAP_SEND_BURST = 64,  // frames at once, after a pause
@@ -26,3 +28,5 @@ NetcapTokenBucket NetcapBucketMake(int64_t rate, int64_t burst);
 // Takes one token at nowUs (a monotonic clock in microseconds): true when there
 // was one. A clock that goes back adds nothing.
 bool NetcapBucketTake(NetcapTokenBucket* bucket, int64_t nowUs);
+
+}  // namespace vela

@@ -15,6 +15,7 @@
 // confinement could not be set up.
 #include <errno.h>
 #include <pcap/pcap.h>
+#include <linux/if_packet.h>
 #include <poll.h>
 #include <seccomp.h>
 #include <signal.h>
@@ -38,6 +39,7 @@
 #include "netcap/netcap_proto.h"
 #include "netcap/netcap_rate.h"
 
+namespace vela {
 namespace {
 
 enum ExitCode {
@@ -264,6 +266,10 @@ struct Helper {
   uint64_t relayed = 0, dropped = 0, sent = 0, refused = 0;
   int64_t logTokens = kLogBurst, logStamp = 0;
   uint64_t unlogged = 0;
+  // The drop counts the parent was last told, and when they were last read.
+  int64_t statsStampMs = 0;
+  uint32_t kernelDropped = 0;  // summed from the socket's counts, which reset on reading
+  uint32_t toldKernel = 0, toldHelper = 0;
 };
 
 uint8_t g_out[NETCAP_MAX_MESSAGE];
@@ -372,10 +378,35 @@ void ReadCapture(Helper* h) {
   }
 }
 
+// Once a second: the frames lost before the parent saw them, told when a count
+// grew. A full queue just means telling it at the next reading. The kernel's
+// count is read from the packet socket itself: pcap_stats would also read the
+// interface's counters from files, which this process may no longer open.
+void TellDropsWhenDue(Helper* h) {
+  const int64_t now = NowUs() / 1000;
+  if (now - h->statsStampMs < NETCAP_STATS_MS) return;
+  h->statsStampMs = now;
+  tpacket_stats_v3 stats{};
+  socklen_t length = sizeof stats;
+  if (getsockopt(pcap_get_selectable_fd(h->pcap), SOL_PACKET, PACKET_STATISTICS, &stats, &length) == 0) {
+    h->kernelDropped += stats.tp_drops;
+  }
+  const auto helperDropped = static_cast<uint32_t>(h->dropped);
+  if (h->kernelDropped == h->toldKernel && helperDropped == h->toldHelper) return;
+  uint8_t message[NETCAP_STATS_SIZE];
+  const size_t n = NetcapEncodeStats(message, sizeof message, h->kernelDropped, helperDropped);
+  bool queued = false;
+  if (n > 0 && ToParent(h, message, n, &queued) && queued) {
+    h->toldKernel = h->kernelDropped;
+    h->toldHelper = helperDropped;
+  }
+}
+
 int Run(Helper* h) {
   pollfd fds[2] = {{h->parent, POLLIN, 0}, {pcap_get_selectable_fd(h->pcap), POLLIN, 0}};
   while (!h->ended) {
-    if (poll(fds, 2, -1) < 0) {
+    TellDropsWhenDue(h);
+    if (poll(fds, 2, NETCAP_STATS_MS) < 0) {
       if (errno == EINTR) continue;
       Say("poll: %s", std::strerror(errno));
       return kExitIo;
@@ -389,8 +420,10 @@ int Run(Helper* h) {
 }
 
 }  // namespace
+}  // namespace vela
 
 int main(int argc, char** argv) {
+  using namespace vela;
   pid_t parent = getppid();
   // Nothing of the caller's environment reaches libpcap, and a parent cannot keep
   // the helper alive by ignoring or blocking the signal it dies by.

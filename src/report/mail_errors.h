@@ -8,9 +8,9 @@
 namespace vela {
 
 // A reply of 400 or more, or a reply line that is not a reply.
-class smtp_error : public std::runtime_error {
+class SmtpError : public std::runtime_error {
  public:
-  smtp_error(const std::string& text, int code) : std::runtime_error(text), code_(code) {}
+  SmtpError(const std::string& text, int code) : std::runtime_error(text), code_(code) {}
   int code() const { return code_; }
 
  private:
@@ -18,9 +18,9 @@ class smtp_error : public std::runtime_error {
 };
 
 // A POP3 command that failed; carries the command name.
-class pop3_error : public std::runtime_error {
+class Pop3Error : public std::runtime_error {
  public:
-  pop3_error(const std::string& text, const std::string& command)
+  Pop3Error(const std::string& text, const std::string& command)
       : std::runtime_error(text), command_(command) {}
   const std::string& command() const { return command_; }
 
@@ -29,9 +29,9 @@ class pop3_error : public std::runtime_error {
 };
 
 // A socket operation ("socket", "connect", "open", "send", "recv") that failed.
-class socket_error : public std::runtime_error {
+class SocketError : public std::runtime_error {
  public:
-  socket_error(const std::string& operation, int error)
+  SocketError(const std::string& operation, int error)
       : std::runtime_error(operation + " failed: error " + std::to_string(error)),
         operation_(operation),
         error_(error) {}
@@ -44,22 +44,22 @@ class socket_error : public std::runtime_error {
 };
 
 // Name resolution failed.
-class sockaddress_error : public std::runtime_error {
+class SockAddressError : public std::runtime_error {
  public:
-  explicit sockaddress_error(const std::string& host)
+  explicit SockAddressError(const std::string& host)
       : std::runtime_error(host + ": Non-existent address or service") {}
 };
 
 // The server certificate did not verify.
-class verify_error : public std::runtime_error {
+class VerifyError : public std::runtime_error {
  public:
-  verify_error() : std::runtime_error("certification failed") {}
+  VerifyError() : std::runtime_error("certification failed") {}
 };
 
 // A text that should have been a number.
-class bad_lexical_cast : public std::runtime_error {
+class BadLexicalCast : public std::runtime_error {
  public:
-  explicit bad_lexical_cast(const std::string& text)
+  explicit BadLexicalCast(const std::string& text)
       : std::runtime_error("bad lexical cast: " + text) {}
 };
 

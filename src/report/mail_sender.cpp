@@ -101,7 +101,7 @@ class Pop3Session {
         if (attempt + 1 == attempts) return 4;
         socket_.Close();
         Sleep(s_, kPop3RetryPauseMs);
-        if (Login() != kMailSent) throw pop3_error("Authentication failed .", "login");
+        if (Login() != kMailSent) throw Pop3Error("Authentication failed .", "login");
       }
     } catch (const std::exception& e) {
       ReportDebugOut(e.what(), DiagLevel::kWarning);
@@ -165,7 +165,7 @@ int SendSmtp(MailSenderSettings& s, const MailRandom& random) {
     }
     try {
       smtp.Login(s.smtpUserName, s.smtpPassword);
-    } catch (const smtp_error& e) {
+    } catch (const SmtpError& e) {
       ReportDebugOut(std::string("login: ") + e.what(), DiagLevel::kWarning);
       smtp.Quit();
       code = kMailLoginFailed;

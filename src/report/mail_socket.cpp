@@ -121,7 +121,7 @@ struct MailSocket::Impl {
     SSL_CTX_set_default_verify_paths(ctx);
     if (!options.caFile.empty() &&
         SSL_CTX_load_verify_locations(ctx, options.caFile.c_str(), nullptr) != 1)
-      throw verify_error();
+      throw VerifyError();
     ssl = SSL_new(ctx);
     if (ssl == nullptr) throw std::runtime_error(OpenSslErrorText());
     in6_addr probe;
@@ -141,13 +141,13 @@ struct MailSocket::Impl {
       rc = SSL_connect(ssl);
     }
     if (rc != 1) {
-      if (SSL_get_verify_result(ssl) != X509_V_OK) throw verify_error();
+      if (SSL_get_verify_result(ssl) != X509_V_OK) throw VerifyError();
       throw std::runtime_error(OpenSslErrorText());
     }
     X509* peer = SSL_get1_peer_certificate(ssl);
     const bool verified = peer != nullptr && SSL_get_verify_result(ssl) == X509_V_OK;
     X509_free(peer);
-    if (!verified) throw verify_error();
+    if (!verified) throw VerifyError();
   }
 
   // Reads more bytes into the buffer; throws on time-out, error or end.
@@ -164,10 +164,10 @@ struct MailSocket::Impl {
           return;
         }
         int code = SSL_get_error(ssl, r);
-        if (code == SSL_ERROR_ZERO_RETURN) throw socket_error("recv", 0);
+        if (code == SSL_ERROR_ZERO_RETURN) throw SocketError("recv", 0);
         err = errno;
         if (code == SSL_ERROR_SYSCALL && err == EINTR) continue;
-        throw socket_error("recv", err);
+        throw SocketError("recv", err);
       }
       n = recv(fd, chunk, sizeof chunk, 0);
       if (n > 0) {
@@ -175,7 +175,7 @@ struct MailSocket::Impl {
         return;
       }
       if (n < 0 && errno == EINTR) continue;
-      throw socket_error("recv", n == 0 ? 0 : errno);
+      throw SocketError("recv", n == 0 ? 0 : errno);
     }
   }
 
@@ -208,7 +208,7 @@ void MailSocket::Connect(const std::string& host, int port, const MailSocketOpti
   const std::string service = std::to_string(port);
   if (host.empty() || port <= 0 || port > 65535 ||
       getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || list == nullptr) {
-    throw sockaddress_error(host + ":" + service);
+    throw SockAddressError(host + ":" + service);
   }
   int last_error = 0;
   for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
@@ -225,7 +225,7 @@ void MailSocket::Connect(const std::string& host, int port, const MailSocketOpti
     close(fd);
   }
   freeaddrinfo(list);
-  if (impl_->fd < 0) throw socket_error("connect", last_error);
+  if (impl_->fd < 0) throw SocketError("connect", last_error);
   // The time-outs hold from the first byte on, so that a silent server or a
   // stalled handshake cannot keep the sender waiting.
   SetSocketTimeouts(impl_->fd, options.timeoutMs);
@@ -244,7 +244,7 @@ void MailSocket::SetTimeouts(int timeoutMs) {
 }
 
 void MailSocket::WriteAll(const std::string& bytes) {
-  if (impl_->fd < 0) throw socket_error("send", EBADF);
+  if (impl_->fd < 0) throw SocketError("send", EBADF);
   SigpipeGuard guard;
   size_t done = 0;
   while (done < bytes.size()) {
@@ -255,14 +255,14 @@ void MailSocket::WriteAll(const std::string& bytes) {
       if (r <= 0) {
         int err = errno;
         if (SSL_get_error(impl_->ssl, r) == SSL_ERROR_SYSCALL && err == EINTR) continue;
-        throw socket_error("send", err);
+        throw SocketError("send", err);
       }
       done += static_cast<size_t>(r);
     } else {
       ssize_t n = send(impl_->fd, bytes.data() + done, want, MSG_NOSIGNAL);
       if (n < 0) {
         if (errno == EINTR) continue;
-        throw socket_error("send", errno);
+        throw SocketError("send", errno);
       }
       done += static_cast<size_t>(n);
     }
@@ -270,7 +270,7 @@ void MailSocket::WriteAll(const std::string& bytes) {
 }
 
 std::string MailSocket::ReadLine() {
-  if (impl_->fd < 0) throw socket_error("recv", EBADF);
+  if (impl_->fd < 0) throw SocketError("recv", EBADF);
   size_t scanned = 0;
   for (;;) {
     size_t pos = impl_->buffer.find('\n', scanned);
@@ -281,7 +281,7 @@ std::string MailSocket::ReadLine() {
       return line;
     }
     scanned = impl_->buffer.size();
-    if (scanned > kMaxLine) throw socket_error("recv", EMSGSIZE);
+    if (scanned > kMaxLine) throw SocketError("recv", EMSGSIZE);
     impl_->Fill();
   }
 }

@@ -26,9 +26,9 @@ class MailSocket {
   void Connect(const std::string& host, int port, const MailSocketOptions& options);
   // Send and receive time-out of the open socket.
   void SetTimeouts(int timeoutMs);
-  // Writes all of BYTES; socket_error("send") on failure or time-out.
+  // Writes all of BYTES; SocketError("send") on failure or time-out.
   void WriteAll(const std::string& bytes);
-  // The next line without its "\n" and a trailing "\r"; socket_error("recv") on
+  // The next line without its "\n" and a trailing "\r"; SocketError("recv") on
   // time-out, error or a connection closed before a line end.
   std::string ReadLine();
   void Close();

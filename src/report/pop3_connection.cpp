@@ -26,7 +26,7 @@ void Pop3Connection::ReadGreeting() {
   timeStamp_.clear();
   const std::string greeting = socket_.ReadLine();
   ReportDebugOut(greeting);
-  if (!Succeeded(greeting)) throw pop3_error("greeting: " + greeting, "greeting");
+  if (!Succeeded(greeting)) throw Pop3Error("greeting: " + greeting, "greeting");
   const size_t open = greeting.find('<');
   if (open != std::string::npos) {
     const size_t close = greeting.find('>', open);
@@ -37,14 +37,14 @@ void Pop3Connection::ReadGreeting() {
 
 std::string Pop3Connection::Command(const std::string& line, const std::string& name) {
   if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-    throw pop3_error("command holds a line break", name);
+    throw Pop3Error("command holds a line break", name);
   // The verbose dialogue never shows the password or its digest.
   const bool secret = name == "PASS" || name == "APOP";
   ReportDebugOut("C: " + (secret ? name + " ****" : line));
   socket_.WriteAll(line + "\r\n");
   std::string reply = socket_.ReadLine();
   ReportDebugOut(reply);
-  if (!Succeeded(reply)) throw pop3_error(name + ": " + reply, name);
+  if (!Succeeded(reply)) throw Pop3Error(name + ": " + reply, name);
   return reply;
 }
 
@@ -61,7 +61,7 @@ int Pop3Connection::Stat() {
   const std::string reply = Command("STAT", "STAT");
   // "+OK count size"
   const size_t space = reply.find(' ');
-  if (space == std::string::npos) throw pop3_error("STAT: " + reply, "STAT");
+  if (space == std::string::npos) throw Pop3Error("STAT: " + reply, "STAT");
   return std::atoi(reply.c_str() + space + 1);
 }
 
@@ -76,7 +76,7 @@ std::vector<std::string> Pop3Connection::MultiLine(const std::string& line,
     if (!l.empty() && l[0] == '.') l.erase(0, 1);  // dot-stuffed line
     bytes += l.size();
     if (lines.size() == kMaxAnswerLines || bytes > kMaxAnswerBytes)
-      throw pop3_error(name + ": the answer does not end", name);
+      throw Pop3Error(name + ": the answer does not end", name);
     lines.push_back(std::move(l));
   }
   return lines;

@@ -18,12 +18,12 @@ class Pop3Connection {
   void ReadGreeting();
   // APOP when the greeting had a time stamp, else USER and PASS.
   void Login(const std::string& user, const std::string& password);
-  // Writes LINE + "\r\n" and reads the one-line reply; pop3_error on "-ERR".
+  // Writes LINE + "\r\n" and reads the one-line reply; Pop3Error on "-ERR".
   std::string Command(const std::string& line, const std::string& name);
   // STAT: the message count.
   int Stat();
   // A command with a multi-line answer ("." ends it); the status line is checked.
-  // An answer of more than 100000 lines or 8 MiB throws pop3_error.
+  // An answer of more than 100000 lines or 8 MiB throws Pop3Error.
   std::vector<std::string> MultiLine(const std::string& line, const std::string& name);
   void Quit();
 

@@ -42,13 +42,13 @@ SmtpReply SmtpConnection::ReadReply() {
   for (int lines = 0;; ++lines) {
     if (lines == kMaxReplyLines || reply.text.size() > kMaxReplyBytes) {
       ReportDebugOut("invalid response: the reply does not end");
-      throw smtp_error("invalid response: the reply does not end", 0);
+      throw SmtpError("invalid response: the reply does not end", 0);
     }
     std::string line = socket_.ReadLine();
     ReportDebugOut(line);
     if (line.size() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2])) {
       ReportDebugOut("invalid response: " + line);
-      throw smtp_error("invalid response: " + line, 0);
+      throw SmtpError("invalid response: " + line, 0);
     }
     reply.code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
     if (line.size() > 4) {
@@ -61,7 +61,7 @@ SmtpReply SmtpConnection::ReadReply() {
   }
   if (reply.code >= 400) {
     ReportDebugOut("smtp_error " + reply.text);
-    throw smtp_error(reply.text, reply.code);
+    throw SmtpError(reply.text, reply.code);
   }
   replies_.push_back(reply);
   return reply;
@@ -69,7 +69,7 @@ SmtpReply SmtpConnection::ReadReply() {
 
 SmtpReply SmtpConnection::Command(const std::string& line, const char* shown) {
   if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-    throw smtp_error("command holds a line break", 0);
+    throw SmtpError("command holds a line break", 0);
   ReportDebugOut(std::string("C: ") + (shown != nullptr ? shown : line.c_str()));
   socket_.WriteAll(line + "\r\n");
   Pause();

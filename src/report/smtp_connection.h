@@ -31,11 +31,11 @@ class SmtpConnection {
   // PAUSEMS: the wait between writing a command and reading its reply.
   SmtpConnection(MailSocket& socket, int pauseMs) : socket_(socket), pauseMs_(pauseMs) {}
 
-  // Reads one reply; codes below 400 are held, others throw smtp_error. A reply
-  // of more than 1000 lines or 64 KiB of text throws smtp_error with code 0.
+  // Reads one reply; codes below 400 are held, others throw SmtpError. A reply
+  // of more than 1000 lines or 64 KiB of text throws SmtpError with code 0.
   SmtpReply ReadReply();
   // Writes LINE + "\r\n", waits, reads the reply. A line holding CR, LF or NUL
-  // is refused (smtp_error) before anything is written. The verbose dialogue
+  // is refused (SmtpError) before anything is written. The verbose dialogue
   // shows SHOWN instead of LINE when given (credentials never reach the log).
   SmtpReply Command(const std::string& line, const char* shown = nullptr);
 

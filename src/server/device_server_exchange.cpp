@@ -7,7 +7,7 @@
 #include "server/server_trace.h"
 #include "server/text_cipher.h"
 #include "server/url_combine.h"
-#include "server/win_http_ex.h"
+#include "server/http_request.h"
 
 namespace vela {
 namespace {
@@ -60,7 +60,7 @@ int PostDeviceDataList(const DeviceServerRequest& request, TDisDeviceDataList* l
   params.Set("postString", cipher.Encrypt(xml));
   params.Set("maxSize", kMaxDeviceServerAnswerBytes);
   PropertyMap result;
-  WinHTTPEx::Request(cancel, params, &result);
+  HttpRequest::Perform(cancel, params, &result);
   const int64_t error = result.GetInt64("ErrorNumber", -1);
   if (error != 0) {
     ServerTrace(kFn, "request failed (%lld \"%s\")", static_cast<long long>(error), result.GetText("Msg").c_str());

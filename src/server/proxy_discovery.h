@@ -6,7 +6,7 @@
 
 namespace vela {
 
-enum WinHttpProxyMode : int {
+enum HttpProxyMode : int {
   kProxyDiscover = 0,
   kProxyDirect = 1,
   kProxyNamed = 2,

@@ -10,7 +10,7 @@
 #include "server/app_constants.h"
 #include "server/server_trace.h"
 #include "server/settings_file.h"
-#include "server/win_http_ex.h"
+#include "server/http_request.h"
 
 namespace vela {
 
@@ -85,7 +85,7 @@ bool LoadSurveySettings(SurveySettings* settings) {
       params.Set("noSave", false);
       params.Set("fileName", kSettingsFileName);
       params.Set("maxSize", static_cast<int64_t>(kMaxSettingsFileBytes));
-      PropertyMap result = WinHTTPEx::Request(params);
+      PropertyMap result = HttpRequest::Perform(params);
       if (result.GetInt64("ErrorNumber", -1) == 0) {
         parsePath = result.GetText("value");
       } else {

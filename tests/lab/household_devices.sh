@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every LAN device of the household lab shows, to standard tools run in pc,
 # what the inventory promises: ARP, SNMP, NetBIOS names, web pages, banners,
-# UPnP/SSDP, SMB, RTSP, mDNS, IPv6, the DHCP clients and their names, real
+# UPnP/SSDP, DIAL, SMB, RTSP, mDNS, WS-Discovery, LLMNR, IPv6, the DHCP clients,
+# their names and fingerprints, real
 # vendors' OUIs, the chatter a passive listener hears, the dropped port and
 # the leaver.
 set -uo pipefail
@@ -16,7 +17,7 @@ dhcp_job=$!
 in_pc timeout $(( $(inv plug dhcp_interval) + 10 )) \
   tcpdump -c 1 -n -vv -i eth0 "udp port 67 and ether src $(inv plug mac)" >"$LAB_DIR/t-dhcp-plug.txt" 2>&1 &
 plug_job=$!
-in_pc /usr/bin/python3 - "$(inv tv ip)" "$(( 2 * $(inv tv ssdp_notify_interval) + 8 ))" \
+in_pc /usr/bin/python3 - "$(inv stb ip)" "$(( 2 * $(inv stb ssdp_notify_interval) + 8 ))" \
   >"$LAB_DIR/t-notify.txt" 2>&1 <<'EOF' &
 # Waits for an SSDP NOTIFY from the given address.
 import socket, struct, sys, time
@@ -40,19 +41,28 @@ print("no NOTIFY")
 sys.exit(1)
 EOF
 notify_job=$!
+# The DHCP fingerprints of the iPhone (no host name, no vendor class) and the Windows desktop.
+dhcp_jobs=()
+for node in iphone win11; do
+  in_pc timeout $(( $(inv "$node" dhcp_interval) + 10 )) \
+    tcpdump -c 1 -n -vv -i eth0 "udp port 67 and ether src $(inv "$node" mac)" >"$LAB_DIR/t-dhcp-$node.txt" 2>&1 &
+  dhcp_jobs+=($!)
+done
 # ARP that devices send on their own (nobody asks them here).
 in_pc timeout 65 tcpdump -l -n -e -i eth0 arp >"$LAB_DIR/t-arp.txt" 2>/dev/null &
 arp_job=$!
 arp_since=$SECONDS
 
 # --- inventory: every node has an address and a MAC
-for node in router pc service nas printer tv phone cam quiet leaver jp winpc stb plug; do
+for node in router pc service nas printer tv phone cam quiet leaver jp winpc stb plug \
+            iphone cast speaker win11 inkjet console vacuum; do
   [ -n "$(inv "$node" ip)" ] && [ -n "$(inv "$node" mac)" ] && pass "inventory $node ip/mac" ||
     fail "inventory lacks ip or mac of $node"
 done
 
 # --- MACs: real vendors' OUIs (as ieee-data names them), the phone's randomised
-for node in router pc nas printer tv cam quiet leaver jp winpc stb plug thermo; do
+for node in router pc nas printer tv cam quiet leaver jp winpc stb plug thermo \
+            cast speaker win11 inkjet console vacuum; do
   mac=$(inv "$node" mac); oui=$(tr -d ':' <<<"${mac:0:8}" | tr a-f A-F)
   vendor=$(python3 -c 'import csv,sys
 for r in csv.reader(open("/usr/share/ieee-data/oui.csv", encoding="utf-8", errors="replace")):
@@ -60,10 +70,12 @@ for r in csv.reader(open("/usr/share/ieee-data/oui.csv", encoding="utf-8", error
   [ -n "$vendor" ] && [ "$vendor" = "$(inv "$node" vendor)" ] && (( (0x${mac:0:2} & 2) == 0 )) &&
     pass "$node OUI $oui is $vendor" || fail "$node MAC $mac: OUI vendor '$vendor', inventory '$(inv "$node" vendor)'"
 done
-mac=$(inv phone mac)
-(( (0x${mac:0:2} & 2) == 2 && (0x${mac:0:2} & 1) == 0 )) && [ -z "$(inv phone vendor)" ] &&
-  pass "phone MAC is random, locally administered" || fail "phone MAC $mac"
-expect "phone uses its MAC" "$(on phone cat /sys/class/net/eth0/address)" "$mac"
+for node in phone iphone; do
+  mac=$(inv "$node" mac)
+  (( (0x${mac:0:2} & 2) == 2 && (0x${mac:0:2} & 1) == 0 )) && [ -z "$(inv "$node" vendor)" ] &&
+    pass "$node MAC is random, locally administered" || fail "$node MAC $mac"
+  expect "$node uses its MAC" "$(on "$node" cat /sys/class/net/eth0/address)" "$mac"
+done
 expect "pc interface" "$(inv lab pc_if)" eth0
 expect "pc default route" "$(in_pc ip -4 route show default | awk '{print $3, $5}')" "$(inv lab gateway) eth0"
 expect "pc has one Ethernet interface" "$(in_pc ip -o link show | awk -F': ' '$2 != "lo" {print $2}' | cut -d@ -f1)" eth0
@@ -81,20 +93,22 @@ expect "pc's hosts file names no device" "$(in_pc grep -vc localhost /etc/hosts)
 expect_has "dns smtp host" "$(in_pc busybox nslookup "$(inv service smtp_host)" "$dns" 2>&1)" "Address: $(inv service ip)"
 
 # --- ARP: every LAN device answers with its own MAC, the quiet one too
-for node in router nas printer tv phone cam quiet leaver jp winpc stb plug; do
+for node in router nas printer tv phone cam quiet leaver jp winpc stb plug \
+            iphone cast speaker win11 inkjet console vacuum; do
   out=$(in_pc arping -c 1 -C 1 -w 2 -i eth0 "$(inv "$node" ip)" 2>&1)
   expect_has "arp $node" "$out" "from $(inv "$node" mac) "
 done
 
-# --- quiet and plug: nothing but ARP
-for node in quiet plug; do
+# --- quiet, plug and vacuum: nothing but ARP
+for node in quiet plug vacuum; do
   check "$node ignores ping" bash -c "! ip netns exec $VELA_LAB_NAME-pc ping -c 1 -W 1 $(inv "$node" ip)"
   out=$(in_pc nc -z -v -w 1 "$(inv "$node" ip)" 80 2>&1)
   expect_has "$node drops TCP" "$out" "timed out"
 done
 
 # --- every node listens on exactly its open_tcp (on its LAN addresses)
-for node in router nas printer tv cam quiet leaver jp winpc stb plug thermo; do
+for node in router nas printer tv cam quiet leaver jp winpc stb plug thermo \
+            iphone cast speaker win11 inkjet console vacuum; do
   got=$(on "$node" ss -Hlnt | awk '{ n = split($4, a, ":"); if ($4 !~ /^127\./ && $4 !~ /^\[::1\]/) print a[n] }' | sort -un | tr '\n' ' ')
   expect "$node open_tcp" "$got" "$(tr ' ' '\n' <<<"$(inv "$node" open_tcp)" | grep . | sort -un | tr '\n' ' ')"
 done
@@ -105,6 +119,8 @@ for node in router printer; do
   c=$(inv "$node" snmp_community); ip=$(inv "$node" ip)
   expect "snmp $node sysDescr" "$(snmp "$c" "$ip" 1.3.6.1.2.1.1.1.0)" "$(inv "$node" snmp_sysDescr)"
   expect "snmp $node sysName" "$(snmp "$c" "$ip" 1.3.6.1.2.1.1.5.0)" "$(inv "$node" snmp_sysName)"
+  expect "snmp $node sysObjectID" "$(in_pc snmpget -v2c -c "$c" -On -Oqv -t 1 -r 1 "$ip" 1.3.6.1.2.1.1.2.0 2>&1)" \
+    "$(inv "$node" snmp_sysObjectID)"
 done
 pip=$(inv printer ip)
 expect "snmp printer hrDeviceDescr" "$(snmp public "$pip" 1.3.6.1.2.1.25.3.2.1.3.1)" "$(inv printer snmp_hrDeviceDescr)"
@@ -219,21 +235,23 @@ except socket.timeout:
     pass
 EOF
 )
-expect_has "ssdp answer from tv" "$out" "FROM $(inv tv ip)"
-expect_has "ssdp location" "$out" "LOCATION $(inv tv upnp_location)"
-desc=$(in_pc curl -s -m 5 "$(inv tv upnp_location)")
-for k in friendlyName manufacturer modelName modelNumber; do
-  expect_has "upnp $k" "$desc" "<$k>$(inv tv "upnp_$k")</$k>"
-done
-expect_has "upnp udn" "$desc" "<UDN>uuid:$(inv tv upnp_uuid)</UDN>"
-for node in router stb; do
+for node in tv router stb cast console; do
   expect_has "ssdp answer from $node" "$out" "LOCATION $(inv "$node" upnp_location)"
   desc=$(in_pc curl -s -m 5 "$(inv "$node" upnp_location)")
   for k in friendlyName manufacturer modelName modelNumber deviceType; do
-    expect_has "upnp $node $k" "$desc" "<$k>$(inv "$node" "upnp_$k")</$k>"
+    [ -z "$(inv "$node" "upnp_$k")" ] || expect_has "upnp $node $k" "$desc" "<$k>$(inv "$node" "upnp_$k")</$k>"
   done
-  expect_has "upnp $node serial" "$desc" "<serialNumber>$(inv "$node" upnp_serial)</serialNumber>"
+  [ -z "$(inv "$node" upnp_serial)" ] ||
+    expect_has "upnp $node serial" "$desc" "<serialNumber>$(inv "$node" upnp_serial)</serialNumber>"
   expect_has "upnp $node udn" "$desc" "<UDN>uuid:$(inv "$node" upnp_uuid)</UDN>"
+done
+expect_has "tv is a MediaRenderer" "$(in_pc /usr/bin/python3 "$LAB_TOOLS/msearch.py" urn:schemas-upnp-org:device:MediaRenderer:1)" \
+  "FROM $(inv tv ip) LOCATION $(inv tv upnp_location)"
+out=$(in_pc /usr/bin/python3 "$LAB_TOOLS/msearch.py" urn:dial-multiscreen-org:service:dial:1)
+for node in cast console; do
+  expect_has "dial answer from $node" "$out" "FROM $(inv "$node" ip) LOCATION $(inv "$node" upnp_location)"
+  expect_has "dial $node Application-URL" "$(in_pc curl -s -m 5 -D - -o /dev/null "$(inv "$node" upnp_location)")" \
+    "Application-URL: http://$(inv "$node" ip):$(inv "$node" upnp_port)/apps/"
 done
 
 # --- the router's HTTPS admin page under a self-signed certificate
@@ -268,26 +286,34 @@ expect_has "rtsp options" "$out" "RTSP/1.0 200 OK"
 expect_has "rtsp server" "$out" "Server: $(inv cam rtsp_server)"
 expect_has "rtsp describe wants a login" "$out" "WWW-Authenticate: Digest realm=\"$(inv cam rtsp_realm)\""
 
-# --- the printer over mDNS/DNS-SD
-out=$(in_pc /usr/bin/python3 - "$(inv printer ip)" <<'EOF'
-import socket, struct, sys
-q = struct.pack(">HHHHHH", 0, 0, 1, 0, 0, 0)
-q += b"".join(bytes([len(p)]) + p for p in (b"_ipp", b"_tcp", b"local")) + b"\0" + struct.pack(">HH", 12, 1)
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.settimeout(3)
-s.sendto(q, ("224.0.0.251", 5353))
-try:
-    while True:
-        data, peer = s.recvfrom(9000)
-        if peer[0] == sys.argv[1]:
-            print(data.decode("latin-1").replace("\0", " "))
-            break
-except socket.timeout:
-    print("no answer")
-EOF
-)
-expect_has "mdns ipp instance" "$out" "$(inv printer mdns_name)"
-expect_has "mdns txt ty" "$out" "ty=$(inv printer mdns_ty)"
+# --- mDNS/DNS-SD: every announcing device's services, instance names and TXT keys
+for node in printer iphone cast speaker inkjet; do
+  out=$(in_pc /usr/bin/python3 "$LAB_TOOLS/mdns_query.py" "$(inv "$node" ip)" _services._dns-sd._udp.local)
+  first=
+  for t in $(inv "$node" mdns_services); do
+    expect_has "mdns $node lists $t" "$out" "PTR $t.local"
+    out2=$(in_pc /usr/bin/python3 "$LAB_TOOLS/mdns_query.py" "$(inv "$node" ip)" "$t.local")
+    expect_has "mdns $node $t instance" "$out2" "$(inv "$node" mdns_name)"
+    expect_has "mdns $node $t host" "$out2" "SRV $(inv "$node" mdns_host).local"
+    [ -n "$first" ] || first=$out2
+  done
+  IFS='|' read -ra keys <<<"$(inv "$node" mdns_txt)"
+  expect_has "mdns $node TXT ${keys[0]}" "$first" "TXT ${keys[0]}"
+done
+expect_has "mdns printer txt ty" "$(in_pc /usr/bin/python3 "$LAB_TOOLS/mdns_query.py" "$(inv printer ip)" _ipp._tcp.local)" \
+  "TXT ty=$(inv printer mdns_ty)"
+expect_has "mdns cast md and fn" "$(in_pc /usr/bin/python3 "$LAB_TOOLS/mdns_query.py" "$(inv cast ip)" _googlecast._tcp.local)" \
+  "TXT md=$(inv cast mdns_md) TXT ic=/setup/icon.png TXT fn=$(inv cast mdns_fn)"
+expect_has "mdns iphone model" "$(in_pc /usr/bin/python3 "$LAB_TOOLS/mdns_query.py" "$(inv iphone ip)" _device-info._tcp.local)" \
+  "TXT model=$(inv iphone mdns_model)"
+
+# --- the Windows 11 desktop: WS-Discovery, LLMNR, TTL; no NetBIOS
+out=$(in_pc /usr/bin/python3 "$LAB_TOOLS/wsd_probe.py")
+expect_has "ws-discovery match from win11" "$out" "FROM $(inv win11 ip) TYPES $(inv win11 wsd_types) ADDRESS urn:uuid:$(inv win11 wsd_uuid)"
+out=$(in_pc /usr/bin/python3 "$LAB_TOOLS/llmnr_query.py" "$(inv win11 llmnr_name)")
+expect "llmnr name of win11" "$out" "$(inv win11 ip)"
+expect_has "win11 ttl" "$(in_pc ping -c 1 -W 2 "$(inv win11 ip)")" "ttl=$(inv win11 ttl) "
+check "win11 has no NetBIOS" bash -c "! ip netns exec $VELA_LAB_NAME-pc nmblookup -A $(inv win11 ip) 2>&1 | grep -q '<00>'"
 
 # --- IPv6: router advertisements, and the thermostat that has no IPv4
 expect_has "pc has a SLAAC address" "$(in_pc ip -6 -o addr show dev eth0 scope global)" "$(inv pc ip6)/64"
@@ -310,6 +336,14 @@ expect_has "dhcp option 12" "$out" "Hostname (12), length $(inv phone dhcp_hostn
 expect_has "dhcp option 60" "$out" "Vendor-Class (60), length $(inv phone dhcp_vendor_class | wc -c | awk '{print $1-1}'): \"$(inv phone dhcp_vendor_class)\""
 wait "$plug_job"
 expect_has "plug's DHCP request heard" "$(cat "$LAB_DIR/t-dhcp-plug.txt")" "Hostname (12), length 10: \"$(inv plug dhcp_hostname)\""
+wait "${dhcp_jobs[@]}"
+out=$(cat "$LAB_DIR/t-dhcp-iphone.txt")
+expect_has "iphone's parameter request list" "$out" "Parameter-Request (55), length $(tr , '\n' <<<"$(inv iphone dhcp_param_list)" | wc -l)"
+check "iphone sends no host name" bash -c "! grep -q 'Hostname (12)' '$LAB_DIR/t-dhcp-iphone.txt'"
+check "iphone sends no vendor class" bash -c "! grep -q 'Vendor-Class (60)' '$LAB_DIR/t-dhcp-iphone.txt'"
+out=$(cat "$LAB_DIR/t-dhcp-win11.txt")
+expect_has "win11 vendor class" "$out" "Vendor-Class (60), length 8: \"$(inv win11 dhcp_vendor_class)\""
+expect_has "win11 host name" "$out" "Hostname (12), length 9: \"$(inv win11 dhcp_hostname)\""
 check "phone has its reserved address" on phone sh -c "ip -4 -o addr show dev eth0 | grep -q 'inet $(inv phone ip)/'"
 
 # Announcements of the Windows PC's browser carry its OS version.
@@ -345,6 +379,6 @@ for node in $(inv lab talkers); do
   check "$node heard passively (ARP)" grep -q "$(inv "$node" mac) .*tell $(inv "$node" ip)," "$LAB_DIR/t-arp.txt"
 done
 kill "$arp_job" 2>/dev/null
-rm -f "$LAB_DIR/t-dhcp.txt" "$LAB_DIR/t-dhcp-plug.txt" "$LAB_DIR/t-notify.txt" "$LAB_DIR/t-arp.txt" "$LAB_DIR/t-browse.txt"
+rm -f "$LAB_DIR/t-dhcp-iphone.txt" "$LAB_DIR/t-dhcp-win11.txt" "$LAB_DIR/t-dhcp.txt" "$LAB_DIR/t-dhcp-plug.txt" "$LAB_DIR/t-notify.txt" "$LAB_DIR/t-arp.txt" "$LAB_DIR/t-browse.txt"
 
 lab_finish

@@ -8,8 +8,8 @@
 # refused with its reasons, and a burst beyond the send budget is cut to it; what
 # left the wire is checked on the switch's bridge, apart from pc. A flood of
 # refusals is logged within limits and the helper goes on. On a veth pair of its
-# own: only what the survey listens to reaches the parent (its kernel filter), a
-# stop and continue in the middle of its wait does not kill it, it survives its
+# own: only what the survey listens to reaches the parent (its kernel filter),
+# frames lost while the parent does not read are told to it, a stop and continue in the middle of its wait does not kill it, it survives its
 # interface going down and ends when the interface goes away. It ends when the
 # parent closes its end and when the parent dies; run by an unprivileged user
 # with cap_net_raw alone it captures promiscuously and sends, and without it
@@ -35,7 +35,7 @@ in_pc /usr/bin/python3 - "$tool" "$(inv lab pc_if)" "$(inv pc ip)" "$(inv quiet 
 import os, select, signal, socket, struct, subprocess, sys, time
 
 tool, ifname, pc_ip, quiet_ip, nas_ip, nas_mac, nas_ports, work = sys.argv[1:9]
-HELLO, FRAME, REFUSED, SEND = 1, 2, 3, 4
+HELLO, FRAME, REFUSED, SEND, STATS = 1, 2, 3, 4, 5
 V_SOURCE_MAC, V_PROTOCOL, V_PAYLOAD, V_INVALID = 3, 6, 8, 10
 ip4 = socket.inet_aton
 
@@ -321,6 +321,14 @@ try:
     result(any(relayed(b"NCPMDNS")(m) for m in seen), "an mDNS datagram reaches the parent")
     result(not any(relayed(b"NCPNONE")(m) for m in seen),
            "UDP to port 9999 and an unknown EtherType never reach the parent (the kernel filter)")
+    # A parent that does not read: what the helper cannot hand over is dropped,
+    # counted, and told in a STATS message once a second.
+    for _ in range(3000):
+        peer.send(udp_to(5353, b"NCPFLOOD"))
+    time.sleep(0.5)
+    told = [struct.unpack("=II", m[4:12]) for m in messages(sock, 2.5) if m[0] == STATS and len(m) == 20]
+    lost = max((k + h for k, h in told), default=0)
+    result(lost > 0, f"a flood the parent does not read: {lost} frames told as dropped")
 
     def state(pid):
         with open(f"/proc/{pid}/stat") as f:

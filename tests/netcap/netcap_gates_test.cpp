@@ -17,6 +17,8 @@
 #include "netcap/netcap_rate.h"
 #include "own_interface_facts.h"
 
+using namespace vela;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

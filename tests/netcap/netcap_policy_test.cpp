@@ -20,6 +20,8 @@
 #include "own_interface_facts.h"
 #include "support/test_net.h"
 
+using namespace vela;
+
 namespace {
 
 using Frame = std::vector<uint8_t>;

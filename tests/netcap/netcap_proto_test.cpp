@@ -7,6 +7,8 @@
 
 #include "netcap/netcap_proto.h"
 
+using namespace vela;
+
 namespace {
 
 const uint8_t kMac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
@@ -44,6 +46,13 @@ TEST(NetcapProto, EveryMessageRoundTrips) {
   EXPECT_EQ(m.verdict, NETCAP_FRAME_SOURCE_MAC);
   EXPECT_EQ(m.refusedLength, 60u);
 
+  n = NetcapEncodeStats(buf, sizeof buf, 4000000000u, 7);
+  ASSERT_EQ(n, NETCAP_STATS_SIZE);
+  ASSERT_TRUE(NetcapDecode(buf, n, &m));
+  EXPECT_EQ(m.type, NETCAP_MSG_STATS);
+  EXPECT_EQ(m.kernelDropped, 4000000000u);
+  EXPECT_EQ(m.helperDropped, 7u);
+
   n = NetcapEncodeSend(buf, sizeof buf, frame.data(), 42);
   ASSERT_EQ(n, NETCAP_SEND_HEADER_SIZE + 42);
   ASSERT_TRUE(NetcapDecode(buf, n, &m));
@@ -63,6 +72,7 @@ TEST(NetcapProto, EncodersRefuseSmallBuffersAndOversizedFrames) {
   EXPECT_EQ(NetcapEncodeFrame(buf, sizeof buf, 0, 0, 0, frame, NETCAP_SNAPLEN + 1), 0u);
   EXPECT_EQ(NetcapEncodeFrame(buf, NETCAP_FRAME_HEADER_SIZE + 59, 0, 0, 0, frame, 60), 0u);
   EXPECT_EQ(NetcapEncodeRefused(buf, NETCAP_REFUSED_SIZE - 1, NETCAP_FRAME_SIZE, 1), 0u);
+  EXPECT_EQ(NetcapEncodeStats(buf, NETCAP_STATS_SIZE - 1, 1, 1), 0u);
   EXPECT_EQ(NetcapEncodeSend(buf, NETCAP_SEND_HEADER_SIZE + 41, frame, 42), 0u);
   EXPECT_EQ(NetcapEncodeSend(nullptr, sizeof buf, frame, 42), 0u);
 }
@@ -72,6 +82,8 @@ TEST(NetcapProto, DecodeRefusesMalformedMessagesAndLeavesTheOutputAlone) {
   NetcapEncodeHello(hello, sizeof hello, kMac, 1, 2048);
   uint8_t refused[NETCAP_REFUSED_SIZE];
   NetcapEncodeRefused(refused, sizeof refused, NETCAP_FRAME_ARP, 42);
+  uint8_t stats[NETCAP_STATS_SIZE];
+  NetcapEncodeStats(stats, sizeof stats, 1, 2);
   uint8_t send[NETCAP_SEND_HEADER_SIZE + 42] = {};
   NetcapEncodeSend(send, sizeof send, send + NETCAP_SEND_HEADER_SIZE, 42);
   std::vector<uint8_t> bigFrame(NETCAP_MAX_MESSAGE + 1, 0);
@@ -101,6 +113,8 @@ TEST(NetcapProto, DecodeRefusesMalformedMessagesAndLeavesTheOutputAlone) {
          v.push_back(0);
          return v;
        }()},
+      {"STATS with a reserved tail byte set", with(stats, sizeof stats, 12, 1)},
+      {"STATS one byte short", std::vector<uint8_t>(stats, stats + sizeof stats - 1)},
       {"FRAME shorter than its header", std::vector<uint8_t>{NETCAP_MSG_FRAME, 0, 0, 0, 0, 0}},
       {"FRAME beyond the snap length", bigFrame},
   };

@@ -6,6 +6,7 @@ lab_init() {
   : "${VELA_LAB_NAME:=vtest}"
   LAB_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
   HOUSEHOLD=$LAB_TOP/tools/lab/household
+  LAB_TOOLS=$LAB_TOP/tools/lab/probes
   LAB_FAILS=0
   LAB_DIR=$("$HOUSEHOLD" exec --name "$VELA_LAB_NAME" pc -- printenv VELA_LAB_DIR) ||
     { echo "FAIL: lab '$VELA_LAB_NAME' is not up" >&2; exit 1; }

@@ -77,6 +77,8 @@ struct TKexCaptureChannel {
   TKexChannelUnion kernelUnion;            // the kernel filter's terms (direct captures)
   bool kernelFilterWarned = false;
   uint32_t kernelDropsSeen = 0;            // libpcap's running drop count at the last reading
+  uint32_t helperKernelDropsSeen = 0;      // the helper's running counts at its last report
+  uint32_t helperRelayDropsSeen = 0;
   uint64_t kernelDrops = 0;
   uint64_t kernelDropsReported = 0;
   uint32_t statsTick = 0;                  // when the statistics were last read
@@ -178,9 +180,11 @@ bool OpenCapture(TKexCaptureChannel* channel, const char* dev, char* errbuf) {
     InstallKernelFilter(channel);
   } else {
     if (!kexNetcapStartPeer(dev, &channel->helper, errbuf)) return false;
-    channel->inbox.resize(NETCAP_MAX_MESSAGE);
+    channel->inbox.resize(vela::NETCAP_MAX_MESSAGE);
     channel->linkType = static_cast<int>(channel->helper.linkType);
     channel->kernelEchoesSends = false;  // the helper captures Ethernet interfaces only
+    channel->helperKernelDropsSeen = 0;
+    channel->helperRelayDropsSeen = 0;
   }
   channel->state = kLive;
   channel->statsTick = kexGetTickCountPeer();
@@ -260,6 +264,14 @@ void ReportSubscriptionDrops(Subscription* sub) {
   sub->reportedKernelDrops = c.kernelDrops;
 }
 
+// Adds frames the capture lost to the channel and every subscription.
+void AddKernelDrops(TKexCaptureChannel* channel, uint32_t fresh) {
+  if (fresh == 0) return;
+  channel->kernelDrops += fresh;
+  TheRegistry().totals.kernelDrops += fresh;
+  for (Subscription* sub : channel->subscribers) sub->counters.kernelDrops += fresh;
+}
+
 // Reads how many frames the kernel dropped on the capture (a full buffer) and
 // adds what is new to every subscription.
 void ReadKernelDrops(TKexCaptureChannel* channel) {
@@ -268,10 +280,18 @@ void ReadKernelDrops(TKexCaptureChannel* channel) {
   if (channel->pcap == nullptr || pcap_stats(channel->pcap, &stats) != 0) return;
   const uint32_t fresh = stats.ps_drop - channel->kernelDropsSeen;  // libpcap's count is 32-bit
   channel->kernelDropsSeen = stats.ps_drop;
-  if (fresh == 0) return;
-  channel->kernelDrops += fresh;
-  TheRegistry().totals.kernelDrops += fresh;
-  for (Subscription* sub : channel->subscribers) sub->counters.kernelDrops += fresh;
+  AddKernelDrops(channel, fresh);
+}
+
+// The helper's report of frames lost before they reached us: those its capture
+// buffer dropped and those it could not hand over while we did not read. Both
+// count as the capture's drops (running 32-bit counts, so differences wrap).
+void TakeHelperDrops(TKexCaptureChannel* channel, const vela::NetcapMessage& stats) {
+  const uint32_t fresh = (stats.kernelDropped - channel->helperKernelDropsSeen) +
+                         (stats.helperDropped - channel->helperRelayDropsSeen);
+  channel->helperKernelDropsSeen = stats.kernelDropped;
+  channel->helperRelayDropsSeen = stats.helperDropped;
+  AddKernelDrops(channel, fresh);
 }
 
 void ReportDrops(TKexCaptureChannel* channel) {
@@ -298,7 +318,7 @@ void Maintain(TKexCaptureChannel* channel) {
 // (or a notice handled), 0 when nothing waits; the channel's state says the rest.
 int PumpHelperOnce(TKexCaptureChannel* channel) {
   char errbuf[PCAP_ERRBUF_SIZE] = "";
-  NetcapMessage message;
+  vela::NetcapMessage message;
   const int rc = kexNetcapReceivePeer(&channel->helper, channel->inbox.data(), channel->inbox.size(),
                                       &message, errbuf);
   if (rc == 0) return 0;
@@ -308,7 +328,7 @@ int PumpHelperOnce(TKexCaptureChannel* channel) {
     channel->state = kFailed;
     return 0;
   }
-  if (message.type == NETCAP_MSG_FRAME) {
+  if (message.type == vela::NETCAP_MSG_FRAME) {
     struct pcap_pkthdr header;
     header.ts.tv_sec = static_cast<time_t>(message.seconds);
     header.ts.tv_usec = static_cast<suseconds_t>(message.microseconds);
@@ -317,9 +337,11 @@ int PumpHelperOnce(TKexCaptureChannel* channel) {
     ++channel->captured;
     ++TheRegistry().totals.captured;
     Deliver(channel, &header, message.frame, nullptr);
-  } else if (message.type == NETCAP_MSG_REFUSED) {
+  } else if (message.type == vela::NETCAP_MSG_REFUSED) {
     KEX_LOG(KEX_LOG_WARN, "TKexCaptureChannel_Pump", "vela-netcap refused a frame; verdict=[%s] length=[%u]",
-            NetcapVerdictName(message.verdict), static_cast<unsigned>(message.refusedLength));
+            vela::NetcapVerdictName(message.verdict), static_cast<unsigned>(message.refusedLength));
+  } else if (message.type == vela::NETCAP_MSG_STATS) {
+    TakeHelperDrops(channel, message);
   }
   return 1;
 }

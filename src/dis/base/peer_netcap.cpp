@@ -158,12 +158,12 @@ bool AwaitHello(TKexNetcap* helper, const char* device, char* errbuf) {
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return FailStart(helper, device, std::strerror(errno), errbuf);
     if (ready == 0) continue;
-    uint8_t buf[NETCAP_MAX_MESSAGE];
+    uint8_t buf[vela::NETCAP_MAX_MESSAGE];
     const ssize_t n = recv(helper->socket, buf, sizeof buf, MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return FailStart(helper, device, "ended before it was ready", errbuf);
-    NetcapMessage hello;
-    if (!NetcapDecode(buf, static_cast<size_t>(n), &hello) || hello.type != NETCAP_MSG_HELLO) {
+    vela::NetcapMessage hello;
+    if (!vela::NetcapDecode(buf, static_cast<size_t>(n), &hello) || hello.type != vela::NETCAP_MSG_HELLO) {
       return FailStart(helper, device, "did not start with HELLO", errbuf);
     }
     helper->linkType = hello.linkType;
@@ -217,7 +217,7 @@ bool kexNetcapStartPeer(const char* device, TKexNetcap* helper, char* errbuf) {
   return AwaitHello(helper, device, errbuf);
 }
 
-int kexNetcapReceivePeer(TKexNetcap* helper, uint8_t* buf, size_t size, NetcapMessage* message,
+int kexNetcapReceivePeer(TKexNetcap* helper, uint8_t* buf, size_t size, vela::NetcapMessage* message,
                          char* errbuf) {
   if (helper == nullptr || helper->socket < 0 || buf == nullptr || message == nullptr || errbuf == nullptr) {
     return -1;
@@ -232,7 +232,7 @@ int kexNetcapReceivePeer(TKexNetcap* helper, uint8_t* buf, size_t size, NetcapMe
       return -1;
     }
     if (n == 0) return KEX_E_EOF;
-    if (static_cast<size_t>(n) <= size && NetcapDecode(buf, static_cast<size_t>(n), message)) return 1;
+    if (static_cast<size_t>(n) <= size && vela::NetcapDecode(buf, static_cast<size_t>(n), message)) return 1;
     KEX_LOG(KEX_LOG_WARN, "kexNetcapReceivePeer", "message from vela-netcap dropped; length=[%zd]", n);
   }
   return 0;
@@ -240,10 +240,10 @@ int kexNetcapReceivePeer(TKexNetcap* helper, uint8_t* buf, size_t size, NetcapMe
 
 int kexNetcapSendPeer(TKexNetcap* helper, const uint8_t* frame, int length, char* errbuf) {
   if (errbuf == nullptr) return -1;
-  uint8_t message[NETCAP_MAX_MESSAGE];
+  uint8_t message[vela::NETCAP_MAX_MESSAGE];
   const size_t n = helper == nullptr || frame == nullptr || length <= 0
                        ? 0
-                       : NetcapEncodeSend(message, sizeof message, frame, static_cast<size_t>(length));
+                       : vela::NetcapEncodeSend(message, sizeof message, frame, static_cast<size_t>(length));
   if (n == 0 || helper->socket < 0) {
     std::snprintf(errbuf, PCAP_ERRBUF_SIZE, "frame not sendable through vela-netcap");
     return -1;

@@ -42,7 +42,7 @@ bool kexNetcapStartPeer(const char* device, TKexNetcap* helper, char* errbuf);
 // frame points into buf, which should hold NETCAP_MAX_MESSAGE bytes), 0 when none
 // waits, KEX_E_EOF when the helper has ended, -1 on a failure or a message that
 // does not decode (errbuf says which). The helper's standard error is logged too.
-int kexNetcapReceivePeer(TKexNetcap* helper, uint8_t* buf, size_t size, NetcapMessage* message,
+int kexNetcapReceivePeer(TKexNetcap* helper, uint8_t* buf, size_t size, vela::NetcapMessage* message,
                          char* errbuf);
 
 // Hands the helper one frame to send. 0 when handed over (the helper answers only

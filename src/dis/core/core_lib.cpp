@@ -1,11 +1,12 @@
-// TDisCoreLib: creation and deletion of the components, start and stop in their
-// fixed orders, the search and audit operations, and preference changes.
+// TDisCoreLib: creation and deletion of the components, start and stop (through
+// the step table of core_lib_steps.cpp), the search and audit operations, and
+// preference changes.
 #include "dis/core/core_lib.h"
 
 #include <cstdlib>
 
 #include "dis/base/kex_log.h"
-#include "dis/core/core_lib_events.h"
+#include "dis/core/core_lib_steps.h"
 #include "dis/mgr/arp_mgr.h"
 #include "dis/mgr/arping.h"
 #include "dis/mgr/dhcp_mgr.h"
@@ -98,274 +99,7 @@ KEX_RESULT UpdatePrefs(TDisCoreLib* self) {
   return UpdateSnmpConf(self);
 }
 
-// The components in start order; each stop undoes its start (stop order is the reverse).
-enum StartStep : int32_t {
-  STEP_ARP,
-  STEP_DHCP,
-  STEP_SMB,
-  STEP_UPNP,
-  STEP_NBNS,
-  STEP_HTTP,
-  STEP_PORTSCAN,
-  STEP_SNMP,
-  STEP_ARPING,
-  STEP_SWEEP,
-  STEP_FTP,
-  STEP_TELNET,
-  STEP_MDNS,
-  STEP_COUNT,
-};
-
-const TString* NicId(TDisCoreLib* self, const char* missing) {
-  const TString* nicId = TDisPref_GetString(self->pref);
-  if (nicId == nullptr) KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "%s", missing);
-  return nicId;
-}
-
-const TNetAddr* Addr(TDisCoreLib* self, int32_t key, const char* missing) {
-  const TNetAddr* addr = TDisPref_GetNetAddr(self->pref, key);
-  if (addr == nullptr) KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "%s", missing);
-  return addr;
-}
-
 int32_t Int(TDisCoreLib* self, int32_t key, int32_t fallback) { return TDisPref_GetInt(self->pref, key, fallback); }
-
-KEX_RESULT StartStep(TDisCoreLib* self, int32_t step) {
-  switch (step) {
-    case STEP_ARP: {
-      const TString* nicId = NicId(self, "TDisPref_GetString; NIC ID must be set.");
-      const TNetAddr* local = nicId ? Addr(self, DIS_PREF_KEY_A_LOCALADDR, "TDisPref_GetNetAddr; local address must be set.") : nullptr;
-      const TNetAddr* mask = local ? Addr(self, DIS_PREF_KEY_A_NETMASK, "TDisPref_GetNetAddr; netmask address must be set.") : nullptr;
-      if (mask == nullptr) return KEX_E_GENERIC;
-      if (TDisArpMgr_SetNicID(self->arpMgr, nicId) != KEX_E_OK ||
-          TDisArpMgr_SetNetAddrInfo(self->arpMgr, local, mask) != KEX_E_OK ||
-          TDisArpMgr_SetAuditPeriod(self->arpMgr, Int(self, DIS_PREF_KEY_I_DEVICE_AUDIT_TIMER_PERIOD,
-                                                      DIS_PREF_DEFAULT_DEVICE_AUDIT_TIMER_PERIOD)) != KEX_E_OK ||
-          TDisArpMgr_SetAuditTTL(self->arpMgr, Int(self, DIS_PREF_KEY_I_DEVICE_AUDIT_TTL,
-                                                   DIS_PREF_DEFAULT_DEVICE_AUDIT_TTL)) != KEX_E_OK ||
-          TDisArpMgr_StartListenPacket(self->arpMgr) != KEX_E_OK) {
-        KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisCoreLib_StartArpMgr");
-        return KEX_E_GENERIC;
-      }
-      TDisArpMgr_SetEventCallback(self->arpMgr, DisCoreLib_ArpMgrEventCallback, self);
-      return KEX_E_OK;
-    }
-    case STEP_DHCP: {
-      const TNetAddr* local = Addr(self, DIS_PREF_KEY_A_LOCALADDR, "TDisPref_GetNetAddr; local address must be set.");
-      const TNetAddr* mask = local ? Addr(self, DIS_PREF_KEY_A_NETMASK, "TDisPref_GetNetAddr; netmask address must be set.") : nullptr;
-      if (mask == nullptr) return KEX_E_GENERIC;
-      if (TDisDhcpMgr_SetNetAddrInfo(self->dhcpMgr, local, mask) != KEX_E_OK ||
-          TDisDhcpMgr_SetQueryPeriod(self->dhcpMgr, Int(self, DIS_PREF_KEY_I_DHCP_QUERY_TIMER_PERIOD,
-                                                        DIS_PREF_DEFAULT_DHCP_QUERY_TIMER_PERIOD)) != KEX_E_OK ||
-          TDisDhcpMgr_StartListenPacket(self->dhcpMgr) != KEX_E_OK) {
-        KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisCoreLib_StartDhcpMgr");
-        return KEX_E_GENERIC;
-      }
-      TDisDhcpMgr_SetEventCallback(self->dhcpMgr, DisCoreLib_DhcpMgrEventCallback, self);
-      return KEX_E_OK;
-    }
-    case STEP_SMB: {
-      const TNetAddr* local = Addr(self, DIS_PREF_KEY_A_LOCALADDR, "TDisPref_GetNetAddr; local address must be set.");
-      const TNetAddr* mask = local ? Addr(self, DIS_PREF_KEY_A_NETMASK, "TDisPref_GetNetAddr; netmask address must be set.") : nullptr;
-      if (mask == nullptr) return KEX_E_GENERIC;
-      if (TDisSmbMgr_SetNetAddrInfo(self->smbMgr, local, mask) != KEX_E_OK ||
-          TDisSmbMgr_StartListenPacket(self->smbMgr) != KEX_E_OK) {
-        KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisCoreLib_StartSmbMgr");
-        return KEX_E_GENERIC;
-      }
-      TDisSmbMgr_SetEventCallback(self->smbMgr, DisCoreLib_SmbMgrEventCallback, self);
-      return KEX_E_OK;
-    }
-    case STEP_UPNP: {
-      const TNetAddr* local = Addr(self, DIS_PREF_KEY_A_LOCALADDR, "TDisPref_GetNetAddr; local address must be set.");
-      if (local == nullptr) return KEX_E_GENERIC;
-      // Announcements make the listening manager fetch descriptions: only a probing core library listens.
-      if (TDisUpnpMgr_SetLocalAddr(self->upnpMgr, local) != KEX_E_OK ||
-          (self->probing && TDisUpnpMgr_StartListenPacket(self->upnpMgr) != KEX_E_OK)) {
-        KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisCoreLib_StartUpnpMgr");
-        return KEX_E_GENERIC;
-      }
-      TDisUpnpMgr_SetEventCallback(self->upnpMgr, DisCoreLib_UpnpMgrEventCallback, self);
-      return KEX_E_OK;
-    }
-    case STEP_NBNS: {
-      const TNetAddr* local = Addr(self, DIS_PREF_KEY_A_LOCALADDR, "TDisPref_GetNetAddr; local address must be set.");
-      if (local == nullptr || TDisNbnsMgr_SetLocalAddrInfo(self->nbnsMgr, local) != KEX_E_OK) return KEX_E_GENERIC;
-      TDisNbnsMgr_SetEventCallback(self->nbnsMgr, DisCoreLib_NbnsMgrEventCallback, self);
-      return KEX_E_OK;
-    }
-    case STEP_HTTP:
-      TDisHttpMgr_SetEventCallback(self->httpMgr, DisCoreLib_HttpMgrEventCallback, self);
-      return KEX_E_OK;
-    case STEP_PORTSCAN: {
-      const TString* nicId = NicId(self, "TDisPref_GetString(DIS_PREF_KEY_S_NICID)");
-      const TNetAddr* local = nicId ? Addr(self, DIS_PREF_KEY_A_LOCALADDR, "TDisPref_GetNetAddr(DIS_PREF_KEY_A_LOCALADDR)") : nullptr;
-      if (local == nullptr) return KEX_E_GENERIC;
-      if (TDisPortScanMgr_SetNicID(self->portScanMgr, nicId->data) != KEX_E_OK ||
-          TDisPortScanMgr_SetLocalAddr(self->portScanMgr, local) != KEX_E_OK ||
-          TDisPortScanMgr_SetScanMode(self->portScanMgr,
-                                      Int(self, DIS_PREF_KEY_I_PORTSCAN_MODE, DIS_PREF_DEFAULT_PORTSCAN_MODE)) != KEX_E_OK) {
-        KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisCoreLib_StartPortScanMgr");
-        return KEX_E_GENERIC;
-      }
-      TDisPortScanMgr_SetEventCallback(self->portScanMgr, DisCoreLib_PortScanMgrEventCallback, self);
-      return KEX_E_OK;
-    }
-    case STEP_SNMP: {
-      const TNetAddr* local = Addr(self, DIS_PREF_KEY_A_LOCALADDR, "TDisPref_GetNetAddr; local address must be set.");
-      if (local == nullptr || TDisSnmpMgr_SetLocalAddr(self->snmpMgr, local) != KEX_E_OK) return KEX_E_GENERIC;
-      TDisSnmpMgr_SetEventCallback(self->snmpMgr, DisCoreLib_SnmpMgrEventCallback, self);
-      return KEX_E_OK;
-    }
-    case STEP_ARPING: {
-      const TString* nicId = NicId(self, "TDisPref_GetString; NIC ID must be set.");
-      const TNetAddr* local = nicId ? Addr(self, DIS_PREF_KEY_A_LOCALADDR, "TDisPref_GetNetAddr; local address must be set.") : nullptr;
-      if (local == nullptr) return KEX_E_GENERIC;
-      if (TDisArping_SetNicID(self->arping, nicId) != KEX_E_OK ||
-          TDisArping_SetLocalAddr(self->arping, local) != KEX_E_OK) {
-        KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisCoreLib_StartArping");
-        return KEX_E_GENERIC;
-      }
-      return KEX_E_OK;
-    }
-    case STEP_SWEEP: {
-      const TNetAddr* local = Addr(self, DIS_PREF_KEY_A_LOCALADDR, "TDisPref_GetNetAddr; local address must be set.");
-      const TNetAddr* mask = local ? Addr(self, DIS_PREF_KEY_A_NETMASK, "TDisPref_GetNetAddr; subnet mask must be set.") : nullptr;
-      if (mask == nullptr) return KEX_E_GENERIC;
-      if (TDisSchedArping_SetNetAddrInfo(self->sweep, local, mask) != KEX_E_OK) {
-        KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisSchedArping_SetNetAddrInfo");
-        return KEX_E_GENERIC;
-      }
-      TDisSchedArping_SetEventCallback(self->sweep, DisCoreLib_SchedArpingEventCallback, self);
-      return KEX_E_OK;
-    }
-    case STEP_FTP:
-      TDisFtpMgr_SetEventCallback(self->ftpMgr, DisCoreLib_FtpMgrEventCallback, self);
-      return KEX_E_OK;
-    case STEP_TELNET: {
-      const TNetAddr* local = Addr(self, DIS_PREF_KEY_A_LOCALADDR, "TDisPref_GetNetAddr; local address must be set.");
-      if (local == nullptr || TDisTelnetMgr_SetLocalAddr(self->telnetMgr, local) != KEX_E_OK) return KEX_E_GENERIC;
-      TDisTelnetMgr_SetEventCallback(self->telnetMgr, DisCoreLib_TelnetMgrEventCallback, self);
-      return KEX_E_OK;
-    }
-    case STEP_MDNS: {
-      const TNetAddr* local = Addr(self, DIS_PREF_KEY_A_LOCALADDR, "TDisPref_GetNetAddr; local address must be set.");
-      const TNetAddr* mask = local ? Addr(self, DIS_PREF_KEY_A_NETMASK, "TDisPref_GetNetAddr; netmask address must be set.") : nullptr;
-      if (mask == nullptr || TDisMdnsMgr_SetNetAddrInfo(self->mdnsMgr, local, mask) != KEX_E_OK ||
-          TDisMdnsMgr_StartListenPacket(self->mdnsMgr) != KEX_E_OK) {
-        KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisCoreLib_StartMdnsMgr");
-        return KEX_E_GENERIC;
-      }
-      TDisMdnsMgr_SetEventCallback(self->mdnsMgr, DisCoreLib_MdnsMgrEventCallback, self);
-      // A link without an answering socket still has its announcements heard.
-      if (self->probing && TDisMdnsMgr_StartSearch(self->mdnsMgr) != KEX_E_OK) {
-        KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisMdnsMgr_StartSearch");
-      }
-      return KEX_E_OK;
-    }
-    default:
-      return KEX_E_GENERIC;
-  }
-}
-
-// The stop operation of one component; the three cancellation events are raised here.
-void StopStep(TDisCoreLib* self, int32_t step) {
-  switch (step) {
-    case STEP_MDNS:
-      TDisMdnsMgr_SetEventCallback(self->mdnsMgr, nullptr, nullptr);
-      TDisMdnsMgr_CancelAllRequest(self->mdnsMgr);
-      TDisMdnsMgr_StopListenPacket(self->mdnsMgr);
-      break;
-    case STEP_TELNET:
-      TDisTelnetMgr_SetEventCallback(self->telnetMgr, nullptr, nullptr);
-      TDisTelnetMgr_CancelAllRequest(self->telnetMgr);
-      break;
-    case STEP_FTP:
-      TDisFtpMgr_SetEventCallback(self->ftpMgr, nullptr, nullptr);
-      TDisFtpMgr_CancelAllRequest(self->ftpMgr);
-      break;
-    case STEP_SWEEP:
-      TDisSchedArping_SetEventCallback(self->sweep, nullptr, nullptr);
-      if (TDisSchedArping_GetState(self->sweep) == DIS_SCHED_ARPING_STAT_ACTIVE) {
-        TDisSchedArping_Stop(self->sweep);
-        TDisCoreLib_RaiseEvent(self, DIS_CORELIB_EVENT_DEVICE_SEARCH_CANCELED, nullptr, nullptr, nullptr);
-      }
-      break;
-    case STEP_ARPING:
-      break;  // its requests are the pending tasks, cancelled before the components stop
-    case STEP_SNMP:
-      if (TDisSnmpMgr_GetUpdateState(self->snmpMgr)) {
-        TDisSnmpMgr_CancelSearch(self->snmpMgr);
-        TDisCoreLib_RaiseEvent(self, DIS_CORELIB_EVENT_SNMP_SEARCH_CANCELED, nullptr, nullptr, nullptr);
-      }
-      TDisSnmpMgr_SetEventCallback(self->snmpMgr, nullptr, nullptr);
-      TDisSnmpMgr_SetLocalAddr(self->snmpMgr, nullptr);
-      break;
-    case STEP_PORTSCAN:
-      TDisPortScanMgr_SetEventCallback(self->portScanMgr, nullptr, nullptr);
-      TDisPortScanMgr_CancelAllTask(self->portScanMgr);
-      break;
-    case STEP_HTTP:
-      TDisHttpMgr_SetEventCallback(self->httpMgr, nullptr, nullptr);
-      TDisHttpMgr_CancelAllRequest(self->httpMgr);
-      break;
-    case STEP_NBNS:
-      TDisNbnsMgr_SetEventCallback(self->nbnsMgr, nullptr, nullptr);
-      TDisNbnsMgr_CancelAllRequest(self->nbnsMgr);
-      break;
-    case STEP_UPNP:
-      if (TDisUpnpMgr_GetUpdateState(self->upnpMgr)) {
-        TDisUpnpMgr_CancelSearch(self->upnpMgr);
-        TDisCoreLib_RaiseEvent(self, DIS_CORELIB_EVENT_UPNP_SEARCH_CANCELED, nullptr, nullptr, nullptr);
-      }
-      TDisUpnpMgr_SetEventCallback(self->upnpMgr, nullptr, nullptr);
-      TDisUpnpMgr_StopListenPacket(self->upnpMgr);
-      TDisUpnpMgr_SetLocalAddr(self->upnpMgr, nullptr);
-      break;
-    case STEP_DHCP:
-      TDisDhcpMgr_SetEventCallback(self->dhcpMgr, nullptr, nullptr);
-      TDisDhcpMgr_StopListenPacket(self->dhcpMgr);
-      break;
-    case STEP_SMB:
-      TDisSmbMgr_SetEventCallback(self->smbMgr, nullptr, nullptr);
-      TDisSmbMgr_StopListenPacket(self->smbMgr);
-      break;
-    case STEP_ARP:
-      if (TDisArpMgr_GetAuditEnabled(self->arpMgr)) {
-        TDisArpMgr_DisableAudit(self->arpMgr);
-        TDisCoreLib_RaiseEvent(self, DIS_CORELIB_EVENT_DEVICE_AUDIT_CANCELED, nullptr, nullptr, nullptr);
-      }
-      TDisArpMgr_SetEventCallback(self->arpMgr, nullptr, nullptr);
-      TDisArpMgr_StopListenPacket(self->arpMgr);
-      break;
-    default:
-      break;
-  }
-}
-
-// The stop order: mDNS, Telnet, FTP, sweep, SNMP, port scan, HTTP, NBNS, UPnP, DHCP, SMB, ARP.
-const int32_t kStopOrder[] = {STEP_MDNS, STEP_TELNET, STEP_FTP,  STEP_SWEEP, STEP_ARPING, STEP_SNMP, STEP_PORTSCAN,
-                              STEP_HTTP,   STEP_NBNS, STEP_UPNP,  STEP_DHCP,   STEP_SMB,  STEP_ARP};
-
-void StopStarted(TDisCoreLib* self, const bool started[STEP_COUNT]) {
-  for (int32_t step : kStopOrder) {
-    if (started[step]) StopStep(self, step);
-  }
-}
-
-void ClearAllCaches(TDisCoreLib* self) {
-  TDisMdnsMgr_ClearAllCache(self->mdnsMgr);
-  TDisTelnetMgr_ClearAllCache(self->telnetMgr);
-  TDisFtpMgr_ClearAllCache(self->ftpMgr);
-  TDisPortScanMgr_ClearAllCache(self->portScanMgr);
-  TDisSnmpMgr_ClearAllCache(self->snmpMgr);
-  TDisHttpMgr_ClearAllCache(self->httpMgr);
-  TDisNbnsMgr_ClearAllCache(self->nbnsMgr);
-  TDisUpnpMgr_ClearAllCache(self->upnpMgr);
-  TDisDhcpMgr_ClearAllCache(self->dhcpMgr);
-  TDisSmbMgr_ClearAllCache(self->smbMgr);
-  TDisArpMgr_ClearArpTable(self->arpMgr);
-}
 
 void OnPrefChanged(int32_t event, int32_t key, int32_t, const void*, void* context) {
   auto* self = static_cast<TDisCoreLib*>(context);
@@ -506,18 +240,11 @@ KEX_RESULT TDisCoreLib_Start(TDisCoreLib* self) {
     return KEX_E_ILLSTAT;
   }
   if (UpdatePrefs(self) != KEX_E_OK) return KEX_E_GENERIC;
-  bool started[STEP_COUNT] = {};
-  for (int32_t step = 0; step < STEP_COUNT; ++step) {
-    if (StartStep(self, step) != KEX_E_OK) {
-      StopStarted(self, started);
-      return KEX_E_GENERIC;
-    }
-    started[step] = true;
-  }
+  if (DisCoreLib_StartSteps(self) != KEX_E_OK) return KEX_E_GENERIC;
   self->prefListener = TDisPref_AddListener(self->pref, OnPrefChanged, self);
   if (self->prefListener == nullptr) {
     KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisPref_AddListener");
-    StopStarted(self, started);
+    DisCoreLib_StopSteps(self, kDisCoreLibStepCount);
     return KEX_E_GENERIC;
   }
   SetState(self, DIS_CORELIB_STAT_RUN);
@@ -536,10 +263,8 @@ KEX_RESULT TDisCoreLib_Stop(TDisCoreLib* self) {
   if (self->prefListener != nullptr) TDisPref_DeleteListener(self->pref, self->prefListener);
   self->prefListener = nullptr;
   TDisCoreLib_CancelPendTasks(self);
-  bool all[STEP_COUNT];
-  for (bool& started : all) started = true;
-  StopStarted(self, all);
-  ClearAllCaches(self);
+  DisCoreLib_StopSteps(self, kDisCoreLibStepCount);
+  DisCoreLib_ClearSteps(self);
   TDisDeviceTable_Clear(&self->deviceTable);
   TDisDeviceStanding_Clear(&self->standing);
   SetState(self, DIS_CORELIB_STAT_STOP);

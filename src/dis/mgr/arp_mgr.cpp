@@ -7,6 +7,7 @@
 
 #include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
+#include "dis/mgr/mgr_events.h"
 #include "dis/base/mac_addr.h"
 #include "dis/base/peer_adapter_map.h"
 #include "dis/mgr/dis_data_arp.h"
@@ -18,12 +19,11 @@ const char* BoolText(bool value) { return value ? "kex_true" : "kex_false"; }
 
 TDisArpAuditTask* TaskOf(ListNode* node) { return TGenericList_Item<TDisArpAuditTask>(node); }
 
+const TDisMgrEventNames kEvents = {"TDisArpMgr_SetEventCallback", "invalid argument.", "TDisArpMgr_SendEvent",
+                                   "callback function is not set.", nullptr};
+
 void SendEvent(TDisArpMgr* self, int32_t event, const TNetAddr* ip, const uint8_t* mac) {
-  if (self->callback == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisArpMgr_SendEvent", "callback function is not set.");
-    return;
-  }
-  self->callback(event, ip, mac, self->context);
+  DisMgrEvents_Raise(self, kEvents, event, ip, mac);
 }
 
 void SetAuditEnabled(TDisArpMgr* self, bool enabled) {
@@ -145,13 +145,7 @@ void TDisArpMgr_Delete(TDisArpMgr* self) {
 }
 
 KEX_RESULT TDisArpMgr_SetEventCallback(TDisArpMgr* self, TDisArpMgrEventCallback callback, void* context) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisArpMgr_SetEventCallback", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  self->callback = callback;
-  self->context = context;
-  return KEX_E_OK;
+  return DisMgrEvents_Set(self, kEvents, callback, context);
 }
 
 KEX_RESULT TDisArpMgr_SetMacAddr(TDisArpMgr* self, const uint8_t mac[6]) {

@@ -12,6 +12,13 @@
 
 namespace {
 
+// Events are raised only by a store, under its name.
+const TDisMgrEventNames kEvents = {"TDisDhcpMgr_SetEventCallback", "invalid argument.", "TDisDhcpMgr_StoreData",
+                                   "callback function is not set.", nullptr};
+// The first record cached for an IP stays until its entry is cleared.
+const TDisMgrStoreRule kStore = {"TDisDhcpMgr_StoreData", "DHCP manager created a new entry.", true, nullptr,
+                                 DIS_DHCP_MGR_EVENT_CREATED, DIS_DHCP_MGR_EVENT_CREATED};
+
 TDisDhcpPendingItem* ItemOf(ListNode* node) { return TGenericList_Item<TDisDhcpPendingItem>(node); }
 
 void RemovePending(TDisDhcpMgr* self, ListNode* node) {
@@ -155,13 +162,7 @@ void TDisDhcpMgr_Delete(TDisDhcpMgr* self) {
 }
 
 KEX_RESULT TDisDhcpMgr_SetEventCallback(TDisDhcpMgr* self, TDisDhcpMgrEventCallback callback, void* context) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisDhcpMgr_SetEventCallback", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  self->callback = callback;
-  self->context = context;
-  return KEX_E_OK;
+  return DisMgrEvents_Set(self, kEvents, callback, context);
 }
 
 KEX_RESULT TDisDhcpMgr_SetNetAddrInfo(TDisDhcpMgr* self, const TNetAddr* localAddr, const TNetAddr* subnetMask) {
@@ -264,31 +265,7 @@ KEX_RESULT TDisDhcpMgr_ClearAllCache(TDisDhcpMgr* self) {
 int32_t TDisDhcpMgr_PendingCount(const TDisDhcpMgr* self) { return self != nullptr ? self->pending.count : 0; }
 
 KEX_RESULT TDisDhcpMgr_StoreData(TDisDhcpMgr* self, const TDisDhcpData* data, const TNetAddr* ip) {
-  if (self == nullptr || data == nullptr || ip == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisDhcpMgr_StoreData", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  // The first record cached for an IP stays until its entry is cleared.
-  if (TDisNetAddrMap_Lookup(&self->cache, ip) != nullptr) return KEX_E_OK;
-  TDisNetAddrMapEntry* entry = TDisNetAddrMap_Insert(&self->cache, ip);
-  if (entry == nullptr) {
-    KEX_LOG(KEX_LOG_ERROR, "TDisDhcpMgr_StoreData", "TDisNetAddrMap_Insert");
-    return KEX_E_GENERIC;
-  }
-  KEX_LOG(KEX_LOG_INFO, "TDisDhcpMgr_StoreData", "DHCP manager created a new entry.");
-  if (TDisNetAddrMapEntry_SetData(entry, data) != KEX_E_OK) {
-    KEX_LOG(KEX_LOG_ERROR, "TDisDhcpMgr_StoreData", "TDisNetAddrMapEntry_SetData");
-    TDisNetAddrMap_RemoveEntry(&self->cache, entry);
-    return KEX_E_GENERIC;
-  }
-  entry->createTime = entry->updateTime;
-  if (self->callback == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisDhcpMgr_StoreData", "callback function is not set.");
-    return KEX_E_OK;
-  }
-  const TNetAddr eventIp = *ip;
-  self->callback(DIS_DHCP_MGR_EVENT_CREATED, &eventIp, data, self->context);
-  return KEX_E_OK;
+  return DisMgrCache_StoreData(self, kStore, kEvents, ip, data);
 }
 
 KEX_RESULT TDisDhcpMgr_DoQuery(TDisDhcpMgr* self, const TDisDhcpData* data, const TGenericList* arpRecords) {

@@ -5,16 +5,18 @@
 #include <cstdlib>
 
 #include "dis/base/kex_log.h"
+#include "dis/mgr/mgr_events.h"
+#include "dis/mgr/mgr_tasks.h"
 
 namespace {
 
 const char* const kEventNames[] = {"DIS_FTP_MGR_EVENT_CREATED", "DIS_FTP_MGR_EVENT_UPDATED",
                                    "DIS_FTP_MGR_EVENT_FAILED"};
 
-TDisFtpMgrTask* TaskOf(const ListNode* node) { return static_cast<TDisFtpMgrTask*>(node->item); }
-
 // Cancels the task's transfer, unlinks and frees it.
-void RemoveTask(TDisFtpMgr* self, TDisFtpMgrTask* task) {
+bool RemoveTask(void* mgr, void* item) {
+  auto* self = static_cast<TDisFtpMgr*>(mgr);
+  auto* task = static_cast<TDisFtpMgrTask*>(item);
   if (task->session != nullptr) {
     TDisFtp_ReleaseSession(task->engine, task->session);
     task->session = nullptr;
@@ -23,7 +25,15 @@ void RemoveTask(TDisFtpMgr* self, TDisFtpMgrTask* task) {
   if (task->node != nullptr) TList_Remove(&self->tasks, task->node);
   if (task->data != nullptr) TDisFtpData_Delete(task->data);
   std::free(task);
+  return false;
 }
+
+const TNetAddr* TaskIp(const void* task) { return &static_cast<const TDisFtpMgrTask*>(task)->ip; }
+
+const TDisMgrEventNames kEvents = {"TDisFtpMgr_SetEventCallback", "invalid argument.", "TDisFtpMgr_RaiseEvent",
+                                   "callback function is not set.", DisFtpMgrEvent_Name};
+const TDisMgrTaskRule kTasks = {"TDisFtpMgr_RevokeRequest", "TDisFtpMgr_CancelAllRequest", nullptr, TaskIp,
+                                RemoveTask, nullptr};
 
 }  // namespace
 
@@ -57,36 +67,15 @@ void TDisFtpMgr_Delete(TDisFtpMgr* self) {
 }
 
 KEX_RESULT TDisFtpMgr_SetEventCallback(TDisFtpMgr* self, TDisFtpMgrEventCallback callback, void* context) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisFtpMgr_SetEventCallback", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  self->callback = callback;
-  self->context = context;
-  return KEX_E_OK;
+  return DisMgrEvents_Set(self, kEvents, callback, context);
 }
 
 KEX_RESULT TDisFtpMgr_RevokeRequest(TDisFtpMgr* self, const TNetAddr* ip) {
-  if (self == nullptr || ip == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisFtpMgr_RevokeRequest", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  for (ListNode* node = TList_First(&self->tasks); node != nullptr; node = TList_Next(&self->tasks, node)) {
-    if (TNetAddr_IsEqualIP(&TaskOf(node)->ip, ip) != 1) continue;
-    RemoveTask(self, TaskOf(node));
-    return KEX_E_OK;
-  }
-  KEX_LOG(KEX_LOG_INFO, "TDisFtpMgr_RevokeRequest", "not found.");
-  return KEX_E_NOTFOUND;
+  return DisMgrTasks_Revoke(self, self != nullptr ? &self->tasks : nullptr, kTasks, ip);
 }
 
 KEX_RESULT TDisFtpMgr_CancelAllRequest(TDisFtpMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisFtpMgr_CancelAllRequest", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  while (ListNode* node = TList_First(&self->tasks)) RemoveTask(self, TaskOf(node));
-  return KEX_E_OK;
+  return DisMgrTasks_CancelAll(self, self != nullptr ? &self->tasks : nullptr, kTasks);
 }
 
 KEX_RESULT TDisFtpMgr_ClearCache(TDisFtpMgr* self, const TNetAddr* ip) {

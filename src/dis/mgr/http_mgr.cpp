@@ -7,6 +7,7 @@
 #include "dis/base/kex_log.h"
 #include "dis/mgr/http_mgr_task.h"
 #include "dis/mgr/mgr_cache.h"
+#include "dis/mgr/mgr_tasks.h"
 
 namespace {
 
@@ -17,23 +18,27 @@ bool IsIpAddr(const TNetAddr* ip) {
   return ip != nullptr && (ip->type == KEX_NETADDR_IPV4 || ip->type == KEX_NETADDR_IPV6);
 }
 
-void RaiseEvent(TDisHttpMgr* self, int32_t event, const TNetAddr* ip, const TDisHttpData* data) {
-  if (self->callback == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisHttpMgr_RaiseEvent", "callback function is not set.");
-    return;
-  }
-  KEX_LOG(KEX_LOG_INFO, "TDisHttpMgr_RaiseEvent", "event=[%s]", DisHttpMgrEvent_Name(event));
-  self->callback(event, ip, data, self->context);
-}
-
-TDisHttpMgrTask* TaskOf(const ListNode* node) { return static_cast<TDisHttpMgrTask*>(node->item); }
-
 // Unlinks the task from the manager's list (when still linked).
 void Unlink(TDisHttpMgr* self, TDisHttpMgrTask* task) {
   if (task->node == nullptr) return;
   TList_Remove(&self->tasks, task->node);
   task->node = nullptr;
 }
+
+const TNetAddr* TaskIp(const void* task) { return &static_cast<const TDisHttpMgrTask*>(task)->ip; }
+
+bool RemoveTask(void* mgr, void* task) {
+  Unlink(static_cast<TDisHttpMgr*>(mgr), static_cast<TDisHttpMgrTask*>(task));
+  TDisHttpMgrTask_Delete(static_cast<TDisHttpMgrTask*>(task));
+  return false;
+}
+
+const TDisMgrEventNames kEvents = {"TDisHttpMgr_SetEventCallback", "invalid argument.", "TDisHttpMgr_RaiseEvent",
+                                   "callback function is not set.", DisHttpMgrEvent_Name};
+const TDisMgrStoreRule kStore = {"TDisHttpMgr_StoreData", nullptr, false, nullptr, DIS_HTTP_MGR_EVENT_CREATED,
+                                 DIS_HTTP_MGR_EVENT_UPDATED};
+const TDisMgrTaskRule kTasks = {"TDisHttpMgr_RevokeRequest", "TDisHttpMgr_CancelAllRequest",
+                                "HTTP manager task revoked; remain=[%d]", TaskIp, RemoveTask, nullptr};
 
 // The end of a task: store and raise, then delete the task. The task is off
 // the list before any event, so a callback that revokes or cancels cannot
@@ -42,11 +47,9 @@ void DisHttpMgr_TaskEventCallback(TDisHttpMgrTask* task, int32_t result, const T
   auto* self = static_cast<TDisHttpMgr*>(mgr);
   Unlink(self, task);
   const TNetAddr ip = task->ip;
-  if (result == DIS_HTTP_MGR_TASK_SUCCEEDED && data != nullptr) {
-    if (TDisHttpMgr_StoreData(self, &ip, data) != KEX_E_OK) RaiseEvent(self, DIS_HTTP_MGR_EVENT_FAILED, &ip, nullptr);
-  } else {
-    RaiseEvent(self, DIS_HTTP_MGR_EVENT_FAILED, &ip, nullptr);
-  }
+  const bool stored = result == DIS_HTTP_MGR_TASK_SUCCEEDED && data != nullptr &&
+                      TDisHttpMgr_StoreData(self, &ip, data) == KEX_E_OK;
+  if (!stored) DisMgrEvents_Raise(self, kEvents, DIS_HTTP_MGR_EVENT_FAILED, &ip, nullptr);
   TDisHttpMgrTask_Delete(task);
   KEX_LOG(KEX_LOG_INFO, "DisHttpMgr_TaskEventCallback", "HTTP manager task remains=[%d]", self->tasks.count);
 }
@@ -89,13 +92,7 @@ void TDisHttpMgr_Delete(TDisHttpMgr* self) {
 }
 
 KEX_RESULT TDisHttpMgr_SetEventCallback(TDisHttpMgr* self, TDisHttpMgrEventCallback callback, void* context) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisHttpMgr_SetEventCallback", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  self->callback = callback;
-  self->context = context;
-  return KEX_E_OK;
+  return DisMgrEvents_Set(self, kEvents, callback, context);
 }
 
 KEX_RESULT TDisHttpMgr_StartRequest(TDisHttpMgr* self, const TNetAddr* ip, uint16_t port) {
@@ -132,33 +129,11 @@ KEX_RESULT TDisHttpMgr_StartRequest(TDisHttpMgr* self, const TNetAddr* ip, uint1
 }
 
 KEX_RESULT TDisHttpMgr_RevokeRequest(TDisHttpMgr* self, const TNetAddr* ip) {
-  if (self == nullptr || ip == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisHttpMgr_RevokeRequest", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  for (ListNode* node = TList_First(&self->tasks); node != nullptr; node = TList_Next(&self->tasks, node)) {
-    TDisHttpMgrTask* task = TaskOf(node);
-    if (TNetAddr_IsEqualIP(&task->ip, ip) != 1) continue;
-    Unlink(self, task);
-    TDisHttpMgrTask_Delete(task);
-    KEX_LOG(KEX_LOG_INFO, "TDisHttpMgr_RevokeRequest", "HTTP manager task revoked; remain=[%d]", self->tasks.count);
-    return KEX_E_OK;
-  }
-  KEX_LOG(KEX_LOG_INFO, "TDisHttpMgr_RevokeRequest", "not found.");
-  return KEX_E_NOTFOUND;
+  return DisMgrTasks_Revoke(self, self != nullptr ? &self->tasks : nullptr, kTasks, ip);
 }
 
 KEX_RESULT TDisHttpMgr_CancelAllRequest(TDisHttpMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisHttpMgr_CancelAllRequest", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  while (ListNode* node = TList_First(&self->tasks)) {
-    TDisHttpMgrTask* task = TaskOf(node);
-    Unlink(self, task);
-    TDisHttpMgrTask_Delete(task);
-  }
-  return KEX_E_OK;
+  return DisMgrTasks_CancelAll(self, self != nullptr ? &self->tasks : nullptr, kTasks);
 }
 
 KEX_RESULT TDisHttpMgr_ClearCache(TDisHttpMgr* self, const TNetAddr* ip) {
@@ -170,32 +145,5 @@ KEX_RESULT TDisHttpMgr_ClearAllCache(TDisHttpMgr* self) {
 }
 
 KEX_RESULT TDisHttpMgr_StoreData(TDisHttpMgr* self, const TNetAddr* ip, const TDisHttpData* data) {
-  if (self == nullptr || ip == nullptr || data == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisHttpMgr_StoreData", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  TDisNetAddrMapEntry* entry = TDisNetAddrMap_Lookup(&self->cache, ip);
-  if (entry == nullptr) {
-    entry = TDisNetAddrMap_Insert(&self->cache, ip);
-    if (entry == nullptr) {
-      KEX_LOG(KEX_LOG_ERROR, "TDisHttpMgr_StoreData", "TDisNetAddrMap_Insert");
-      return KEX_E_GENERIC;
-    }
-    KEX_RESULT rc = TDisNetAddrMapEntry_SetData(entry, data);
-    if (rc != KEX_E_OK) {
-      KEX_LOG(KEX_LOG_ERROR, "TDisHttpMgr_StoreData", "TDisNetAddrMapEntry_SetData");
-      TDisNetAddrMap_RemoveEntry(&self->cache, entry);
-      return rc;
-    }
-    RaiseEvent(self, DIS_HTTP_MGR_EVENT_CREATED, ip, data);
-    return KEX_E_OK;
-  }
-  if (TDisData_IsEqual(TDisNetAddrMapEntry_GetData(entry), data)) return KEX_E_OK;
-  KEX_RESULT rc = TDisNetAddrMapEntry_SetData(entry, data);
-  if (rc != KEX_E_OK) {
-    KEX_LOG(KEX_LOG_ERROR, "TDisHttpMgr_StoreData", "TDisNetAddrMapEntry_SetData");
-    return rc;
-  }
-  RaiseEvent(self, DIS_HTTP_MGR_EVENT_UPDATED, ip, data);
-  return KEX_E_OK;
+  return DisMgrCache_StoreData(self, kStore, kEvents, ip, data);
 }

@@ -17,6 +17,7 @@
 namespace {
 
 const char kServiceList[] = "_services._dns-sd._udp.local";
+const uint8_t kNoMac[6] = {0, 0, 0, 0, 0, 0};
 
 TNetAddr MdnsGroup() {
   TNetAddr group{};
@@ -24,14 +25,10 @@ TNetAddr MdnsGroup() {
   return group;
 }
 
-void SendEvent(TDisMdnsMgr* self, int32_t event, const TNetAddr* ip, const TDisMdnsData* data) {
-  if (self->callback == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisMdnsMgr_SendEvent", "callback function is not set.");
-    return;
-  }
-  const TNetAddr eventIp = *ip;
-  self->callback(event, &eventIp, data, self->context);
-}
+const TDisMgrEventNames kEvents = {"TDisMdnsMgr_SetEventCallback", "invalid argument.", "TDisMdnsMgr_SendEvent",
+                                   "callback function is not set.", nullptr};
+const TDisMgrStoreRule kStore = {"TDisMdnsMgr_StoreData", "mDNS manager created a new entry.", false, nullptr,
+                                 DIS_MDNS_MGR_EVENT_CREATED, DIS_MDNS_MGR_EVENT_UPDATED};
 
 bool WasAsked(const TDisMdnsMgr* self, const TNetAddr* to, const TDnsName* name, uint16_t type) {
   for (ListNode* n = TList_First(&self->asked); n != nullptr; n = TList_Next(&self->asked, n)) {
@@ -84,8 +81,6 @@ bool HasNetAddrInfo(const TDisMdnsMgr* self, const char* function) {
   return self->hasNetAddrInfo;
 }
 
-const uint8_t kNoMac[6] = {0, 0, 0, 0, 0, 0};
-
 }  // namespace
 
 const char* DisMdnsMgrEvent_Name(int32_t event) {
@@ -137,13 +132,7 @@ void TDisMdnsMgr_Delete(TDisMdnsMgr* self) {
 }
 
 KEX_RESULT TDisMdnsMgr_SetEventCallback(TDisMdnsMgr* self, TDisMdnsMgrEventCallback callback, void* context) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisMdnsMgr_SetEventCallback", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  self->callback = callback;
-  self->context = context;
-  return KEX_E_OK;
+  return DisMgrEvents_Set(self, kEvents, callback, context);
 }
 
 KEX_RESULT TDisMdnsMgr_SetNetAddrInfo(TDisMdnsMgr* self, const TNetAddr* localAddr, const TNetAddr* subnetMask) {
@@ -249,35 +238,19 @@ KEX_RESULT TDisMdnsMgr_StoreData(TDisMdnsMgr* self, const TDisMdnsData* data) {
     return KEX_E_INVAL;
   }
   TDisNetAddrMapEntry* entry = TDisNetAddrMap_Lookup(&self->cache, &data->ip);
-  if (entry == nullptr) {
-    entry = TDisNetAddrMap_Insert(&self->cache, &data->ip);
-    if (entry == nullptr || TDisNetAddrMapEntry_SetData(entry, data) != KEX_E_OK) {
-      KEX_LOG(KEX_LOG_ERROR, "TDisMdnsMgr_StoreData", "TDisNetAddrMap_Insert");
-      if (entry != nullptr) TDisNetAddrMap_RemoveEntry(&self->cache, entry);
-      return KEX_E_GENERIC;
-    }
-    KEX_LOG(KEX_LOG_INFO, "TDisMdnsMgr_StoreData", "mDNS manager created a new entry.");
-    SendEvent(self, DIS_MDNS_MGR_EVENT_CREATED, &data->ip, data);
-    return KEX_E_OK;
+  auto* cached = entry != nullptr ? static_cast<const TDisMdnsData*>(TDisNetAddrMapEntry_GetData(entry)) : nullptr;
+  if (cached == nullptr) return DisMgrCache_StoreData(self, kStore, kEvents, &data->ip, data);
+  // The facts heard before stay: the entry holds their union, and a store
+  // that adds nothing is equal to it (no event).
+  TDisMdnsData* merged = DisMdnsData_NewCP(cached);
+  if (merged == nullptr || TDisMdnsData_Merge(merged, data, nullptr) != KEX_E_OK) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisMdnsMgr_StoreData", "TDisMdnsData_Merge");
+    if (merged != nullptr) TDisMdnsData_Delete(merged);
+    return KEX_E_GENERIC;
   }
-  auto* cached = static_cast<const TDisMdnsData*>(TDisNetAddrMapEntry_GetData(entry));
-  TDisMdnsData* merged = cached != nullptr ? DisMdnsData_NewCP(cached) : DisMdnsData_New(&data->ip);
-  bool changed = false;
-  KEX_RESULT result = merged != nullptr ? TDisMdnsData_Merge(merged, data, &changed) : KEX_E_GENERIC;
-  if (result == KEX_E_OK && std::memcmp(data->mac, kNoMac, 6) != 0 && std::memcmp(merged->mac, data->mac, 6) != 0) {
-    TDisMdnsData_SetMacAddr(merged, data->mac);
-    changed = true;
-  }
-  if (result == KEX_E_OK && changed) {
-    // On a failed copy the previous facts stay and no event is sent.
-    result = TDisNetAddrMapEntry_SetData(entry, merged);
-    if (result == KEX_E_OK) {
-      KEX_LOG(KEX_LOG_INFO, "TDisMdnsMgr_StoreData", "mDNS data changed. update data.");
-      SendEvent(self, DIS_MDNS_MGR_EVENT_UPDATED, &data->ip, merged);
-    }
-  }
-  if (merged != nullptr) TDisMdnsData_Delete(merged);
-  if (result != KEX_E_OK) KEX_LOG(KEX_LOG_ERROR, "TDisMdnsMgr_StoreData", "TDisMdnsData_Merge");
+  if (std::memcmp(data->mac, kNoMac, 6) != 0) TDisMdnsData_SetMacAddr(merged, data->mac);
+  const KEX_RESULT result = DisMgrCache_StoreData(self, kStore, kEvents, &data->ip, merged);
+  TDisMdnsData_Delete(merged);
   return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include "dis/base/kex_log.h"
 #include "dis/mgr/mgr_cache.h"
+#include "dis/mgr/mgr_tasks.h"
 
 namespace {
 
@@ -15,17 +16,6 @@ const char* const kEventNames[] = {"DIS_NBNS_MGR_EVENT_CREATED", "DIS_NBNS_MGR_E
 bool IsIpAddr(const TNetAddr* ip) {
   return ip != nullptr && (ip->type == KEX_NETADDR_IPV4 || ip->type == KEX_NETADDR_IPV6);
 }
-
-void RaiseEvent(TDisNbnsMgr* self, int32_t event, const TNetAddr* ip, const TDisNbnsData* data) {
-  if (self->callback == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisNbnsMgr_RaiseEvent", "callback function is not set.");
-    return;
-  }
-  KEX_LOG(KEX_LOG_INFO, "TDisNbnsMgr_RaiseEvent", "event=[%s]", DisNbnsMgrEvent_Name(event));
-  self->callback(event, ip, data, self->context);
-}
-
-TDisNbnsMgrTask* TaskOf(const ListNode* node) { return static_cast<TDisNbnsMgrTask*>(node->item); }
 
 void TaskDelete(TDisNbnsMgrTask* task) {
   if (task->handle != nullptr) {
@@ -43,6 +33,21 @@ void Unlink(TDisNbnsMgr* self, TDisNbnsMgrTask* task) {
   task->node = nullptr;
 }
 
+const TNetAddr* TaskIp(const void* task) { return &static_cast<const TDisNbnsMgrTask*>(task)->ip; }
+
+bool RemoveTask(void* mgr, void* task) {
+  Unlink(static_cast<TDisNbnsMgr*>(mgr), static_cast<TDisNbnsMgrTask*>(task));
+  TaskDelete(static_cast<TDisNbnsMgrTask*>(task));
+  return false;
+}
+
+const TDisMgrEventNames kEvents = {"TDisNbnsMgr_SetEventCallback", "invalid argument.", "TDisNbnsMgr_RaiseEvent",
+                                   "callback function is not set.", DisNbnsMgrEvent_Name};
+const TDisMgrStoreRule kStore = {"TDisNbnsMgr_StoreData", nullptr, false, nullptr, DIS_NBNS_MGR_EVENT_CREATED,
+                                 DIS_NBNS_MGR_EVENT_UPDATED};
+const TDisMgrTaskRule kTasks = {"TDisNbnsMgr_RevokeRequest", "TDisNbnsMgr_CancelAllRequest",
+                                "NBNS manager task revoked; remain=[%d]", TaskIp, RemoveTask, nullptr};
+
 // The end of a task: the task is off the list before any event, then deleted.
 void DisNbnsMgr_TaskEventCallback(TDisNbnsMgrTask* task, const TDisNbnsData* data, void* mgr) {
   auto* self = static_cast<TDisNbnsMgr*>(mgr);
@@ -50,9 +55,9 @@ void DisNbnsMgr_TaskEventCallback(TDisNbnsMgrTask* task, const TDisNbnsData* dat
   const TNetAddr ip = task->ip;
   if (data == nullptr) {
     KEX_LOG(KEX_LOG_INFO, "DisNbnsMgr_TaskEventCallback", "NbnsData is nil.");
-    RaiseEvent(self, DIS_NBNS_MGR_EVENT_FAILED, &ip, nullptr);
+    DisMgrEvents_Raise(self, kEvents, DIS_NBNS_MGR_EVENT_FAILED, &ip, nullptr);
   } else if (TDisNbnsMgr_StoreData(self, &ip, data) != KEX_E_OK) {
-    RaiseEvent(self, DIS_NBNS_MGR_EVENT_FAILED, &ip, nullptr);
+    DisMgrEvents_Raise(self, kEvents, DIS_NBNS_MGR_EVENT_FAILED, &ip, nullptr);
   }
   TaskDelete(task);
   KEX_LOG(KEX_LOG_INFO, "DisNbnsMgr_TaskEventCallback", "NBNS manager task remains=[%d]", self->tasks.count);
@@ -119,13 +124,7 @@ void TDisNbnsMgr_Delete(TDisNbnsMgr* self) {
 }
 
 KEX_RESULT TDisNbnsMgr_SetEventCallback(TDisNbnsMgr* self, TDisNbnsMgrEventCallback callback, void* context) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisNbnsMgr_SetEventCallback", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  self->callback = callback;
-  self->context = context;
-  return KEX_E_OK;
+  return DisMgrEvents_Set(self, kEvents, callback, context);
 }
 
 KEX_RESULT TDisNbnsMgr_SetLocalAddrInfo(TDisNbnsMgr* self, const TNetAddr* addr) {
@@ -185,33 +184,11 @@ KEX_RESULT TDisNbnsMgr_StartRequest(TDisNbnsMgr* self, const TNetAddr* ip) {
 }
 
 KEX_RESULT TDisNbnsMgr_RevokeRequest(TDisNbnsMgr* self, const TNetAddr* ip) {
-  if (self == nullptr || ip == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisNbnsMgr_RevokeRequest", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  for (ListNode* node = TList_First(&self->tasks); node != nullptr; node = TList_Next(&self->tasks, node)) {
-    TDisNbnsMgrTask* task = TaskOf(node);
-    if (TNetAddr_IsEqualIP(&task->ip, ip) != 1) continue;
-    Unlink(self, task);
-    TaskDelete(task);
-    KEX_LOG(KEX_LOG_INFO, "TDisNbnsMgr_RevokeRequest", "NBNS manager task revoked; remain=[%d]", self->tasks.count);
-    return KEX_E_OK;
-  }
-  KEX_LOG(KEX_LOG_INFO, "TDisNbnsMgr_RevokeRequest", "not found.");
-  return KEX_E_NOTFOUND;
+  return DisMgrTasks_Revoke(self, self != nullptr ? &self->tasks : nullptr, kTasks, ip);
 }
 
 KEX_RESULT TDisNbnsMgr_CancelAllRequest(TDisNbnsMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisNbnsMgr_CancelAllRequest", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  while (ListNode* node = TList_First(&self->tasks)) {
-    TDisNbnsMgrTask* task = TaskOf(node);
-    Unlink(self, task);
-    TaskDelete(task);
-  }
-  return KEX_E_OK;
+  return DisMgrTasks_CancelAll(self, self != nullptr ? &self->tasks : nullptr, kTasks);
 }
 
 KEX_RESULT TDisNbnsMgr_ClearCache(TDisNbnsMgr* self, const TNetAddr* ip) {
@@ -223,32 +200,5 @@ KEX_RESULT TDisNbnsMgr_ClearAllCache(TDisNbnsMgr* self) {
 }
 
 KEX_RESULT TDisNbnsMgr_StoreData(TDisNbnsMgr* self, const TNetAddr* ip, const TDisNbnsData* data) {
-  if (self == nullptr || ip == nullptr || data == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisNbnsMgr_StoreData", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  TDisNetAddrMapEntry* entry = TDisNetAddrMap_Lookup(&self->cache, ip);
-  if (entry == nullptr) {
-    entry = TDisNetAddrMap_Insert(&self->cache, ip);
-    if (entry == nullptr) {
-      KEX_LOG(KEX_LOG_ERROR, "TDisNbnsMgr_StoreData", "TDisNetAddrMap_Insert");
-      return KEX_E_GENERIC;
-    }
-    KEX_RESULT rc = TDisNetAddrMapEntry_SetData(entry, data);
-    if (rc != KEX_E_OK) {
-      KEX_LOG(KEX_LOG_ERROR, "TDisNbnsMgr_StoreData", "TDisNetAddrMapEntry_SetData");
-      TDisNetAddrMap_RemoveEntry(&self->cache, entry);
-      return rc;
-    }
-    RaiseEvent(self, DIS_NBNS_MGR_EVENT_CREATED, ip, data);
-    return KEX_E_OK;
-  }
-  if (TDisData_IsEqual(TDisNetAddrMapEntry_GetData(entry), data)) return KEX_E_OK;
-  KEX_RESULT rc = TDisNetAddrMapEntry_SetData(entry, data);
-  if (rc != KEX_E_OK) {
-    KEX_LOG(KEX_LOG_ERROR, "TDisNbnsMgr_StoreData", "TDisNetAddrMapEntry_SetData");
-    return rc;
-  }
-  RaiseEvent(self, DIS_NBNS_MGR_EVENT_UPDATED, ip, data);
-  return KEX_E_OK;
+  return DisMgrCache_StoreData(self, kStore, kEvents, ip, data);
 }

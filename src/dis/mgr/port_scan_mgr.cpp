@@ -7,6 +7,8 @@
 
 #include "dis/base/kex_log.h"
 #include "dis/base/peer_adapter_map.h"
+#include "dis/mgr/mgr_events.h"
+#include "dis/mgr/mgr_tasks.h"
 
 namespace {
 
@@ -36,8 +38,14 @@ bool MayStart(const TDisPortScanMgr* self, const TDisPortScanMgrTask* task) {
 }
 
 void RemoveTask(TDisPortScanMgr* self, TDisPortScanMgrTask* task);
+
+const TDisMgrEventNames kEvents = {"TDisPortScanMgr_SetEventCallback", "invalid argument.",
+                                   "TDisPortScanMgr_RaiseEvent", "callback function is not set", nullptr};
+
 void RaiseEvent(TDisPortScanMgr* self, int32_t event, const TNetAddr* ip, const TDisPortState* state,
-                const TDisPortScanData* data);
+                const TDisPortScanData* data) {
+  DisMgrEvents_Raise(self, kEvents, event, ip, state, data);
+}
 
 // Starts the waiting scans that may start now, oldest first.
 void AdmitWaiting(TDisPortScanMgr* self) {
@@ -64,14 +72,21 @@ void RemoveTask(TDisPortScanMgr* self, TDisPortScanMgrTask* task) {
   TDisPortScanMgrTask_Delete(task);
 }
 
-void RaiseEvent(TDisPortScanMgr* self, int32_t event, const TNetAddr* ip, const TDisPortState* state,
-                const TDisPortScanData* data) {
-  if (self->callback == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisPortScanMgr_RaiseEvent", "callback function is not set");
-    return;
-  }
-  self->callback(event, ip, state, data, self->context);
+const TNetAddr* TaskIp(const void* task) { return &static_cast<const TDisPortScanMgrTask*>(task)->targetAddr; }
+
+// A revoked suspect that was probing frees a place: waiting scans are admitted
+// once the revoke is logged.
+bool RevokeTask(void* mgr, void* item) {
+  auto* task = static_cast<TDisPortScanMgrTask*>(item);
+  const bool wasSuspect = task->cls == DIS_PORTSCAN_CLASS_SUSPECT && task->started;
+  RemoveTask(static_cast<TDisPortScanMgr*>(mgr), task);
+  return wasSuspect;
 }
+
+void AdmitAfterRevoke(void* mgr) { AdmitWaiting(static_cast<TDisPortScanMgr*>(mgr)); }
+
+const TDisMgrTaskRule kTasks = {"TDisPortScanMgr_RevokeRequest", "TDisPortScanMgr_CancelAllTask",
+                                "portscan manager task remains=[%d]", TaskIp, RevokeTask, AdmitAfterRevoke};
 
 // DisPortScanMgr_TaskEventCallback: a port's state is passed on; at the end of
 // a scan the task leaves the list before the event and is deleted after it.
@@ -142,13 +157,7 @@ void TDisPortScanMgr_Delete(TDisPortScanMgr* self) {
 
 KEX_RESULT TDisPortScanMgr_SetEventCallback(TDisPortScanMgr* self, TDisPortScanMgrEventCallback callback,
                                             void* context) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisPortScanMgr_SetEventCallback", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  self->callback = callback;
-  self->context = context;
-  return KEX_E_OK;
+  return DisMgrEvents_Set(self, kEvents, callback, context);
 }
 
 KEX_RESULT TDisPortScanMgr_UpdateLocalMacAddr(TDisPortScanMgr* self, const char* nicId) {
@@ -323,29 +332,11 @@ void TDisPortScanMgr_SetScannerFactoryForTest(TDisPortScanMgr* self, TDisPortSca
 }
 
 KEX_RESULT TDisPortScanMgr_RevokeRequest(TDisPortScanMgr* self, const TNetAddr* ip) {
-  if (self == nullptr || ip == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisPortScanMgr_RevokeRequest", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  TDisPortScanMgrTask* task = FindTask(self, ip);
-  if (task == nullptr) {
-    KEX_LOG(KEX_LOG_INFO, "TDisPortScanMgr_RevokeRequest", "not found.");
-    return KEX_E_NOTFOUND;
-  }
-  const bool wasSuspect = task->cls == DIS_PORTSCAN_CLASS_SUSPECT && task->started;
-  RemoveTask(self, task);
-  KEX_LOG(KEX_LOG_INFO, "TDisPortScanMgr_RevokeRequest", "portscan manager task remains=[%d]", self->tasks.count);
-  if (wasSuspect) AdmitWaiting(self);
-  return KEX_E_OK;
+  return DisMgrTasks_Revoke(self, self != nullptr ? &self->tasks : nullptr, kTasks, ip);
 }
 
 KEX_RESULT TDisPortScanMgr_CancelAllTask(TDisPortScanMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisPortScanMgr_CancelAllTask", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  while (ListNode* node = TList_First(&self->tasks)) RemoveTask(self, TaskOf(node));
-  return KEX_E_OK;
+  return DisMgrTasks_CancelAll(self, self != nullptr ? &self->tasks : nullptr, kTasks);
 }
 
 KEX_RESULT TDisPortScanMgr_ClearCache(TDisPortScanMgr* self, const TNetAddr* ip) {

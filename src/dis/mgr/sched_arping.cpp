@@ -6,18 +6,18 @@
 #include <cstdlib>
 
 #include "dis/base/kex_log.h"
+#include "dis/mgr/mgr_events.h"
 #include "dis/base/net_util.h"
 
 namespace {
 
 TDisSchedArpingTask* TaskOf(ListNode* node) { return TGenericList_Item<TDisSchedArpingTask>(node); }
 
+const TDisMgrEventNames kEvents = {"TDisSchedArping_SetEventCallback", "invalid argument.",
+                                   "TDisSchedArping_SendEvent", "event callback function is not set.", nullptr};
+
 void SendEvent(TDisSchedArping* self, int32_t event, const TNetAddr* ip, const uint8_t* mac) {
-  if (self->callback == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSchedArping_SendEvent", "event callback function is not set.");
-    return;
-  }
-  self->callback(event, ip, mac, self->context);
+  DisMgrEvents_Raise(self, kEvents, event, ip, mac);
 }
 
 // Back to INACTIVE before the event goes out, so that its callback may start
@@ -127,13 +127,7 @@ void TDisSchedArping_Delete(TDisSchedArping* self) {
 
 KEX_RESULT TDisSchedArping_SetEventCallback(TDisSchedArping* self, TDisSchedArpingEventCallback callback,
                                             void* context) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSchedArping_SetEventCallback", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  self->callback = callback;
-  self->context = context;
-  return KEX_E_OK;
+  return DisMgrEvents_Set(self, kEvents, callback, context);
 }
 
 KEX_RESULT TDisSchedArping_SetNetAddrInfo(TDisSchedArping* self, const TNetAddr* localAddr,

@@ -35,14 +35,18 @@ void LogSmbData(const char* when, const TDisSmbData* d) {
           static_cast<int32_t>(d->serverType));
 }
 
-void SendEvent(TDisSmbMgr* self, int32_t event, const TNetAddr* ip, const TDisSmbData* data) {
-  if (self->callback == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_SendEvent", "callback function is not set.");
-    return;
-  }
-  const TNetAddr eventIp = *ip;
-  self->callback(event, &eventIp, data, self->context);
+void LogChange(const TDisData* cached, const TDisData* data) {
+  KEX_LOG(KEX_LOG_INFO, "TDisSmbMgr_StoreData", "SMB data changed. update data.");
+  if (cached != nullptr) LogSmbData("before", static_cast<const TDisSmbData*>(cached));
+  LogSmbData("after", static_cast<const TDisSmbData*>(data));
 }
+
+const TDisMgrEventNames kEvents = {"TDisSmbMgr_SetEventCallback", "invalid argument.", "TDisSmbMgr_SendEvent",
+                                   "callback function is not set.", nullptr};
+// A later announcement that differs replaces the cached one; on a failed copy
+// the previous record stays and no event is sent.
+const TDisMgrStoreRule kStore = {"TDisSmbMgr_StoreData", "SMB manager created a new entry.", false, LogChange,
+                                 DIS_SMB_MGR_EVENT_CREATED, DIS_SMB_MGR_EVENT_UPDATED};
 
 }  // namespace
 
@@ -86,13 +90,7 @@ void TDisSmbMgr_Delete(TDisSmbMgr* self) {
 }
 
 KEX_RESULT TDisSmbMgr_SetEventCallback(TDisSmbMgr* self, TDisSmbMgrEventCallback callback, void* context) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_SetEventCallback", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  self->callback = callback;
-  self->context = context;
-  return KEX_E_OK;
+  return DisMgrEvents_Set(self, kEvents, callback, context);
 }
 
 KEX_RESULT TDisSmbMgr_SetNetAddrInfo(TDisSmbMgr* self, const TNetAddr* localAddr, const TNetAddr* subnetMask) {
@@ -149,40 +147,7 @@ KEX_RESULT TDisSmbMgr_ClearAllCache(TDisSmbMgr* self) {
 }
 
 KEX_RESULT TDisSmbMgr_StoreData(TDisSmbMgr* self, const TDisSmbData* data) {
-  if (self == nullptr || data == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_StoreData", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  const TNetAddr* ip = &data->ip;
-  TDisNetAddrMapEntry* entry = TDisNetAddrMap_Lookup(&self->cache, ip);
-  if (entry == nullptr) {
-    entry = TDisNetAddrMap_Insert(&self->cache, ip);
-    if (entry == nullptr) {
-      KEX_LOG(KEX_LOG_ERROR, "TDisSmbMgr_StoreData", "TDisNetAddrMap_Insert");
-      return KEX_E_GENERIC;
-    }
-    KEX_LOG(KEX_LOG_INFO, "TDisSmbMgr_StoreData", "SMB manager created a new entry.");
-    if (TDisNetAddrMapEntry_SetData(entry, data) != KEX_E_OK) {
-      KEX_LOG(KEX_LOG_ERROR, "TDisSmbMgr_StoreData", "TDisNetAddrMapEntry_SetData");
-      TDisNetAddrMap_RemoveEntry(&self->cache, entry);
-      return KEX_E_GENERIC;
-    }
-    entry->createTime = entry->updateTime;
-    SendEvent(self, DIS_SMB_MGR_EVENT_CREATED, ip, data);
-    return KEX_E_OK;
-  }
-  const TDisData* cached = TDisNetAddrMapEntry_GetData(entry);
-  if (TDisData_IsEqual(cached, data)) return KEX_E_OK;
-  KEX_LOG(KEX_LOG_INFO, "TDisSmbMgr_StoreData", "SMB data changed. update data.");
-  if (cached != nullptr) LogSmbData("before", static_cast<const TDisSmbData*>(cached));
-  LogSmbData("after", data);
-  // On a failed copy the previous record stays and no event is sent.
-  if (TDisNetAddrMapEntry_SetData(entry, data) != KEX_E_OK) {
-    KEX_LOG(KEX_LOG_ERROR, "TDisSmbMgr_StoreData", "TDisNetAddrMapEntry_SetData");
-    return KEX_E_GENERIC;
-  }
-  SendEvent(self, DIS_SMB_MGR_EVENT_UPDATED, ip, data);
-  return KEX_E_OK;
+  return DisMgrCache_StoreData(self, kStore, kEvents, data != nullptr ? &data->ip : nullptr, data);
 }
 
 void DisSmbMgr_PacketEventCallback(const TDisData* data, void* context) {

@@ -3,6 +3,7 @@
 #include "dis/mgr/snmp_finder.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "dis/base/kex_log.h"
 #include "dis/proto/net_broadcast_task.h"
@@ -17,6 +18,18 @@ ListNode* RequestOf(const TDisSnmpFinder* finder, const ListNode* broadcast) {
     if (TGenericList_Item<TDisSnmpFinderRequest>(n)->broadcast == broadcast) return n;
   }
   return nullptr;
+}
+
+// True the first time an agent answers a request: the probe is sent more than
+// once, so an agent normally answers each copy.
+bool FirstAnswerOf(TDisSnmpFinderRequest* item, const TNetAddr* from) {
+  uint32_t agent = 0;
+  std::memcpy(&agent, from->address, sizeof agent);
+  for (int32_t i = 0; i < item->answeredCount; ++i) {
+    if (item->answered[i] == agent) return false;
+  }
+  if (item->answeredCount < DIS_SNMP_FINDER_AGENTS_REMEMBERED) item->answered[item->answeredCount++] = agent;
+  return true;
 }
 
 }  // namespace
@@ -67,7 +80,9 @@ ListNode* TDisSnmpFinder_StartFind(TDisSnmpFinder* finder, const TNetAddr* local
     KEX_LOG(KEX_LOG_WARN, "TDisSnmpFinder_StartFind", "Invalid argument.");
     return nullptr;
   }
-  TDisSnmpFinderRequest fresh{callback, owner, nullptr};
+  TDisSnmpFinderRequest fresh{};
+  fresh.callback = callback;
+  fresh.owner = owner;
   ListNode* request = TGenericList_Append(&finder->requests, &fresh);
   if (request == nullptr) {
     KEX_LOG(KEX_LOG_ERROR, "TDisSnmpFinder_StartFind", "TGenericList_Append");
@@ -100,14 +115,16 @@ void DisSnmpFinder_BroadcastCallback(int32_t event, ListNode* handle, const TNet
   auto* finder = static_cast<TDisSnmpFinder*>(callbackData);
   ListNode* request = RequestOf(finder, handle);
   if (request == nullptr) return;  // cancelled meanwhile
-  const TDisSnmpFinderRequest item = *TGenericList_Item<TDisSnmpFinderRequest>(request);
+  auto* stored = TGenericList_Item<TDisSnmpFinderRequest>(request);
+  const TDisSnmpFinderCallback callback = stored->callback;
+  void* const owner = stored->owner;
   switch (event) {
     case NET_BROADCAST_EVENT_RECEIVED:
-      if (from != nullptr) item.callback(DIS_SNMP_FINDER_EVENT_FOUND, request, from, port, item.owner);
+      if (from != nullptr && FirstAnswerOf(stored, from)) callback(DIS_SNMP_FINDER_EVENT_FOUND, request, from, port, owner);
       return;
     case NET_BROADCAST_EVENT_DONE:
       TGenericList_Remove(&finder->requests, request);  // the broadcast task ends with this event
-      item.callback(DIS_SNMP_FINDER_EVENT_DONE, request, nullptr, 0, item.owner);
+      callback(DIS_SNMP_FINDER_EVENT_DONE, request, nullptr, 0, owner);
       return;
     case NET_BROADCAST_EVENT_FAILED: {
       // A failed receive is reported too, but the collection goes on: only a
@@ -118,7 +135,7 @@ void DisSnmpFinder_BroadcastCallback(int32_t event, ListNode* handle, const TNet
         return;
       }
       TGenericList_Remove(&finder->requests, request);
-      item.callback(DIS_SNMP_FINDER_EVENT_FAILED, request, nullptr, 0, item.owner);
+      callback(DIS_SNMP_FINDER_EVENT_FAILED, request, nullptr, 0, owner);
       return;
     }
     default: return;

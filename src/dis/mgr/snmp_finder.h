@@ -1,6 +1,6 @@
 // TDisSnmpFinder: finds SNMP agents by broadcasting one SNMP request to UDP port
-// 161 (the network broadcast engine) and reporting every agent that answers
-// during the listening time.
+// 161 (the network broadcast engine, which sends it a few times) and reporting
+// every agent that answers during the listening time, once.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@ const char* DisSnmpFinderEvent_Name(int32_t event);  // "DIS_SNMP_FINDER_EVENT_<
 enum : int32_t {
   DIS_SNMP_FINDER_PORT = 161,
   DIS_SNMP_FINDER_LISTEN_TIME_MS = 30000,
+  DIS_SNMP_FINDER_AGENTS_REMEMBERED = 256,  // answers from more agents are reported each time
 };
 
 // (event, request handle, agent IP or null, agent port, owner). After DONE or
@@ -31,6 +32,8 @@ struct TDisSnmpFinderRequest {
   TDisSnmpFinderCallback callback;
   void* owner;
   ListNode* broadcast;  // the broadcast task handle
+  uint32_t answered[DIS_SNMP_FINDER_AGENTS_REMEMBERED];  // IPv4 agents reported, network order
+  int32_t answeredCount;
 };
 
 struct TDisSnmpFinder {

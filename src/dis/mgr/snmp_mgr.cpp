@@ -17,12 +17,11 @@ const char* const kEventNames[] = {"DIS_SNMP_MGR_EVENT_ENTRY_CREATED", "DIS_SNMP
 
 uint32_t Pix(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
+const TDisMgrEventNames kEvents = {"TDisSnmpMgr_SetEventCallback", "Invalid argument.", "TDisSnmpMgr_NotifyEvent",
+                                   "callback function is not set.", nullptr};
+
 void Notify(TDisSnmpMgr* self, int32_t event, const TNetAddr* ip, const TDisSnmpData* data) {
-  if (self->callback == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSnmpMgr_NotifyEvent", "callback function is not set.");
-    return;
-  }
-  self->callback(event, ip, data, self->context);
+  DisMgrEvents_Raise(self, kEvents, event, ip, data);
 }
 
 void DeleteTask(TDisSnmpMgrTask* task) {
@@ -203,13 +202,7 @@ void TDisSnmpMgr_Delete(TDisSnmpMgr* self) {
 }
 
 KEX_RESULT TDisSnmpMgr_SetEventCallback(TDisSnmpMgr* self, TDisSnmpMgrEventCallback callback, void* context) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSnmpMgr_SetEventCallback", "Invalid argument.");
-    return KEX_E_INVAL;
-  }
-  self->callback = callback;
-  self->context = context;
-  return KEX_E_OK;
+  return DisMgrEvents_Set(self, kEvents, callback, context);
 }
 
 KEX_RESULT TDisSnmpMgr_SetLocalAddr(TDisSnmpMgr* self, const TNetAddr* addr) {

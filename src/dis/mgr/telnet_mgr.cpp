@@ -12,6 +12,8 @@
 
 #include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
+#include "dis/mgr/mgr_events.h"
+#include "dis/mgr/mgr_tasks.h"
 
 namespace {
 
@@ -21,8 +23,6 @@ const char* const kEventNames[] = {"DIS_TELNET_MGR_EVENT_CREATED", "DIS_TELNET_M
 bool IsIpAddr(const TNetAddr* ip) {
   return ip != nullptr && (ip->type == KEX_NETADDR_IPV4 || ip->type == KEX_NETADDR_IPV6);
 }
-
-TDisTelnetMgrTask* TaskOf(const ListNode* node) { return static_cast<TDisTelnetMgrTask*>(node->item); }
 
 void TaskCancel(TDisTelnetMgrTask* task) {
   if (task->endTimer != nullptr) {
@@ -48,14 +48,19 @@ void Unlink(TDisTelnetMgr* self, TDisTelnetMgrTask* task) {
   task->node = nullptr;
 }
 
-void RaiseEvent(TDisTelnetMgr* self, int32_t event, const TNetAddr* ip, uint16_t port, const TDisData* data) {
-  if (self->callback == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisTelnetMgr_RaiseEvent", "callback function is not set.");
-    return;
-  }
-  KEX_LOG(KEX_LOG_INFO, "TDisTelnetMgr_RaiseEvent", "event=[%s]", DisTelnetMgrEvent_Name(event));
-  self->callback(event, ip, port, data, self->context);
+const TNetAddr* TaskIp(const void* task) { return &static_cast<const TDisTelnetMgrTask*>(task)->ip; }
+
+bool RemoveTask(void* mgr, void* task) {
+  Unlink(static_cast<TDisTelnetMgr*>(mgr), static_cast<TDisTelnetMgrTask*>(task));
+  TaskDelete(static_cast<TDisTelnetMgrTask*>(task));
+  return false;
 }
+
+const TDisMgrEventNames kEvents = {"TDisTelnetMgr_SetEventCallback", "invalid argument.",
+                                   "TDisTelnetMgr_RaiseEvent", "callback function is not set.",
+                                   DisTelnetMgrEvent_Name};
+const TDisMgrTaskRule kTasks = {"TDisTelnetMgr_RevokeRequest", "TDisTelnetMgr_CancelAllRequest",
+                                "TELNET tasks remain=[%d]", TaskIp, RemoveTask, nullptr};
 
 // The end of a task: its connection closed, off the list, the event, deleted.
 void TaskEnd(TDisTelnetMgrTask* task, bool success) {
@@ -64,9 +69,10 @@ void TaskEnd(TDisTelnetMgrTask* task, bool success) {
   Unlink(self, task);
   const TNetAddr ip = task->ip;
   if (success) {
-    RaiseEvent(self, DIS_TELNET_MGR_EVENT_CREATED, &ip, task->port, task->data);
+    DisMgrEvents_Raise(self, kEvents, DIS_TELNET_MGR_EVENT_CREATED, &ip, task->port,
+                       static_cast<const TDisData*>(task->data));
   } else {
-    RaiseEvent(self, DIS_TELNET_MGR_EVENT_FAILED, &ip, task->port, nullptr);
+    DisMgrEvents_Raise(self, kEvents, DIS_TELNET_MGR_EVENT_FAILED, &ip, task->port, nullptr);
   }
   TaskDelete(task);
   KEX_LOG(KEX_LOG_INFO, "DisTelnetMgr_TaskEventCallback", "TELNET tasks remain=[%d]", self->tasks.count);
@@ -222,13 +228,7 @@ void TDisTelnetMgr_Delete(TDisTelnetMgr* self) {
 }
 
 KEX_RESULT TDisTelnetMgr_SetEventCallback(TDisTelnetMgr* self, TDisTelnetMgrEventCallback callback, void* context) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisTelnetMgr_SetEventCallback", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  self->callback = callback;
-  self->context = context;
-  return KEX_E_OK;
+  return DisMgrEvents_Set(self, kEvents, callback, context);
 }
 
 KEX_RESULT TDisTelnetMgr_SetLocalAddr(TDisTelnetMgr* self, const TNetAddr* addr) {
@@ -305,33 +305,11 @@ KEX_RESULT TDisTelnetMgr_StartRequest(TDisTelnetMgr* self, const TNetAddr* ip, u
 }
 
 KEX_RESULT TDisTelnetMgr_RevokeRequest(TDisTelnetMgr* self, const TNetAddr* ip) {
-  if (self == nullptr || ip == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisTelnetMgr_RevokeRequest", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  for (ListNode* node = TList_First(&self->tasks); node != nullptr; node = TList_Next(&self->tasks, node)) {
-    TDisTelnetMgrTask* task = TaskOf(node);
-    if (TNetAddr_IsEqualIP(&task->ip, ip) != 1) continue;
-    Unlink(self, task);
-    TaskDelete(task);
-    KEX_LOG(KEX_LOG_INFO, "TDisTelnetMgr_RevokeRequest", "TELNET tasks remain=[%d]", self->tasks.count);
-    return KEX_E_OK;
-  }
-  KEX_LOG(KEX_LOG_INFO, "TDisTelnetMgr_RevokeRequest", "not found.");
-  return KEX_E_NOTFOUND;
+  return DisMgrTasks_Revoke(self, self != nullptr ? &self->tasks : nullptr, kTasks, ip);
 }
 
 KEX_RESULT TDisTelnetMgr_CancelAllRequest(TDisTelnetMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisTelnetMgr_CancelAllRequest", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  while (ListNode* node = TList_First(&self->tasks)) {
-    TDisTelnetMgrTask* task = TaskOf(node);
-    Unlink(self, task);
-    TaskDelete(task);
-  }
-  return KEX_E_OK;
+  return DisMgrTasks_CancelAll(self, self != nullptr ? &self->tasks : nullptr, kTasks);
 }
 
 KEX_RESULT TDisTelnetMgr_ClearAllCache(TDisTelnetMgr* self) {

@@ -12,6 +12,7 @@
 
 #include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
+#include "dis/mgr/mgr_events.h"
 #include "dis/base/tstring.h"
 
 namespace {
@@ -21,12 +22,11 @@ const char* const kEventNames[] = {"DIS_UPNP_MGR_EVENT_ENTRY_CREATED", "DIS_UPNP
 
 uint32_t Pix(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
+const TDisMgrEventNames kEvents = {"TDisUpnpMgr_SetEventCallback", "Invalid argument.", "TDisUpnpMgr_NotifyEvent",
+                                   "callback function is not set.", nullptr};
+
 void Notify(TDisUpnpMgr* self, int32_t event, const TNetAddr* ip, const TDisUpnpData* data) {
-  if (self->callback == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisUpnpMgr_NotifyEvent", "callback function is not set.");
-    return;
-  }
-  self->callback(event, ip, data, self->context);
+  DisMgrEvents_Raise(self, kEvents, event, ip, data);
 }
 
 TList* ListOf(TDisUpnpMgr* self, bool active) { return active ? &self->activeTasks : &self->passiveTasks; }
@@ -125,13 +125,7 @@ void TDisUpnpMgr_Delete(TDisUpnpMgr* self) {
 }
 
 KEX_RESULT TDisUpnpMgr_SetEventCallback(TDisUpnpMgr* self, TDisUpnpMgrEventCallback callback, void* context) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisUpnpMgr_SetEventCallback", "Invalid argument.");
-    return KEX_E_INVAL;
-  }
-  self->callback = callback;
-  self->context = context;
-  return KEX_E_OK;
+  return DisMgrEvents_Set(self, kEvents, callback, context);
 }
 
 KEX_RESULT TDisUpnpMgr_SetLocalAddr(TDisUpnpMgr* self, const TNetAddr* addr) {

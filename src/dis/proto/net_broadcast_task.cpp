@@ -157,6 +157,8 @@ KEX_RESULT DoSend(TNetBroadcastTask* task, ListNode* handle) {
   int n = kexUdpSendToPeer(task->sock, task->datagram->data, task->datagram->size, &broadcast,
                            task->port);
   if (n >= 0) {
+    task->sends = 1;
+    task->lastSendTime = kexGetTickCountPeer();
     TNetBroadcastTask_SetState(task, NET_BROADCAST_TASK_STAT_SENT);
   } else if (n == KEX_E_IOSLEEP) {
     TNetBroadcastTask_SetState(task, NET_BROADCAST_TASK_STAT_SEND_PENDING);
@@ -169,7 +171,24 @@ KEX_RESULT DoSend(TNetBroadcastTask* task, ListNode* handle) {
   return KEX_E_WOULDBLOCK;
 }
 
+// The probe again while collecting: a failure here is logged only, the answers
+// to the first probe still count.
+void ResendWhenDue(TNetBroadcastTask* task) {
+  if (task->sends <= 0 || task->sends >= NET_BROADCAST_SEND_COUNT) return;
+  const uint32_t now = kexGetTickCountPeer();
+  if (now - task->lastSendTime < NET_BROADCAST_RESEND_MS) return;
+  task->lastSendTime = now;
+  ++task->sends;
+  TNetAddr broadcast = {};
+  broadcast.type = KEX_NETADDR_IPV4;
+  std::memset(broadcast.address, 0xff, 4);
+  if (kexUdpSendToPeer(task->sock, task->datagram->data, task->datagram->size, &broadcast, task->port) < 0) {
+    KEX_LOG(KEX_LOG_WARN, "TNetBroadcastTask_DoTask", "resend failed; sends=[%d]", task->sends);
+  }
+}
+
 KEX_RESULT DoReceive(TNetBroadcastTask* task, ListNode* handle) {
+  ResendWhenDue(task);
   uint8_t buf[NET_BROADCAST_RECV_SIZE];
   TNetAddr from = {};
   uint16_t port = 0;

@@ -1,6 +1,8 @@
 // TNetBroadcastTask: one send-and-collect cycle of the network broadcast: the
-// fixed SNMP probe sent once to 255.255.255.255 at a port from its own UDP socket,
-// then every answering datagram reported until the collection time is over.
+// fixed SNMP probe sent to 255.255.255.255 at a port from its own UDP socket (and
+// sent again twice, a second apart, since one lost datagram would hide an agent
+// for the whole detection), then every answering datagram reported until the
+// collection time is over.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,8 @@ enum : int32_t {
   NET_BROADCAST_BIND_PORT_FIRST = 50000,
   NET_BROADCAST_BIND_PORT_COUNT = 10,  // 50000 .. 50009
   NET_BROADCAST_RECV_SIZE = 1024,
+  NET_BROADCAST_SEND_COUNT = 3,       // the probe goes out this often in all
+  NET_BROADCAST_RESEND_MS = 1000,     // apart
 };
 
 struct TNetBroadcastTask {
@@ -50,6 +54,8 @@ struct TNetBroadcastTask {
   uint32_t durationMs;    // collection time from creation
   int32_t state;          // TNetBroadcastTaskState
   uint32_t startTime;
+  int32_t sends;          // probes sent so far
+  uint32_t lastSendTime;  // tick of the last probe sent
 };
 
 // Probe buffer, socket (INFO "desc=[%d]"), state INIT, start time now. False

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dis/base/log_capture.h"
 #include "dis/base/peer_init.h"
 #include "dis/core/core_lib_events.h"
+#include "dis/core/core_lib_steps.h"
 #include "dis/core/dis_lib.h"
 #include "dis/mgr/arp_mgr.h"
 #include "dis/mgr/dhcp_mgr.h"
@@ -313,6 +315,69 @@ TEST_F(CoreLibTest, PreferenceChangesReachTheManagers) {
   TDisPref_SetInt(pref, DIS_PREF_KEY_I_DEVICE_AUDIT_TIMER_PERIOD, 3000);
   EXPECT_EQ(core->arpMgr->auditTTL, 4000);
   EXPECT_EQ(core->arpMgr->auditPeriod, 3000);
+}
+
+// Each order column of the step table names every place once, so that no step
+// is stopped or cleared twice or never.
+TEST(CoreLibStepsTest, EveryOrderColumnHoldsEachPlaceOnce) {
+  std::vector<int32_t> stops, clears;
+  int32_t cached = 0;
+  for (int32_t i = 0; i < kDisCoreLibStepCount; ++i) {
+    const TDisCoreLibStep& step = kDisCoreLibSteps[i];
+    SCOPED_TRACE(step.name);
+    EXPECT_NE(step.start, nullptr);
+    EXPECT_NE(step.stop, nullptr);
+    EXPECT_EQ(step.clear != nullptr, step.clearOrder != 0);
+    stops.push_back(step.stopOrder);
+    if (step.clear != nullptr) {
+      clears.push_back(step.clearOrder);
+      ++cached;
+    }
+  }
+  std::sort(stops.begin(), stops.end());
+  std::sort(clears.begin(), clears.end());
+  for (int32_t place = 1; place <= kDisCoreLibStepCount; ++place) EXPECT_EQ(stops[place - 1], place);
+  for (int32_t place = 1; place <= cached; ++place) EXPECT_EQ(clears[place - 1], place);
+}
+
+// A start that fails at a step stops only the steps before it: here the first
+// four (ARP, DHCP, SMB, UPnP, the listeners) while the sweep keeps running.
+TEST_F(CoreLibTest, StoppingTheStartedStepsLeavesTheOthersRunning) {
+  StartOnLoopback();
+  ASSERT_EQ(TDisCoreLib_StartSearchDevice(core), KEX_E_OK);
+  ASSERT_EQ(TDisCoreLib_StartAuditDevice(core), KEX_E_OK);
+  rec.lines.clear();
+  DisCoreLib_StopSteps(core, 4);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_AUDIT_CANCELED"}));
+  // The four listeners are gone; later steps' (the discovery datagrams') stay.
+  for (ListNode* n = TList_First(&listener->entries); n != nullptr; n = TList_Next(&listener->entries, n)) {
+    EXPECT_EQ(TGenericList_Item<TDisPacketListenerEntry>(n)->typeMask &
+                  (DIS_PACKET_LISTENER_TYPE_ARP | DIS_PACKET_LISTENER_TYPE_DHCP | DIS_PACKET_LISTENER_TYPE_SSDP |
+                   DIS_PACKET_LISTENER_TYPE_SMB),
+              0u);
+  }
+  EXPECT_EQ(TDisSchedArping_GetState(core->sweep), DIS_SCHED_ARPING_STAT_ACTIVE);
+  rec.lines.clear();
+  DisCoreLib_StopSteps(core, kDisCoreLibStepCount);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_SEARCH_CANCELED"}));
+}
+
+// The caches are cleared after every stop, in their own order.
+TEST_F(CoreLibTest, StopClearsTheCachesInTheirOrder) {
+  StartOnLoopback();
+  LogCapture log;
+  ASSERT_EQ(TDisCoreLib_Stop(core), KEX_E_OK);
+  std::vector<std::string> cleared;
+  const std::string tail = "); clear all entries.";
+  for (const std::string& line : log.Lines()) {
+    if (line.size() < tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail) != 0) continue;
+    const size_t from = line.find(" INFO ") + 6;
+    cleared.push_back(line.substr(from, line.find(":(") - from));
+  }
+  EXPECT_EQ(cleared, (std::vector<std::string>{"TDisMdnsMgr_ClearAllCache", "TDisPortScanMgr_ClearAllCache", "TDisSnmpMgr_ClearAllCache",
+                                               "TDisHttpMgr_ClearAllCache", "TDisNbnsMgr_ClearAllCache",
+                                               "TDisUpnpMgr_ClearAllCache", "TDisDhcpMgr_ClearAllCache",
+                                               "TDisSmbMgr_ClearAllCache", "TDisArpMgr_ClearArpTable"}));
 }
 
 // The facade: state rules and the undo of a failed start.

@@ -566,15 +566,20 @@ TEST_F(SnmpFinderTest, ReportsAgentsAndEndsOnlyWhenTheBroadcastEnds) {
 
   const TNetAddr agent = TestIpv4(192, 168, 77, 21);
   const uint8_t answer[] = {0x30, 0x00};
-  DisSnmpFinder_BroadcastCallback(NET_BROADCAST_EVENT_RECEIVED, broadcast, &agent, 161, answer, 2, finder);
+  const TNetAddr second = TestIpv4(192, 168, 77, 1);
+  // The probe goes out more than once, so agents answer each copy: each is told once.
+  for (const TNetAddr* from : {&agent, &agent, &second, &agent, &second}) {
+    DisSnmpFinder_BroadcastCallback(NET_BROADCAST_EVENT_RECEIVED, broadcast, from, 161, answer, 2, finder);
+  }
   task->state = NET_BROADCAST_TASK_STAT_RECEIVED;  // a failed receive: collection goes on
   DisSnmpFinder_BroadcastCallback(NET_BROADCAST_EVENT_FAILED, broadcast, nullptr, 0, nullptr, 0, finder);
   EXPECT_EQ(finder->requests.count, 1);
   task->state = NET_BROADCAST_TASK_STAT_READY;  // a failed send ends it
   DisSnmpFinder_BroadcastCallback(NET_BROADCAST_EVENT_FAILED, broadcast, nullptr, 0, nullptr, 0, finder);
   EXPECT_EQ(finder->requests.count, 0);
-  EXPECT_EQ(heard.events, (std::vector<int32_t>{DIS_SNMP_FINDER_EVENT_FOUND, DIS_SNMP_FINDER_EVENT_FAILED}));
-  EXPECT_EQ(heard.agents, std::vector<std::string>{"192.168.77.21:161"});
+  EXPECT_EQ(heard.events, (std::vector<int32_t>{DIS_SNMP_FINDER_EVENT_FOUND, DIS_SNMP_FINDER_EVENT_FOUND,
+                                                DIS_SNMP_FINDER_EVENT_FAILED}));
+  EXPECT_EQ(heard.agents, (std::vector<std::string>{"192.168.77.21:161", "192.168.77.1:161"}));
   TDisNetBroadcast_StopBroadcast(base_->netBroadcast, broadcast);  // the engine would have ended it
 
   // DONE ends a request; a cancelled one hears nothing more; deleting stops the rest.

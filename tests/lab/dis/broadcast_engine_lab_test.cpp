@@ -1,6 +1,6 @@
-// The network broadcast inside the lab's pc: the SNMP probe on port 161 is
-// answered by exactly the lab's SNMP agents, each once, and the task ends with
-// the collection time.
+// The network broadcast inside the lab's pc: the SNMP probe on port 161, sent
+// three times a second apart, is answered by exactly the lab's SNMP agents, each
+// once per probe, and the task ends with the collection time.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include "dis/base/kex_clock.h"
 #include "dis/base/peer.h"
 #include "dis/proto/net_broadcast_engine.h"
+#include "dis/proto/net_broadcast_task.h"
 #include "support/lab_inventory.h"
 
 namespace {
@@ -75,7 +76,7 @@ TEST(BroadcastEngineLab, SnmpProbeOnPort161FindsExactlyTheLabsAgents) {
   std::set<std::string> answered;
   for (const auto& [ip, count] : collected.answers) {
     answered.insert(ip);
-    EXPECT_EQ(count, 1) << ip << " answers one probe once";
+    EXPECT_EQ(count, NET_BROADCAST_SEND_COUNT) << ip << " answers each probe once";
   }
   EXPECT_EQ(answered, agents);
   EXPECT_EQ(collected.ports, std::set<uint16_t>{161});

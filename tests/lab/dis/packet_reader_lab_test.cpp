@@ -166,10 +166,10 @@ TEST(PacketReaderLab, HearsTheHousehold) {
   RequestAnnouncements(dislab::Addr("pc"), dislab::Fact("nas", "workgroup"));
 
   const std::string phoneMac = dislab::Fact("phone", "mac");
-  const std::string tvIp = dislab::Fact("tv", "ip");
+  const std::string stbIp = dislab::Fact("stb", "ip");  // announces itself every ssdp_notify_interval
   const std::string nasIp = dislab::Fact("nas", "ip");
   auto done = [&] {
-    if (!heard.dhcp.count(phoneMac) || !heard.ssdpMacByIp.count(tvIp) || !heard.browserNameByIp.count(nasIp))
+    if (!heard.dhcp.count(phoneMac) || !heard.ssdpMacByIp.count(stbIp) || !heard.browserNameByIp.count(nasIp))
       return false;
     for (const std::string& node : lan)
       if (!heard.arpMacByIp.count(dislab::Fact(node, "ip"))) return false;
@@ -190,8 +190,8 @@ TEST(PacketReaderLab, HearsTheHousehold) {
   ASSERT_TRUE(heard.dhcp.count(phoneMac)) << "no DHCP request from phone";
   EXPECT_EQ(dislab::Fact("phone", "dhcp_hostname"), heard.dhcp[phoneMac].first);
   EXPECT_EQ(dislab::Fact("phone", "dhcp_vendor_class"), heard.dhcp[phoneMac].second);
-  ASSERT_TRUE(heard.ssdpMacByIp.count(tvIp)) << "no SSDP from tv";
-  EXPECT_EQ(dislab::Fact("tv", "mac"), heard.ssdpMacByIp[tvIp]);
+  ASSERT_TRUE(heard.ssdpMacByIp.count(stbIp)) << "no SSDP from stb";
+  EXPECT_EQ(dislab::Fact("stb", "mac"), heard.ssdpMacByIp[stbIp]);
   ASSERT_TRUE(heard.browserNameByIp.count(nasIp)) << "no browser announcement from nas";
   EXPECT_EQ(dislab::Fact("nas", "netbios_name"), heard.browserNameByIp[nasIp]);
   EXPECT_EQ(dislab::Fact("nas", "mac"), heard.browserMacByIp[nasIp]);

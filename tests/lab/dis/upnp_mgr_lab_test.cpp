@@ -1,7 +1,8 @@
 // The UPnP manager in pc, driven by the poll host through a real TDisBase: a
-// search finds the tv and reads its description; with the search over and the
-// cache cleared, the tv's next NOTIFY, captured on pc's interface, brings the
-// same record back passively.
+// search finds the tv (a MediaRenderer) and reads its description; with the
+// search over and the cache cleared, the next NOTIFY of the media player (it
+// announces itself every ssdp_notify_interval seconds; the tv seldom),
+// captured on pc's interface, brings its record in passively.
 #include <map>
 
 #include "dis/base/peer_init.h"
@@ -13,6 +14,7 @@
 namespace {
 
 struct Heard {
+  std::string node = "tv";  // the device whose record is awaited
   int created = 0;
   int searchDone = 0;
   std::string ip;
@@ -25,7 +27,7 @@ void OnEvent(int32_t event, const TNetAddr* ip, const TDisUpnpData* data, void* 
   if (event != DIS_UPNP_MGR_EVENT_ENTRY_CREATED || data == nullptr) return;
   char text[KEX_NETADDR_TEXT_SIZE];
   TNetAddr_WriteText(ip, text);
-  if (text != dislab::Fact("tv", "ip")) return;
+  if (text != dislab::Fact(heard->node, "ip")) return;
   ++heard->created;
   heard->ip = text;
   for (ListNode* n = TList_First(&data->elements); n != nullptr; n = TList_Next(&data->elements, n)) {
@@ -34,10 +36,10 @@ void OnEvent(int32_t event, const TNetAddr* ip, const TDisUpnpData* data, void* 
   }
 }
 
-void ExpectTv(const Heard& heard) {
+void ExpectDescription(const Heard& heard) {
   for (const char* name : {"friendlyName", "manufacturer", "modelName", "modelNumber", "deviceType"}) {
     EXPECT_EQ(heard.elements.count(name) ? heard.elements.at(name) : "<missing>",
-              dislab::Fact("tv", std::string("upnp_") + name))
+              dislab::Fact(heard.node, std::string("upnp_") + name))
         << name;
   }
 }
@@ -62,19 +64,20 @@ TEST(UpnpMgrLab, SearchAndCapturedNotifyReadTheTvDescription) {
   ASSERT_EQ(TDisUpnpMgr_StartSearch(mgr), KEX_E_OK);
   EXPECT_TRUE(host.RunUntil([&] { return heard.searchDone > 0; }, 25000));
   EXPECT_EQ(heard.created, 1);
-  ExpectTv(heard);
+  ExpectDescription(heard);
   EXPECT_FALSE(TDisUpnpMgr_GetUpdateState(mgr));
 
-  // Passive: the tv announces itself every ssdp_notify_interval seconds.
+  // Passive: the media player announces itself every ssdp_notify_interval seconds.
   heard = Heard{};
+  heard.node = "stb";
   TDisUpnpMgr_ClearAllCache(mgr);
   const std::string nic = "\\Device\\NPF_{" + dislab::Fact("pc", "if") + "}";
   ASSERT_EQ(TDisBase_OpenPacketReader(base, nic.c_str()), KEX_E_OK);
   TDisBaseDrive_StartPacketRead(drive);
   ASSERT_EQ(TDisUpnpMgr_StartListenPacket(mgr), KEX_E_OK);
-  const uint32_t wait = 1000u * static_cast<uint32_t>(std::stoi(dislab::Fact("tv", "ssdp_notify_interval"))) + 5000u;
+  const uint32_t wait = 1000u * static_cast<uint32_t>(std::stoi(dislab::Fact("stb", "ssdp_notify_interval"))) + 5000u;
   EXPECT_TRUE(host.RunUntil([&] { return heard.created > 0; }, wait));
-  ExpectTv(heard);
+  ExpectDescription(heard);
   EXPECT_EQ(heard.searchDone, 0);
 
   EXPECT_EQ(TDisUpnpMgr_StopListenPacket(mgr), KEX_E_OK);

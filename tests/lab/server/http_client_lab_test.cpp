@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "support/lab_inventory.h"
-#include "server/win_http_ex.h"
+#include "server/http_request.h"
 
 namespace fs = std::filesystem;
 using namespace vela;
@@ -56,7 +56,7 @@ class LabHttp : public ::testing::Test {
     p.Set("noSave", noSave);
     p.Set("timeout", timeout);
     p.Set("fileName", "lab.out");
-    return WinHTTPEx::Request(p);
+    return HttpRequest::Perform(p);
   }
   std::string Port(const char* key) { return LabInventory::Get().Value("service", key); }
 

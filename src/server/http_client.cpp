@@ -1,10 +1,11 @@
-// WinHTTP on libcurl's easy interface. One perform carries the request, the
+// HttpClient on libcurl's easy interface. One perform carries the request, the
 // response and the body; the header callback marks the final response (redirects
 // are followed, their bodies dropped), which runs the response checks (407, the
 // in-memory limit, the output file) before the first body byte is stored.
 // Files are written to a fresh private file beside the target and renamed over
 // it when the body is complete, so a planted file or link is never written through.
-#include "server/win_http.h"
+// Its diagnostic lines keep the tag "WinHTTP" that readers of the logs know.
+#include "server/http_client.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -38,24 +39,24 @@ void GlobalInit() {
 }
 
 // Code of a failed local file operation.
-WinHTTP::Exception FileError(int err, const char* what) {
+HttpError FileError(int err, const char* what) {
   ServerTrace(DiagLevel::kVerbose, "WinHTTP", "%s: %s", what, strerror(err));
   switch (err) {
     case ENOENT:
     case ENOTDIR:
-      return WinHTTP::Exception(kHttpLocalPathNotFound);
+      return HttpError(kHttpLocalPathNotFound);
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case ENOTEMPTY:
     case EEXIST:
-      return WinHTTP::Exception(kHttpLocalAccessDenied);
+      return HttpError(kHttpLocalAccessDenied);
     case ETXTBSY:
     case EBUSY:
-      return WinHTTP::Exception(kHttpSharingViolation);
+      return HttpError(kHttpSharingViolation);
     default:
-      return WinHTTP::Win32Error(err, strerror(err));
+      return HttpSystemError(err, strerror(err));
   }
 }
 
@@ -83,16 +84,16 @@ bool IsTlsFailure(CURLcode rc) {
 
 }  // namespace
 
-WinHttpSettings WinHttpDefaultSettings() {
-  WinHttpSettings s;
+HttpClientSettings HttpClientDefaultSettings() {
+  HttpClientSettings s;
   s.caFile = LoadDeploymentSettings().caFile;
   return s;
 }
 
 // The C callbacks of libcurl; they never let an exception cross into libcurl.
-struct WinHTTP::Transfer {
+struct HttpClient::Transfer {
   static size_t Header(char* data, size_t size, size_t n, void* self) {
-    auto* h = static_cast<WinHTTP*>(self);
+    auto* h = static_cast<HttpClient*>(self);
     size_t len = size * n;
     if (len >= 5 && memcmp(data, "HTTP/", 5) == 0) {
       h->redirecting_ = false;  // a new response begins
@@ -114,7 +115,7 @@ struct WinHTTP::Transfer {
   }
 
   static size_t Write(char* data, size_t size, size_t n, void* self) {
-    auto* h = static_cast<WinHTTP*>(self);
+    auto* h = static_cast<HttpClient*>(self);
     size_t len = size * n;
     if (h->redirecting_) return len;
     bool ok = Guard(h, [&] {
@@ -126,7 +127,7 @@ struct WinHTTP::Transfer {
   }
 
   static int Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* h = static_cast<WinHTTP*>(self);
+    auto* h = static_cast<HttpClient*>(self);
     int64_t now = NowMs();
     if (now - h->chunkStartMs_ < kReadSliceMs) return 0;
     // One read slice is over: the caller's flag decides whether to go on.
@@ -139,7 +140,7 @@ struct WinHTTP::Transfer {
   }
 
   template <typename F>
-  static bool Guard(WinHTTP* h, F&& f) {
+  static bool Guard(HttpClient* h, F&& f) {
     try {
       f();
       return true;
@@ -150,17 +151,17 @@ struct WinHTTP::Transfer {
   }
 };
 
-const char* WinHTTP::StateName(int state) {
+const char* HttpClient::StateName(int state) {
   static const char* const kNames[] = {"CREATED", "OPENED", "RESPONSE_RECEIVED", "BODY_COMPLETE",
                                        "FAILED"};
   return state >= 0 && state <= 4 ? kNames[state] : "WINHTTP_STATE_<Unknown>";
 }
 
-WinHTTP::WinHTTP(const std::string& url) : url_(url), owner_(std::this_thread::get_id()) {
+HttpClient::HttpClient(const std::string& url) : url_(url), owner_(std::this_thread::get_id()) {
   GlobalInit();
-  settings_ = WinHttpDefaultSettings();
+  settings_ = HttpClientDefaultSettings();
   CURLU* u = curl_url();
-  if (u == nullptr) throw Exception(kHttpOutOfMemory);
+  if (u == nullptr) throw HttpError(kHttpOutOfMemory);
   char *scheme = nullptr, *host = nullptr, *port = nullptr, *path = nullptr, *query = nullptr;
   bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
             curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
@@ -184,40 +185,40 @@ WinHTTP::WinHTTP(const std::string& url) : url_(url), owner_(std::this_thread::g
   curl_url_cleanup(u);
   if (!ok) {
     ServerTrace(DiagLevel::kVerbose, "WinHTTP", "cannot split the URL");
-    throw Exception(kHttpInvalidUrl);
+    throw HttpError(kHttpInvalidUrl);
   }
 }
 
-WinHTTP::~WinHTTP() {
+HttpClient::~HttpClient() {
   DiscardFile();
   if (headerList_ != nullptr) curl_slist_free_all(static_cast<curl_slist*>(headerList_));
   if (curl_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(curl_));
 }
 
-void WinHTTP::SetPost(std::string body) {
+void HttpClient::SetPost(std::string body) {
   post_ = true;
   postBody_ = std::move(body);
 }
 
-void WinHTTP::CheckCall(State required) const {
-  if (std::this_thread::get_id() != owner_) throw Exception(kHttpOtherThread);
-  if (state_ != required) throw Exception(kHttpSequentialError);
+void HttpClient::CheckCall(State required) const {
+  if (std::this_thread::get_id() != owner_) throw HttpError(kHttpOtherThread);
+  if (state_ != required) throw HttpError(kHttpSequentialError);
 }
 
-void WinHTTP::SetState(State state) {
+void HttpClient::SetState(State state) {
   if (state == state_) return;
   ServerTrace(DiagLevel::kVerbose, "WinHTTP", "%s: %s -> %s", host_.c_str(), StateName(state_), StateName(state));
   state_ = state;
 }
 
-void WinHTTP::Fail(const Exception& e) {
+void HttpClient::Fail(const HttpError& e) {
   errorCode_ = e.Code();
   DiscardFile();
   ServerTrace(DiagLevel::kVerbose, "WinHTTP", "%s: failed with %d \"%s\"", host_.c_str(), e.Code(), e.what());
   SetState(kFailed);
 }
 
-void WinHTTP::Open() {
+void HttpClient::Open() {
   CheckCall(kCreated);
   try {
     if (settings_.proxyMode == kProxyDiscover) {
@@ -228,15 +229,15 @@ void WinHTTP::Open() {
     }
     PrepareHandle();
     SetState(kOpened);
-  } catch (const Exception& e) {
+  } catch (const HttpError& e) {
     Fail(e);
     throw;
   }
 }
 
-void WinHTTP::PrepareHandle() {
+void HttpClient::PrepareHandle() {
   CURL* c = curl_easy_init();
-  if (c == nullptr) throw Exception(kHttpOutOfMemory);
+  if (c == nullptr) throw HttpError(kHttpOutOfMemory);
   curl_ = c;
   curl_easy_setopt(c, CURLOPT_URL, url_.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -320,7 +321,7 @@ void WinHTTP::PrepareHandle() {
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
 }
 
-void WinHTTP::ReceiveResponse() {
+void HttpClient::ReceiveResponse() {
   CheckCall(kOpened);
   try {
     PerformOnce();
@@ -334,13 +335,13 @@ void WinHTTP::ReceiveResponse() {
       PerformOnce();
     }
     SetState(kResponseReceived);
-  } catch (const Exception& e) {
+  } catch (const HttpError& e) {
     Fail(e);
     throw;
   }
 }
 
-void WinHTTP::PerformOnce() {
+void HttpClient::PerformOnce() {
   CURL* c = static_cast<CURL*>(curl_);
   responseSeen_ = false;
   redirecting_ = false;
@@ -366,46 +367,46 @@ void WinHTTP::PerformOnce() {
   if (!responseSeen_) OnResponse();
 }
 
-void WinHTTP::ThrowForCurl(int code) {
+void HttpClient::ThrowForCurl(int code) {
   CURLcode rc = static_cast<CURLcode>(code);
   ServerTrace(DiagLevel::kVerbose, "WinHTTP", "%s: libcurl: %s", host_.c_str(), curl_easy_strerror(rc));
   CURL* c = static_cast<CURL*>(curl_);
-  if (IsTlsFailure(rc)) throw Exception(kHttpSecureFailure);
+  if (IsTlsFailure(rc)) throw HttpError(kHttpSecureFailure);
   switch (rc) {
     case CURLE_URL_MALFORMAT:
-      throw Exception(kHttpInvalidUrl);
+      throw HttpError(kHttpInvalidUrl);
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-      throw Exception(kHttpNameNotResolved);
+      throw HttpError(kHttpNameNotResolved);
     case CURLE_COULDNT_CONNECT:
-      throw Exception(kHttpCannotConnect);
+      throw HttpError(kHttpCannotConnect);
     case CURLE_OUT_OF_MEMORY:
-      throw Exception(kHttpOutOfMemory);
+      throw HttpError(kHttpOutOfMemory);
     case CURLE_PARTIAL_FILE:
-      throw Exception(kHttpIncompleteFileSize);
+      throw HttpError(kHttpIncompleteFileSize);
     case CURLE_OPERATION_TIMEDOUT: {
       curl_off_t pretransfer = 0;
       curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
       // Request sent, no response yet: the receive time-out. Before (connecting,
       // TLS hand-shake) or after (inside the body) it is the service's time-out.
-      if (pretransfer > 0 && !responseSeen_) throw Exception(kHttpReceiveTimeout);
-      throw Win32Error(kSysTimeout);
+      if (pretransfer > 0 && !responseSeen_) throw HttpError(kHttpReceiveTimeout);
+      throw HttpSystemError(kSysTimeout);
     }
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY:
-      throw Win32Error(kSysInvalidServerResponse);
+      throw HttpSystemError(kSysInvalidServerResponse);
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-      throw Win32Error(responseSeen_ ? kSysConnectionError : kSysInvalidServerResponse);
+      throw HttpSystemError(responseSeen_ ? kSysConnectionError : kSysInvalidServerResponse);
     case CURLE_TOO_MANY_REDIRECTS:
     case CURLE_UNSUPPORTED_PROTOCOL:
-      throw Win32Error(kSysRedirectFailed);
+      throw HttpSystemError(kSysRedirectFailed);
     default:
-      throw Win32Error(kSysInternalError);
+      throw HttpSystemError(kSysInternalError);
   }
 }
 
-void WinHTTP::OnResponse(long forcedStatus) {
+void HttpClient::OnResponse(long forcedStatus) {
   responseSeen_ = true;
   CURL* c = static_cast<CURL*>(curl_);
   status_ = forcedStatus;
@@ -418,7 +419,7 @@ void WinHTTP::OnResponse(long forcedStatus) {
     std::string user, password;
     if (!settings_.proxyCredentialsProvider(settings_.proxyName, &user, &password) || user.empty() ||
         password.empty())
-      throw Exception(kHttpProxyNoCredentials);
+      throw HttpError(kHttpProxyNoCredentials);
     settings_.proxyCredentialScheme = 1;
     settings_.proxyUserId = user;
     settings_.proxyPassword = password;
@@ -426,13 +427,13 @@ void WinHTTP::OnResponse(long forcedStatus) {
     return;
   }
   if (settings_.outputPath.empty()) {
-    if (contentLength_ > settings_.memoryLimit) throw Exception(kHttpOutOfMemory);
+    if (contentLength_ > settings_.memoryLimit) throw HttpError(kHttpOutOfMemory);
     return;
   }
   if (contentLength_ > settings_.fileLimit) {
     ServerTrace("WinHTTP", "%s: announced body of %llu bytes is over the file limit", host_.c_str(),
                 static_cast<unsigned long long>(contentLength_));
-    throw Exception(kHttpOutOfMemory);
+    throw HttpError(kHttpOutOfMemory);
   }
   // A private new file beside the target, renamed over it when complete.
   std::string target = settings_.outputPath;
@@ -446,29 +447,29 @@ void WinHTTP::OnResponse(long forcedStatus) {
   tempPath_ = temp;
 }
 
-void WinHTTP::WriteBody(const char* data, size_t size) {
+void HttpClient::WriteBody(const char* data, size_t size) {
   received_ += size;
   if (fileFd_ >= 0) {
     // Without an announced length the file limit still holds for what arrives.
     if (received_ > settings_.fileLimit) {
       ServerTrace("WinHTTP", "%s: body over the file limit", host_.c_str());
-      throw Exception(kHttpOutOfMemory);
+      throw HttpError(kHttpOutOfMemory);
     }
     size_t done = 0;
     while (done < size) {
       ssize_t n = write(fileFd_, data + done, size - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw Exception(kHttpSystemError);  // a short write: "Unknown"
+      if (n <= 0) throw HttpError(kHttpSystemError);  // a short write: "Unknown"
       done += static_cast<size_t>(n);
     }
     return;
   }
   // Without an announced length the limit still holds for what arrives.
-  if (body_.size() + size > settings_.memoryLimit) throw Exception(kHttpOutOfMemory);
+  if (body_.size() + size > settings_.memoryLimit) throw HttpError(kHttpOutOfMemory);
   body_.append(data, size);
 }
 
-void WinHTTP::FinishFile() {
+void HttpClient::FinishFile() {
   if (fileFd_ < 0) return;
   int rc = close(fileFd_);
   fileFd_ = -1;
@@ -487,38 +488,38 @@ void WinHTTP::FinishFile() {
   tempPath_.clear();
 }
 
-void WinHTTP::DiscardFile() {
+void HttpClient::DiscardFile() {
   if (fileFd_ >= 0) close(fileFd_);
   fileFd_ = -1;
   if (!tempPath_.empty()) unlink(tempPath_.c_str());
   tempPath_.clear();
 }
 
-bool WinHTTP::ReadBody() {
-  if (std::this_thread::get_id() != owner_) throw Exception(kHttpOtherThread);
+bool HttpClient::ReadBody() {
+  if (std::this_thread::get_id() != owner_) throw HttpError(kHttpOtherThread);
   if (state_ == kOpened) ReceiveResponse();
   CheckCall(kResponseReceived);
   if (cancelled_) return false;
   try {
-    if (contentLength_ != 0 && contentLength_ != received_) throw Exception(kHttpIncompleteFileSize);
+    if (contentLength_ != 0 && contentLength_ != received_) throw HttpError(kHttpIncompleteFileSize);
     FinishFile();
     SetState(kBodyComplete);
     return true;
-  } catch (const Exception& e) {
+  } catch (const HttpError& e) {
     Fail(e);
     throw;
   }
 }
 
-long WinHTTP::StatusCode() const {
-  if (std::this_thread::get_id() != owner_) throw Exception(kHttpOtherThread);
-  if (state_ < kResponseReceived) throw Exception(kHttpSequentialError);
+long HttpClient::StatusCode() const {
+  if (std::this_thread::get_id() != owner_) throw HttpError(kHttpOtherThread);
+  if (state_ < kResponseReceived) throw HttpError(kHttpSequentialError);
   return status_;
 }
 
-const std::string& WinHTTP::Body() const {
-  if (std::this_thread::get_id() != owner_) throw Exception(kHttpOtherThread);
-  if (state_ != kBodyComplete || !settings_.outputPath.empty()) throw Exception(kHttpSequentialError);
+const std::string& HttpClient::Body() const {
+  if (std::this_thread::get_id() != owner_) throw HttpError(kHttpOtherThread);
+  if (state_ != kBodyComplete || !settings_.outputPath.empty()) throw HttpError(kHttpSequentialError);
   return body_;
 }
 

@@ -1,6 +1,6 @@
-// WinHTTP: the client object for one synchronous HTTP(S) request on libcurl's easy
+// HttpClient: the client object for one synchronous HTTP(S) request on libcurl's easy
 // interface. It splits the URL, sets up the proxy, sends the request and moves the
-// body into memory or into a file, failing with WinHTTP::Exception codes.
+// body into memory or into a file, failing with HttpError codes.
 #pragma once
 
 #include <atomic>
@@ -11,14 +11,14 @@
 #include <string>
 #include <thread>
 
-#include "server/win_http_error.h"
+#include "server/http_error.h"
 
 namespace vela {
 
 // Client settings; every object copies the process-wide defaults at construction.
-struct WinHttpSettings {
+struct HttpClientSettings {
   std::string userAgent = "kxnet";
-  int proxyMode = 0;  // WinHttpProxyMode
+  int proxyMode = 0;  // HttpProxyMode
   std::string proxyName;
   std::string proxyBypass;
   int proxyCredentialScheme = 0;  // 0 none, 1 Basic
@@ -43,24 +43,21 @@ struct WinHttpSettings {
 };
 
 // The read-only process-wide defaults (the CA file comes from the deployment settings).
-WinHttpSettings WinHttpDefaultSettings();
+HttpClientSettings HttpClientDefaultSettings();
 
-class WinHTTP {
+class HttpClient {
  public:
-  using Exception = winhttp_detail::Exception;
-  using Win32Error = winhttp_detail::Win32Error;
-
   enum State : int { kCreated = 0, kOpened = 1, kResponseReceived = 2, kBodyComplete = 3, kFailed = 4 };
   static const char* StateName(int state);
 
   // Splits an absolute http or https URL; anything else throws code 1.
-  explicit WinHTTP(const std::string& url);
-  ~WinHTTP();
-  WinHTTP(const WinHTTP&) = delete;
-  WinHTTP& operator=(const WinHTTP&) = delete;
+  explicit HttpClient(const std::string& url);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
 
   // Settings may be changed until Open.
-  WinHttpSettings& settings() { return settings_; }
+  HttpClientSettings& settings() { return settings_; }
   // Makes the request a POST with this body.
   void SetPost(std::string body);
   // Consulted every 1000 seconds of body reading: when set, the read stops and
@@ -96,7 +93,7 @@ class WinHTTP {
 
   void CheckCall(State required) const;
   void SetState(State state);
-  void Fail(const Exception& e);
+  void Fail(const HttpError& e);
   void PrepareHandle();
   void PerformOnce();
   // Status, content length, 407, memory limit, output file; forcedStatus != 0
@@ -111,7 +108,7 @@ class WinHTTP {
   int port_ = 0;
   bool secure_ = false;
   std::thread::id owner_;
-  WinHttpSettings settings_;
+  HttpClientSettings settings_;
   const std::atomic<bool>* cancel_ = nullptr;
   State state_ = kCreated;
   int errorCode_ = 0;

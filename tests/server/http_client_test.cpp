@@ -10,8 +10,8 @@
 
 #include "loopback_servers.h"
 #include "server/proxy_discovery.h"
-#include "server/win_http.h"
-#include "server/win_http_ex.h"
+#include "server/http_client.h"
+#include "server/http_request.h"
 #include "support/file_text.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +40,7 @@ class HttpClientTest : public ::testing::Test {
     p.Set("timeout", timeout);
     p.Set("proxy", false);
     p.Set("fileName", "out.bin");
-    return WinHTTPEx::Request(p);
+    return HttpRequest::Perform(p);
   }
   std::string TmpFile() const { return (root_ / "tmp" / "out.bin").string(); }
 
@@ -150,7 +150,7 @@ TEST_F(HttpClientTest, TricklingServerMeetsTheTransferDeadline) {
   ScriptedServer server([&](const std::string&) {
     return CannedReply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + body, 0, 50};
   });
-  WinHTTP http(server.url("/settings.xml"));
+  HttpClient http(server.url("/settings.xml"));
   http.settings().proxyMode = kProxyDirect;
   http.settings().outputPath = TmpFile();
   http.settings().totalTimeoutMs = 1500;
@@ -159,7 +159,7 @@ TEST_F(HttpClientTest, TricklingServerMeetsTheTransferDeadline) {
   try {
     http.ReadBody();
     ADD_FAILURE() << "the trickle was read to its end";
-  } catch (const WinHTTP::Exception& e) {
+  } catch (const HttpError& e) {
     EXPECT_EQ(e.Code(), kHttpSystemError);
     EXPECT_STREQ(e.what(), "WinHTTP Win32Error :ERROR_WINHTTP_TIMEOUT");
   }
@@ -186,7 +186,7 @@ TEST_F(HttpClientTest, DownloadToAFileStopsAtItsSizeLimit) {
     p.Set("proxy", false);
     p.Set("fileName", "out.bin");
     p.Set("maxSize", int64_t{4096});
-    ExpectError(WinHTTPEx::Request(p), 5, "Out of memory");
+    ExpectError(HttpRequest::Perform(p), 5, "Out of memory");
     EXPECT_FALSE(fs::exists(TmpFile()));
     EXPECT_TRUE(fs::is_empty(root_ / "tmp"));  // no partial file left beside it
   }
@@ -215,14 +215,14 @@ TEST_F(HttpClientTest, ProxyAskingForCredentialsEndsWithCode6) {
   PropertyMap p;
   p.Set("url", std::string("http://settings.example/settings.xml"));
   p.Set("timeout", int64_t{5});
-  ExpectError(WinHTTPEx::Request(p), 6, "Proxy no user id or password");
+  ExpectError(HttpRequest::Perform(p), 6, "Proxy no user id or password");
   ASSERT_EQ(proxy.requests().size(), 1u);
   EXPECT_EQ(proxy.requests()[0].rfind("GET http://settings.example/settings.xml HTTP/1.1\r\n", 0), 0u);
 
   // An HTTPS request asks the proxy for a tunnel; a 407 there ends the same way.
   ScopedEnv https("https_proxy", proxy.url(""));
   p.Set("url", std::string("https://settings.example/settings.xml"));
-  ExpectError(WinHTTPEx::Request(p), 6, "Proxy no user id or password");
+  ExpectError(HttpRequest::Perform(p), 6, "Proxy no user id or password");
   ASSERT_EQ(proxy.requests().size(), 2u);
   EXPECT_EQ(proxy.requests()[1].rfind("CONNECT settings.example:443 HTTP/1.1\r\n", 0), 0u);
 
@@ -240,7 +240,7 @@ TEST_F(HttpClientTest, PostCarriesTheBodyAndOnlyTheGivenHeader) {
   p.Set("requestHeaderF", "Content-Type");
   p.Set("requestHeaderS", "application/x-kexis-okapi");
   p.Set("proxy", false);
-  PropertyMap r = WinHTTPEx::Request(p);
+  PropertyMap r = HttpRequest::Perform(p);
   EXPECT_EQ(r.GetInt64("ErrorNumber", -1), 0);
   EXPECT_EQ(r.GetText("value"), "<answer/>");
   ASSERT_EQ(server.requests().size(), 1u);
@@ -269,7 +269,7 @@ TEST_F(HttpClientTest, ObjectRulesOfStateAndThread) {
   ScriptedServer server([](const std::string&) {
     return CannedReply{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n0123456789abcdef\r\n0\r\n\r\n"};
   });
-  WinHTTP http(server.url("/"));
+  HttpClient http(server.url("/"));
   EXPECT_EQ(http.host(), "127.0.0.1");
   EXPECT_EQ(http.port(), server.port());
   http.settings().proxyMode = 1;
@@ -277,39 +277,39 @@ TEST_F(HttpClientTest, ObjectRulesOfStateAndThread) {
   try {
     http.StatusCode();
     FAIL() << "status before the response";
-  } catch (const WinHTTP::Exception& e) {
+  } catch (const HttpError& e) {
     EXPECT_EQ(e.Code(), 12);
   }
   auto other = std::async(std::launch::async, [&] {
     try {
       http.Open();
-    } catch (const WinHTTP::Exception& e) {
+    } catch (const HttpError& e) {
       return e.Code();
     }
     return 0;
   });
   EXPECT_EQ(other.get(), 13);
-  EXPECT_EQ(http.state(), WinHTTP::kCreated);
+  EXPECT_EQ(http.state(), HttpClient::kCreated);
   http.Open();
   try {
     http.ReadBody();
     FAIL() << "body over the limit";
-  } catch (const WinHTTP::Exception& e) {
+  } catch (const HttpError& e) {
     EXPECT_EQ(e.Code(), 5);
     EXPECT_STREQ(e.what(), "Out of memory");
   }
-  EXPECT_EQ(http.state(), WinHTTP::kFailed);
+  EXPECT_EQ(http.state(), HttpClient::kFailed);
   EXPECT_EQ(http.errorCode(), 5);
 }
 
-TEST(WinHttpErrorText, CodesAndSystemErrors) {
-  EXPECT_STREQ(WinHttpErrorText(0), "No error");
-  EXPECT_STREQ(WinHttpErrorText(13), "Called by other thread");
-  EXPECT_STREQ(WinHttpErrorText(14), "Unknown");
-  EXPECT_STREQ(WinHTTP::Win32Error(12150).what(), "WinHTTP Win32Error :ERROR_WINHTTP_HEADER_NOT_FOUND");
-  EXPECT_STREQ(WinHTTP::Win32Error(12175).what(), "WinHTTP Win32Error :ERROR_WINHTTP_SECURE_FAILURE");
-  EXPECT_STREQ(WinHTTP::Win32Error(99999).what(), "Win32Error=99999 Unknown(15)");
-  EXPECT_EQ(WinHTTP::Win32Error(99999).Code(), 15);
+TEST(HttpErrorText, CodesAndSystemErrors) {
+  EXPECT_STREQ(HttpErrorText(0), "No error");
+  EXPECT_STREQ(HttpErrorText(13), "Called by other thread");
+  EXPECT_STREQ(HttpErrorText(14), "Unknown");
+  EXPECT_STREQ(HttpSystemError(12150).what(), "WinHTTP Win32Error :ERROR_WINHTTP_HEADER_NOT_FOUND");
+  EXPECT_STREQ(HttpSystemError(12175).what(), "WinHTTP Win32Error :ERROR_WINHTTP_SECURE_FAILURE");
+  EXPECT_STREQ(HttpSystemError(99999).what(), "Win32Error=99999 Unknown(15)");
+  EXPECT_EQ(HttpSystemError(99999).Code(), 15);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The request façade: parameters with their defaults, one WinHTTP object driven
+// The request façade: parameters with their defaults, one HttpClient object driven
 // through Open, ReceiveResponse and ReadBody, and every outcome as a result map.
-#include "server/win_http_ex.h"
+#include "server/http_request.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@
 #include "server/app_constants.h"
 #include "server/proxy_discovery.h"
 #include "server/server_trace.h"
-#include "server/win_http.h"
+#include "server/http_client.h"
 
 namespace vela {
 
@@ -29,7 +29,7 @@ std::string TimeoutText(const std::string& url) { return "DownLoad Timeout. \"" 
 
 }  // namespace
 
-void WinHTTPEx::Request(const std::atomic<bool>* cancel, const PropertyMap& params, PropertyMap* result) {
+void HttpRequest::Perform(const std::atomic<bool>* cancel, const PropertyMap& params, PropertyMap* result) {
   if (result == nullptr) return;
   const std::string url = params.GetText("url");
   const std::string postString = params.GetText("postString");
@@ -41,8 +41,8 @@ void WinHTTPEx::Request(const std::atomic<bool>* cancel, const PropertyMap& para
   const std::string headerValue = params.GetText("requestHeaderS");
   const int64_t maxSize = params.GetInt64("maxSize", 0);  // 0: the client's own limits
   try {
-    WinHTTP http(url);
-    WinHttpSettings& s = http.settings();
+    HttpClient http(url);
+    HttpClientSettings& s = http.settings();
     if (proxy) {
       ProxyChoice choice = DiscoverProxy(url);
       s.proxyMode = choice.mode;
@@ -83,20 +83,20 @@ void WinHTTPEx::Request(const std::atomic<bool>* cancel, const PropertyMap& para
       const std::string& body = http.Body();  // code 12 when the body went to a file
       SetResult(result, status, TimeoutText(url), body);
     }
-  } catch (const WinHTTP::Exception& e) {
+  } catch (const HttpError& e) {
     SetResult(result, e.Code(), std::string(e.what()), 0);
   } catch (const std::bad_alloc&) {
-    SetResult(result, kHttpOutOfMemory, std::string(WinHttpErrorText(kHttpOutOfMemory)), 0);
+    SetResult(result, kHttpOutOfMemory, std::string(HttpErrorText(kHttpOutOfMemory)), 0);
   } catch (const std::exception& e) {
     ServerTrace(DiagLevel::kError, "WinHTTPEx", "unexpected failure: %s", e.what());
-    SetResult(result, kHttpSystemError, std::string(WinHttpErrorText(kHttpSystemError)), 0);
+    SetResult(result, kHttpSystemError, std::string(HttpErrorText(kHttpSystemError)), 0);
   }
 }
 
-PropertyMap WinHTTPEx::Request(const PropertyMap& params) {
+PropertyMap HttpRequest::Perform(const PropertyMap& params) {
   static const std::atomic<bool> kNeverSet{false};
   PropertyMap result;
-  Request(&kNeverSet, params, &result);
+  Perform(&kNeverSet, params, &result);
   return result;
 }
 

@@ -1,5 +1,5 @@
 // The HTTP client's error codes and texts, and its two exception classes:
-// WinHTTP::Exception (a code and its text) and WinHTTP::Win32Error (a system error
+// HttpError (a code and its text) and HttpSystemError (a system error
 // number behind code 15).
 #pragma once
 
@@ -8,7 +8,7 @@
 
 namespace vela {
 
-enum WinHttpErrorCode : int {
+enum HttpErrorCode : int {
   kHttpNoError = 0,
   kHttpInvalidUrl = 1,
   kHttpNameNotResolved = 2,
@@ -27,7 +27,7 @@ enum WinHttpErrorCode : int {
 };
 
 // System error numbers of the HTTP service that this client reports.
-enum WinHttpSystemError : int {
+enum HttpSystemErrorNumber : int {
   kSysFileNotFound = 2,
   kSysTimeout = 12002,
   kSysInternalError = 12004,
@@ -41,37 +41,35 @@ enum WinHttpSystemError : int {
 };
 
 // The text of an error code: "No error", "Invalid url", ... or "Unknown".
-const char* WinHttpErrorText(int code);
+const char* HttpErrorText(int code);
 
-namespace winhttp_detail {
-
-class Exception : public std::exception {
+// A failed request step: one of the codes above and its text.
+class HttpError : public std::exception {
  public:
-  explicit Exception(int code) : code_(code), text_(WinHttpErrorText(code)) {}
-  ~Exception() override = default;
+  explicit HttpError(int code) : code_(code), text_(HttpErrorText(code)) {}
+  ~HttpError() override = default;
   const char* what() const noexcept override { return text_.c_str(); }
   virtual int Code() const { return code_; }
 
  protected:
-  Exception(int code, std::string text) : code_(code), text_(std::move(text)) {}
+  HttpError(int code, std::string text) : code_(code), text_(std::move(text)) {}
 
  private:
   int code_;
   std::string text_;
 };
 
-class Win32Error : public Exception {
+// A system error number behind a code (normally 15); its text names the number.
+class HttpSystemError : public HttpError {
  public:
   // code is normally 15; the text follows from the system error number.
-  explicit Win32Error(int systemError, int code = kHttpSystemError);
+  explicit HttpSystemError(int systemError, int code = kHttpSystemError);
   // A system error whose message text is given (errors of the local file system).
-  Win32Error(int systemError, const char* message, int code = kHttpSystemError);
+  HttpSystemError(int systemError, const char* message, int code = kHttpSystemError);
   int SystemError() const { return systemError_; }
 
  private:
   int systemError_;
 };
-
-}  // namespace winhttp_detail
 
 }  // namespace vela

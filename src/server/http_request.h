@@ -1,4 +1,4 @@
-// WinHTTPEx: the one-shot request façade of the HTTP client. Parameters and results
+// HttpRequest: the one-shot request façade of the HTTP client. Parameters and results
 // are property maps; it never throws.
 //
 // Parameters (all optional): "url" text; "postString" text (non-empty: POST);
@@ -18,14 +18,14 @@
 
 namespace vela {
 
-class WinHTTPEx {
+class HttpRequest {
  public:
   // Performs one request. cancel may be null; when it is set, a body read that has
   // lasted 1000 seconds stops with "ErrorNumber" -1.
-  static void Request(const std::atomic<bool>* cancel, const PropertyMap& params, PropertyMap* result);
+  static void Perform(const std::atomic<bool>* cancel, const PropertyMap& params, PropertyMap* result);
 
   // The same with a flag that is never set.
-  static PropertyMap Request(const PropertyMap& params);
+  static PropertyMap Perform(const PropertyMap& params);
 };
 
 }  // namespace vela

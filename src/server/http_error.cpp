@@ -1,11 +1,11 @@
 // Texts of the HTTP client's error codes and of the system errors behind code 15.
-#include "server/win_http_error.h"
+#include "server/http_error.h"
 
 #include <cstdio>
 
 namespace vela {
 
-const char* WinHttpErrorText(int code) {
+const char* HttpErrorText(int code) {
   switch (code) {
     case 0: return "No error";
     case 1: return "Invalid url";
@@ -25,8 +25,6 @@ const char* WinHttpErrorText(int code) {
   }
 }
 
-namespace winhttp_detail {
-
 namespace {
 
 // The system's own message for the numbers this client raises; null for others.
@@ -41,7 +39,7 @@ const char* SystemMessage(int systemError) {
   }
 }
 
-std::string Win32Text(int systemError, const char* message, int code) {
+std::string SystemErrorText(int systemError, const char* message, int code) {
   switch (systemError) {
     case kSysHeaderNotFound: return "WinHTTP Win32Error :ERROR_WINHTTP_HEADER_NOT_FOUND";
     case kSysSecureFailure: return "WinHTTP Win32Error :ERROR_WINHTTP_SECURE_FAILURE";
@@ -55,13 +53,11 @@ std::string Win32Text(int systemError, const char* message, int code) {
 
 }  // namespace
 
-Win32Error::Win32Error(int systemError, int code)
-    : Exception(code, Win32Text(systemError, SystemMessage(systemError), code)),
+HttpSystemError::HttpSystemError(int systemError, int code)
+    : HttpError(code, SystemErrorText(systemError, SystemMessage(systemError), code)),
       systemError_(systemError) {}
 
-Win32Error::Win32Error(int systemError, const char* message, int code)
-    : Exception(code, Win32Text(systemError, message, code)), systemError_(systemError) {}
-
-}  // namespace winhttp_detail
+HttpSystemError::HttpSystemError(int systemError, const char* message, int code)
+    : HttpError(code, SystemErrorText(systemError, message, code)), systemError_(systemError) {}
 
 }  // namespace vela

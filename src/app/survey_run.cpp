@@ -1,0 +1,246 @@
+// SurveyRun: each stage's start, the workers' results posted back to the
+// host's thread, and the outcome they make up.
+#include "app/survey_run.h"
+
+#include <chrono>
+
+#include "app/survey_inputs.h"
+
+namespace vela {
+
+struct SurveyRun::WorkerEnd {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  void Mark() {
+    std::lock_guard<std::mutex> guard(m);
+    done = true;
+    cv.notify_all();
+  }
+  bool WaitFor(int ms) {
+    std::unique_lock<std::mutex> lock(m);
+    return cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done; });
+  }
+};
+
+SurveyRun::SurveyRun(SurveyState& state, TDisHost& host, SurveyRunOptions options)
+    : state_(state), host_(host), options_(std::move(options)), alive_(std::make_shared<SurveyRun*>(this)) {
+  if (!options_.loadSettings) options_.loadSettings = [](SurveySettings* s) { return LoadSettingsForSurvey(s); };
+}
+
+SurveyRun::~SurveyRun() {
+  *alive_ = nullptr;
+  check_.reset();      // cancels and joins the check's workers
+  detection_.reset();  // ends the detection and its workers
+  workers_.clear();    // joins the settings and completion workers
+}
+
+void SurveyRun::PostHere(std::function<void(SurveyRun&)> fn) {
+  std::weak_ptr<SurveyRun*> alive = alive_;
+  host_.Post([alive, fn = std::move(fn)] {
+    auto run = alive.lock();
+    if (run && *run != nullptr) fn(**run);
+  });
+}
+
+void SurveyRun::Begin(const SurveyChoices& choices) {
+  End(stage_);
+  ApplySurveyChoices(state_, choices);
+  const bool settings = outcome_.settingsLoaded;
+  outcome_ = SurveyOutcome();
+  outcome_.settingsLoaded = settings;
+  started_ = false;
+  done_ = false;
+}
+
+SurveyStage SurveyRun::NextStage() const {
+  if (!started_) return SurveyStage::kSettings;
+  if (!done_) return SurveyStage::kFinished;  // cancelled, or still running
+  if (stage_ == SurveyStage::kSettings && !outcome_.settingsLoaded) return SurveyStage::kFinished;
+  if (stage_ == SurveyStage::kDetection && !outcome_.detectionStarted) return SurveyStage::kFinished;
+  return NextSurveyStage(stage_, state_.mode);
+}
+
+bool SurveyRun::Start(SurveyStage stage, SurveyEvents events) {
+  End(stage_);
+  events_ = std::move(events);
+  stage_ = stage;
+  started_ = true;
+  done_ = false;
+  switch (stage) {
+    case SurveyStage::kSettings: StartSettings(); return true;
+    case SurveyStage::kCheck: StartCheck(); return true;
+    case SurveyStage::kDetection: return StartDetection();
+    case SurveyStage::kCompletion: StartCompletion(); return true;
+    case SurveyStage::kFinished: Finish(); return true;
+  }
+  return false;
+}
+
+void SurveyRun::Finish() {
+  done_ = true;
+  if (events_.ended) events_.ended(stage_);
+}
+
+void SurveyRun::StartSettings() {
+  auto load = options_.loadSettings;
+  std::weak_ptr<SurveyRun*> alive = alive_;
+  TDisHost* host = &host_;
+  workers_.emplace_back([load, alive, host] {
+    auto settings = std::make_shared<SurveySettings>();
+    const bool loaded = load(settings.get());
+    host->Post([alive, settings, loaded] {
+      auto run = alive.lock();
+      if (!run || *run == nullptr) return;
+      SurveyRun& self = **run;
+      if (self.stage_ != SurveyStage::kSettings || self.done_) return;
+      if (loaded) self.state_.ApplySettings(*settings);
+      self.outcome_.settingsLoaded = loaded;
+      self.Finish();
+    });
+  });
+}
+
+void SurveyRun::StartCheck() {
+  CommunicationCheck::Callbacks cb;
+  cb.route_output = events_.routeOutput;
+  std::weak_ptr<SurveyRun*> alive = alive_;
+  TDisHost* host = &host_;
+  cb.verdict = [alive, host](const CheckVerdict& verdict) {
+    host->Post([alive, verdict] {
+      auto run = alive.lock();
+      if (!run || *run == nullptr) return;
+      SurveyRun& self = **run;
+      if (self.stage_ != SurveyStage::kCheck || self.done_ || !self.check_) return;
+      self.check_.reset();  // both workers have ended; joined here
+      ApplyCheckVerdict(self.state_, verdict);
+      self.outcome_.checked = true;
+      self.outcome_.verdict = verdict;
+      if (self.events_.checked) self.events_.checked(verdict);
+      self.Finish();
+    });
+  };
+  check_ = CommunicationCheck::Start(state_, cb, options_.routeCommands);
+}
+
+bool SurveyRun::StartDetection() {
+  DetectionView view = events_.detection;
+  view.finished = [this] {
+    outcome_.detectionFinished = true;
+    outcome_.classified = detection_->Classified();
+    outcome_.classifyError = detection_->ErrorCode();
+    outcome_.deviceRows = detection_->List().Rows().size();
+    if (events_.detection.finished) events_.detection.finished();
+    Finish();
+  };
+  outcome_.detectionRan = true;
+  detection_ = std::make_unique<DetectionRun>(state_, host_, view, options_.detection);
+  outcome_.detectionStarted = detection_->Start();
+  if (!outcome_.detectionStarted) {
+    detection_.reset();
+    Finish();
+  }
+  return outcome_.detectionStarted;
+}
+
+void SurveyRun::StartCompletion() {
+  auto end = std::make_shared<WorkerEnd>();
+  completion_end_ = end;
+  // Each step of the worker comes to the host's thread, in order; the outcome
+  // takes it before the front-end sees it. Steps of a completion that is no
+  // longer the current one (the next survey has begun) are dropped.
+  auto post = [this, end](std::function<void(SurveyRun&, const CompletionCallbacks&)> fn) {
+    PostHere([end, fn = std::move(fn)](SurveyRun& r) {
+      if (r.completion_end_ == end) fn(r, r.events_.completion);
+    });
+  };
+  CompletionCallbacks cb;
+  cb.setStatus = [post](const std::string& text) {
+    post([text](SurveyRun&, const CompletionCallbacks& to) {
+      if (to.setStatus) to.setStatus(text);
+    });
+  };
+  cb.setReportText = [post](const std::string& text) {
+    post([text](SurveyRun& r, const CompletionCallbacks& to) {
+      r.outcome_.reportText = text;
+      if (to.setReportText) to.setReportText(text);
+    });
+  };
+  cb.fillSummary = [post](const std::vector<SummaryRow>& rows) {
+    post([rows](SurveyRun& r, const CompletionCallbacks& to) {
+      r.outcome_.summary = rows;
+      if (to.fillSummary) to.fillSummary(rows);
+    });
+  };
+  cb.mailFailed = [post] {
+    post([](SurveyRun&, const CompletionCallbacks& to) {
+      if (to.mailFailed) to.mailFailed();
+    });
+  };
+  cb.mailDelivered = [post] {
+    post([](SurveyRun& r, const CompletionCallbacks& to) {
+      r.outcome_.delivered = true;
+      if (to.mailDelivered) to.mailDelivered();
+    });
+  };
+  cb.startAutoExitTimer = [post] {
+    post([](SurveyRun&, const CompletionCallbacks& to) {
+      if (to.startAutoExitTimer) to.startAutoExitTimer();
+    });
+  };
+  cb.enableButtons = [post] {
+    post([](SurveyRun&, const CompletionCallbacks& to) {
+      if (to.enableButtons) to.enableButtons();
+    });
+  };
+  cb.repaint = [post] {
+    post([](SurveyRun&, const CompletionCallbacks& to) {
+      if (to.repaint) to.repaint();
+    });
+  };
+  const SurveyReportInputs inputs = state_.ReportInputs();
+  const CompletionWorkerOptions options = options_.completion;
+  workers_.emplace_back([inputs, cb, options, end, post] {
+    RunCompletionWorker(inputs, cb, options);
+    end->Mark();
+    post([](SurveyRun& r, const CompletionCallbacks&) {
+      r.outcome_.completed = true;
+      r.Finish();
+    });
+  });
+}
+
+bool SurveyRun::Cancel() {
+  if (done_ || !started_) return true;
+  switch (stage_) {
+    case SurveyStage::kCheck:
+      if (check_) check_->Cancel();
+      check_.reset();
+      return true;
+    case SurveyStage::kDetection:
+      detection_.reset();
+      return true;
+    case SurveyStage::kFinished: return true;
+    case SurveyStage::kSettings:
+    case SurveyStage::kCompletion: return false;
+  }
+  return false;
+}
+
+void SurveyRun::End(SurveyStage stage) {
+  if (stage != stage_) return;
+  if (stage == SurveyStage::kCheck && check_) {
+    check_->Cancel();
+    check_.reset();
+  }
+  if (stage == SurveyStage::kDetection) detection_.reset();
+  // A mail still going ends on its own; the survey no longer hears of it.
+  if (stage == SurveyStage::kCompletion) completion_end_.reset();
+}
+
+bool SurveyRun::WaitForCompletion(int ms) {
+  // The worker may post its last steps meanwhile; they wait for the host.
+  return !completion_end_ || completion_end_->WaitFor(ms);
+}
+
+}  // namespace vela

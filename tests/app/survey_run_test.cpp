@@ -1,0 +1,257 @@
+// One survey driven stage by stage on the poll-loop host, as the CLI drives
+// it: the stages each mode runs, a detection that cannot start, cancelling a
+// stage, and a completion whose mail fails. Everything stays on loopback.
+#include "app/survey_run.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+#include "app/app_messages.h"
+#include "diag/capture_check.h"
+#include "dis/base/peer_init.h"
+#include "dis/base/poll_host.h"
+#include "support/test_net.h"
+
+using namespace vela;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SurveyPlan, EachModeRunsItsStagesInOrder) {
+  struct Case {
+    int mode;
+    std::vector<SurveyStage> stages;
+  } cases[] = {
+      {kModeCheckAndDetect,
+       {SurveyStage::kCheck, SurveyStage::kDetection, SurveyStage::kCompletion, SurveyStage::kFinished}},
+      {kModeCheckOnly, {SurveyStage::kCheck, SurveyStage::kCompletion, SurveyStage::kFinished}},
+      {kModeDetectOnly, {SurveyStage::kDetection, SurveyStage::kCompletion, SurveyStage::kFinished}},
+  };
+  for (const Case& c : cases) {
+    std::vector<SurveyStage> stages;
+    for (SurveyStage s = SurveyStage::kSettings; s != SurveyStage::kFinished;) {
+      s = NextSurveyStage(s, c.mode);
+      stages.push_back(s);
+    }
+    EXPECT_EQ(stages, c.stages) << "mode " << c.mode;
+  }
+  for (auto [minutes, choice] : {std::pair{5, 0}, {10, 1}, {15, 2}, {7, 2}, {0, 2}})
+    EXPECT_EQ(DurationChoiceForMinutes(minutes), choice) << minutes << " minutes";
+}
+
+// A listener on loopback for the port list, and a port where nothing listens.
+class Listener {
+ public:
+  Listener() { fd_ = ListenOnLoopback(&port_, 4); }
+  ~Listener() { close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+int ClosedPort() {
+  Listener gone;
+  return gone.port();
+}
+
+class SurveyRunTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(kexInitializePeer()); }
+  static void TearDownTestSuite() { kexFinalizePeer(); }
+
+  void SetUp() override {
+    dir_ = fs::current_path() / testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(dir_ / "tmp");
+    settings_.version = "9.9";
+    settings_.portList = {{"TCP", listener_.port(), "127.0.0.1"}};
+    settings_.deviceServer.url = "http://127.0.0.1:9/";  // nothing answers there
+    options_.loadSettings = [this](SurveySettings* s) {
+      *s = settings_;
+      return true;
+    };
+    options_.routeCommands.address_show = {"echo", "addresses"};
+    options_.routeCommands.route_show = {"echo", "routes"};
+    options_.routeCommands.traceroute = "echo";
+    options_.detection.pingSweep = false;
+    options_.detection.stopPause = std::chrono::milliseconds(0);
+    options_.detection.programDir = (dir_ / "program").string();
+    options_.completion.initialPauseMs = 0;
+    options_.completion.mail.tempDirectory = (dir_ / "tmp").string();
+
+    choices_.adapter.connection_name = "lo";
+    choices_.adapter.guid = "{lo}";
+    choices_.adapter.ip_address = "127.0.0.1";
+    choices_.adapter.subnet_mask = "255.255.255.252";
+    choices_.detectSeconds = 1;
+  }
+
+  // Runs every stage the run names, in turn, each to its end; the stages run.
+  std::vector<SurveyStage> Drive(SurveyRun& run, const SurveyEvents& events = {}) {
+    std::vector<SurveyStage> stages;
+    for (SurveyStage s = run.NextStage(); s != SurveyStage::kFinished; s = run.NextStage()) {
+      stages.push_back(s);
+      if (!run.Start(s, events)) continue;
+      if (!host_.RunUntil([&] { return run.StageDone(); }, 120000)) {
+        ADD_FAILURE() << SurveyStageName(s) << " did not end";
+        break;
+      }
+    }
+    return stages;
+  }
+  // Runs one STAGE to its end.
+  bool RunStage(SurveyRun& run, SurveyStage stage) {
+    return run.Start(stage, {}) && host_.RunUntil([&] { return run.StageDone(); }, 20000);
+  }
+
+  fs::path dir_;
+  Listener listener_;
+  SurveySettings settings_;
+  SurveyRunOptions options_;
+  SurveyChoices choices_;
+  SurveyState state_;
+  TPollHost host_;
+};
+
+TEST_F(SurveyRunTest, EachModeRunsItsStagesAndReportsWhatRan) {
+  if (!HasNetworkCapabilities()) GTEST_SKIP() << "detecting on lo needs CAP_NET_RAW and CAP_NET_ADMIN";
+  struct Case {
+    int mode;
+    std::vector<SurveyStage> stages;
+    const char* check_section;
+    const char* detection_section;
+  } cases[] = {
+      {kModeCheckAndDetect,
+       {SurveyStage::kSettings, SurveyStage::kCheck, SurveyStage::kDetection, SurveyStage::kCompletion},
+       "--- ポートチェック診断結果 [成功] ---", "--- 機器検出結果 [成功] ---"},
+      {kModeCheckOnly, {SurveyStage::kSettings, SurveyStage::kCheck, SurveyStage::kCompletion},
+       "--- ポートチェック診断結果 [成功] ---", "--- 機器検出 [未実行] ---"},
+      {kModeDetectOnly, {SurveyStage::kSettings, SurveyStage::kDetection, SurveyStage::kCompletion},
+       "--- ポートチェック [未実行] ---", "--- 機器検出結果 [成功] ---"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    SurveyState state;
+    SurveyRun run(state, host_, options_);
+    choices_.mode = c.mode;
+    run.Begin(choices_);
+    std::vector<SurveyStage> ended;
+    SurveyEvents events;
+    events.ended = [&](SurveyStage s) { ended.push_back(s); };
+    EXPECT_EQ(Drive(run, events), c.stages);
+    EXPECT_EQ(ended, c.stages) << "every stage tells its end once";
+
+    const SurveyOutcome& o = run.Outcome();
+    EXPECT_TRUE(o.settingsLoaded);
+    EXPECT_EQ(o.checked, c.mode != kModeDetectOnly);
+    EXPECT_EQ(o.detectionFinished, c.mode != kModeCheckOnly);
+    if (o.detectionFinished) {
+      EXPECT_FALSE(o.classified) << "no device server listens";
+      EXPECT_GE(o.deviceRows, 1u) << "this PC is a row";
+    }
+    EXPECT_TRUE(o.completed);
+    EXPECT_FALSE(o.delivered);
+    EXPECT_NE(o.reportText.find(c.check_section), std::string::npos) << o.reportText;
+    EXPECT_NE(o.reportText.find(c.detection_section), std::string::npos) << o.reportText;
+    EXPECT_FALSE(o.summary.empty());
+  }
+}
+
+TEST_F(SurveyRunTest, ADetectionThatCannotStartEndsTheSurveyWithoutCompletion) {
+  choices_.mode = kModeCheckAndDetect;
+  choices_.adapter.ip_address.clear();  // no IPv4 address: the library cannot run
+  SurveyRun run(state_, host_, options_);
+  run.Begin(choices_);
+  EXPECT_EQ(Drive(run), (std::vector<SurveyStage>{SurveyStage::kSettings, SurveyStage::kCheck,
+                                                   SurveyStage::kDetection}));
+  const SurveyOutcome& o = run.Outcome();
+  EXPECT_TRUE(o.checked);
+  EXPECT_TRUE(o.verdict.usable);
+  EXPECT_TRUE(o.detectionRan);
+  EXPECT_FALSE(o.detectionStarted);
+  EXPECT_FALSE(o.completed);
+  EXPECT_TRUE(o.reportText.empty());
+  EXPECT_EQ(run.Detection(), nullptr);
+}
+
+TEST_F(SurveyRunTest, ACancelledCheckGivesNoVerdictAndEndsTheSurvey) {
+  options_.routeCommands.traceroute = "sleep";  // the trace to "600" runs until cancelled
+  settings_.tracertTarget = "600";
+  settings_.portList.push_back({"TCP", ClosedPort(), "127.0.0.1"});
+  choices_.mode = kModeCheckOnly;
+  SurveyRun run(state_, host_, options_);
+  run.Begin(choices_);
+  ASSERT_TRUE(RunStage(run, SurveyStage::kSettings));
+  int verdicts = 0;
+  SurveyEvents events;
+  events.checked = [&](const CheckVerdict&) { ++verdicts; };
+  ASSERT_TRUE(run.Start(SurveyStage::kCheck, events));
+  EXPECT_FALSE(run.StageDone());
+  EXPECT_TRUE(run.Cancel()) << "the check's workers stop";
+  host_.RunUntil(nullptr, 50);  // serves whatever the workers posted before they ended
+  EXPECT_EQ(verdicts, 0);
+  EXPECT_FALSE(run.StageDone());
+  EXPECT_FALSE(run.Outcome().checked);
+  EXPECT_EQ(state_.executed.load(), 0u) << "nothing counts as run";
+  EXPECT_EQ(run.NextStage(), SurveyStage::kFinished);
+}
+
+TEST_F(SurveyRunTest, TheSettingsDownloadCannotBeCancelledAndEndsOnItsOwn) {
+  std::atomic<bool> release{false};
+  options_.loadSettings = [&](SurveySettings* s) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    *s = settings_;
+    return false;  // e.g. the download failed
+  };
+  SurveyRun run(state_, host_, options_);
+  run.Begin(choices_);
+  ASSERT_EQ(run.NextStage(), SurveyStage::kSettings);
+  ASSERT_TRUE(run.Start(SurveyStage::kSettings, {}));
+  EXPECT_FALSE(run.Cancel()) << "its worker cannot be stopped";
+  release = true;
+  ASSERT_TRUE(host_.RunUntil([&] { return run.StageDone(); }, 20000));
+  EXPECT_FALSE(run.Outcome().settingsLoaded);
+  EXPECT_EQ(run.NextStage(), SurveyStage::kFinished) << "nothing runs without settings";
+}
+
+TEST_F(SurveyRunTest, AMailThatFailsIsReportedAndTheReportStaysForSaving) {
+  settings_.mail.smtpServerAddress = "127.0.0.1";
+  settings_.mail.smtpServerPort = ClosedPort();
+  settings_.mail.userId = "user";
+  settings_.mail.password2 = "secret";
+  settings_.mail.sendFrom = "survey@example.test";
+  settings_.mail.sendTo = {"desk@example.test"};
+  options_.completion.mail.senderOverrides.Set("pausePercent", int32_t{0});
+  options_.completion.mail.senderOverrides.Set("timeout", int32_t{3000});
+  options_.completion.mail.senderOverrides.Set("retrySendCount", int32_t{1});
+  choices_.mode = kModeCheckOnly;
+  choices_.send = true;
+  choices_.customerName = "佐藤";
+  choices_.licenceNumber = "LAB0012345";
+  SurveyRun run(state_, host_, options_);
+  run.Begin(choices_);
+
+  std::vector<std::string> steps;
+  SurveyEvents events;
+  events.completion.setReportText = [&](const std::string&) { steps.push_back("report"); };
+  events.completion.mailFailed = [&] { steps.push_back("mail failed"); };
+  events.completion.mailDelivered = [&] { steps.push_back("delivered"); };
+  events.completion.enableButtons = [&] { steps.push_back("buttons"); };
+  Drive(run, events);
+
+  const SurveyOutcome& o = run.Outcome();
+  EXPECT_TRUE(o.completed);
+  EXPECT_FALSE(o.delivered);
+  EXPECT_EQ(steps, (std::vector<std::string>{"report", "mail failed", "buttons"}));
+  EXPECT_NE(o.reportText.find("お客様名： 佐藤\r\n"), std::string::npos) << o.reportText;
+  EXPECT_EQ(run.NextStage(), SurveyStage::kFinished);
+  const fs::path folder = dir_ / "tmp" / "VELA SURVEY TOOL2";
+  EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder)) << "the report and its archive are removed";
+}
+
+}  // namespace

@@ -5,8 +5,9 @@ Reads the lab inventory and what a discovery reported: vela-discover's event
 lines (its standard error without -q), its --json document, or nmap's XML
 output (-oX). Reports per LAN device which of the inventory's facts were found:
 presence (IP and MAC), names, DHCP options, UPnP, SNMP, titles, realm, banners
-and the open TCP ports among those scanned. When the inventory's `lab
-should_find` lists nodes, only those count.
+and the open TCP ports among those scanned. Devices with only IPv6 (no `ip`)
+count too, found under their `ip6` address or by their MAC. When the
+inventory's `lab should_find` lists nodes, only those count.
 
 A fact's time is when it was first known: the first event line that carried
 it. The JSON document only keeps the last record of each kind, so its times
@@ -65,18 +66,25 @@ def load_inventory(path):
     return facts
 
 
+def address(keys):
+    """The address a device is reported under: its IPv4 address, else its IPv6 one."""
+    return keys.get("ip") or keys.get("ip6", "")
+
+
 def lan_devices(inventory):
-    """The LAN devices with an IPv4 address that a discovery should find."""
+    """The LAN devices that a discovery should find: those with an IPv4 address
+    in the LAN, and those with IPv6 alone (an IPv6-only device is a device too)."""
     net = ipaddress.ip_network(inventory["lab"]["lan_cidr"])
     should = inventory["lab"].get("should_find", "").split()
     # A list of nodes narrows the set; a sentence ("every node ...") does not.
     only = set(should) if should and all(n in inventory for n in should) else None
     out = {}
     for node, keys in inventory.items():
-        if node in ("lab", "pc") or "ip" not in keys or (only is not None and node not in only):
+        if node in ("lab", "pc") or not address(keys) or (only is not None and node not in only):
             continue
         try:
-            if ipaddress.ip_address(keys["ip"]) in net:
+            if "ip" not in keys or ipaddress.ip_address(keys["ip"]) in net:
+                ipaddress.ip_address(address(keys))
                 out[node] = keys
         except ValueError:
             pass
@@ -186,7 +194,7 @@ def nmap_found(path):
     for host in nmap_hosts(path):
         ip, mac, values, ports = None, "", [], set()
         for addr in host.iter("address"):
-            if addr.get("addrtype") == "ipv4":
+            if addr.get("addrtype") == "ipv4" or (addr.get("addrtype") == "ipv6" and ip is None):
                 ip = addr.get("addr")
             elif addr.get("addrtype") == "mac":
                 mac = addr.get("addr", "").lower()
@@ -250,7 +258,11 @@ def check(inventory, found, scanned):
     """One row (node, fact name, found, first-known time or None) per fact of the inventory."""
     rows = []
     for node, keys in sorted(lan_devices(inventory).items()):
-        dev = found.get(keys["ip"])
+        dev = found.get(address(keys))
+        if dev is None:
+            # Reported under another of its addresses (an IPv6 device's link-local one).
+            mac = keys.get("mac", "").lower()
+            dev = next((d for d in found.values() if mac and mac in d["macs"]), None)
         for name, want in expected(keys, scanned):
             if dev is None:
                 rows.append((node, name, False, None))

@@ -57,12 +57,49 @@ void Add(std::vector<DeviceFact>* facts, const char* field, const std::string& v
   if (!v.empty()) facts->emplace_back(field, std::move(v));
 }
 
+// An mDNS instance name as people read it: AirPlay's RAOP instances are
+// "MAC@name", and a name made of a product word and a long hex identifier
+// ("Chromecast-4f1d...") names no one's device.
+std::string HumanInstanceName(const std::string& instance) {
+  std::string name = Trim(instance);
+  const size_t at = name.find('@');
+  if (at != std::string::npos && at >= 12 && name.find_first_not_of("0123456789ABCDEFabcdef") == at) {
+    name = Trim(name.substr(at + 1));
+  }
+  const size_t dash = name.rfind('-');
+  if (dash != std::string::npos && name.size() - dash - 1 >= 16 &&
+      name.find_first_not_of("0123456789abcdefABCDEF", dash + 1) == std::string::npos) {
+    return {};
+  }
+  return name;
+}
+
+// The .local host name without its domain.
+std::string HostLabel(const std::string& host) {
+  std::string h = Trim(host);
+  if (!h.empty() && h.back() == '.') h.pop_back();
+  const size_t local = h.size() >= 6 ? h.size() - 6 : std::string::npos;
+  if (local != std::string::npos && EqualsIgnoreCase(std::string_view(h).substr(local), ".local")) h.resize(local);
+  return h;
+}
+
+// The name a person gave the device, in this order: UPnP friendlyName; the
+// name a cast device shows (TXT fn); an mDNS service instance; the
+// WS-Discovery friendly name; SMB, NetBIOS; the DHCP host name; the mDNS host
+// name; SNMP sysName.
 std::string BestName(const DeviceFacts& d) {
   for (const NamedText& e : d.upnp)
     if (e.first == "friendlyName" && !Trim(e.second).empty()) return Trim(e.second);
+  for (const NamedText& t : d.mdnsTxt)
+    if (t.first == "fn" && !Trim(t.second).empty()) return Trim(t.second);
+  for (const std::string& n : d.mdnsNames)
+    if (!HumanInstanceName(n).empty()) return HumanInstanceName(n);
+  for (const NamedText& e : d.wsd)
+    if (EqualsIgnoreCase(e.first, "FriendlyName") && !Trim(e.second).empty()) return Trim(e.second);
   for (const std::string* n : {&d.smbName, &d.nbnsName, &d.dhcpHostName}) {
     if (!Trim(*n).empty()) return Trim(*n);
   }
+  if (!HostLabel(d.mdnsHost).empty()) return HostLabel(d.mdnsHost);
   for (const NamedText& o : d.snmp)
     if (o.first == kSysName && !Trim(SnmpValueText(o.second)).empty()) return Trim(SnmpValueText(o.second));
   return {};
@@ -131,6 +168,18 @@ std::vector<DeviceFact> DeviceFactList(const DeviceFacts& d, const OuiRegistry& 
   Add(&facts, "name", BestName(d));
   Add(&facts, "dhcp.hostname", d.dhcpHostName);
   Add(&facts, "dhcp.vendor", d.dhcpVendorClass);
+  Add(&facts, "dhcp.params", d.dhcpParamList);
+  Add(&facts, "dhcp.maxsize", d.dhcpMaxSize);
+  Add(&facts, "mdns.host", d.mdnsHost);
+  for (const std::string& n : d.mdnsNames) Add(&facts, "mdns.name", n);
+  for (const std::string& t : d.mdnsServices) Add(&facts, "mdns.service", t);
+  for (const NamedText& t : d.mdnsTxt) {
+    if (!t.first.empty()) Add(&facts, ("mdns.txt." + t.first).c_str(), t.second);
+  }
+  for (const std::string& t : d.wsdTypes) Add(&facts, "wsd.type", t);
+  for (const NamedText& e : d.wsd) {
+    if (!e.first.empty()) Add(&facts, ("wsd." + e.first).c_str(), e.second);
+  }
   Add(&facts, "nbns.name", d.nbnsName);
   Add(&facts, "nbns.workgroup", d.nbnsWorkgroup);
   if (d.hasSmb) {
@@ -161,7 +210,7 @@ std::vector<DeviceFact> DeviceFactList(const DeviceFacts& d, const OuiRegistry& 
   return facts;
 }
 
-DeviceGuess Classifier::Classify(const DeviceFacts& device) const {
+DeviceGuess Classifier::Classify(const DeviceFacts& device, Explanation* why) const {
   const std::vector<DeviceFact> facts = DeviceFactList(device, oui_);
   struct Match {
     const ClassifyRule* rule;
@@ -170,7 +219,6 @@ DeviceGuess Classifier::Classify(const DeviceFacts& device) const {
   std::vector<Match> matches;
   for (const ClassifyRule& rule : rules_.rules()) {
     const bool byOid = StartsWith(rule.field, "snmp.") && std::isdigit(static_cast<unsigned char>(rule.field[5]));
-    const bool byElement = StartsWith(rule.field, "upnp.") || StartsWith(rule.field, "http.");
     if (byOid) {
       const std::string oid = rule.field.substr(5);
       for (const NamedText& o : device.snmp) {
@@ -183,13 +231,10 @@ DeviceGuess Classifier::Classify(const DeviceFacts& device) const {
       }
       continue;
     }
+    // Field names ignore case: element names and TXT keys are spelt as each device spells them.
     for (const DeviceFact& f : facts) {
-      const bool sameField = byElement ? f.first.size() == rule.field.size() &&
-                                             f.first.compare(0, 5, rule.field, 0, 5) == 0 &&
-                                             EqualsIgnoreCase(std::string_view(f.first).substr(5),
-                                                              std::string_view(rule.field).substr(5))
-                                       : f.first == rule.field;
-      if (sameField && GlobMatch(rule.pattern, std::string_view(f.second).substr(0, kMaxMatchedLength))) {
+      if (EqualsIgnoreCase(f.first, rule.field) &&
+          GlobMatch(rule.pattern, std::string_view(f.second).substr(0, kMaxMatchedLength))) {
         matches.push_back({&rule, f.second});
         break;
       }
@@ -212,6 +257,11 @@ DeviceGuess Classifier::Classify(const DeviceFacts& device) const {
       best = score;
       guess.type = type;
     }
+  }
+  if (why != nullptr) {
+    why->fired.clear();
+    for (const Match& m : matches) why->fired.push_back({m.rule, Clip(m.value)});
+    why->votes = votes;
   }
   // The other answers come from rules that set no type or the type that won:
   // a printer's rule does not name the maker of what turned out a router.

@@ -33,11 +33,23 @@ std::vector<DeviceFact> DeviceFactList(const DeviceFacts& d, const OuiRegistry& 
 // 41 42", "OID: .1.3.6", "INTEGER: 5"): the value alone.
 std::string SnmpValueText(const std::string& printed);
 
+// Why a guess came out as it did: every rule that fired, with the fact's text
+// it matched, in the order of the rules file, and each type's sum of weights.
+struct Explanation {
+  struct Fired {
+    const ClassifyRule* rule;
+    std::string value;
+  };
+  std::vector<Fired> fired;
+  std::vector<std::pair<std::string, int>> votes;  // in the order the types were first voted for
+};
+
 class Classifier {
  public:
   Classifier(ClassifyRules rules, OuiRegistry oui) : rules_(std::move(rules)), oui_(std::move(oui)) {}
 
-  DeviceGuess Classify(const DeviceFacts& device) const;
+  // The guess for DEVICE; with WHY, also the rules that fired and the votes.
+  DeviceGuess Classify(const DeviceFacts& device, Explanation* why = nullptr) const;
 
   const ClassifyRules& rules() const { return rules_; }
   const OuiRegistry& oui() const { return oui_; }

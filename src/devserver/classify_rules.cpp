@@ -172,15 +172,19 @@ class LineParser {
 
 bool ClassifyFieldIsKnown(const std::string& field) {
   static const char* const kFields[] = {
-      "mac.vendor",  "dhcp.hostname", "dhcp.vendor",       "nbns.name",    "nbns.workgroup",
-      "smb.name",    "smb.os",        "smb.role",          "snmp.sysDescr", "snmp.sysObjectID",
-      "snmp.sysName", "snmp.hrDeviceDescr", "snmp.printer", "snmp.oid",    "http.realm",
-      "telnet.banner", "ssh.banner",  "ftp.banner",        "port",         "name"};
+      "mac.vendor",    "dhcp.hostname",      "dhcp.vendor",  "dhcp.params",   "dhcp.maxsize",
+      "nbns.name",     "nbns.workgroup",     "smb.name",     "smb.os",        "smb.role",
+      "snmp.sysDescr", "snmp.sysObjectID",   "snmp.sysName", "snmp.hrDeviceDescr", "snmp.printer",
+      "snmp.oid",      "http.realm",         "telnet.banner", "ssh.banner",   "ftp.banner",
+      "port",          "name",               "mdns.host",    "mdns.name",     "mdns.service",
+      "wsd.type"};
   for (const char* f : kFields)
     if (field == f) return true;
   if (field.rfind("snmp.", 0) == 0) return IsNumericOid(field.substr(5));
   if (field.rfind("upnp.", 0) == 0) return IsElementName(field.substr(5));
   if (field.rfind("http.", 0) == 0) return IsElementName(field.substr(5));
+  if (field.rfind("mdns.txt.", 0) == 0) return IsElementName(field.substr(9));
+  if (field.rfind("wsd.", 0) == 0) return IsElementName(field.substr(4));
   return false;
 }
 

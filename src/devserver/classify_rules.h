@@ -48,7 +48,11 @@ inline constexpr const char* kMatchedValue = "$";
 // snmp.<numeric OID> (values of that object and the objects under it),
 // upnp.<element> (e.g. upnp.deviceType), http.realm, http.<body element>
 // (e.g. http.title), telnet.banner, ssh.banner, ftp.banner, port (an open TCP
-// port, in decimal), name (the device's best name).
+// port, in decimal), name (the device's best name); dhcp.params (option 55 as
+// "1,3,6,15"), dhcp.maxsize (option 57); mdns.host, mdns.name (a service
+// instance), mdns.service ("_ipp._tcp"), mdns.txt.<key> (e.g. mdns.txt.md);
+// wsd.type ("pub:Computer"), wsd.<metadata element> (e.g. wsd.Manufacturer).
+// Field names ignore case.
 bool ClassifyFieldIsKnown(const std::string& field);
 
 // Case-insensitive glob match of the whole TEXT.

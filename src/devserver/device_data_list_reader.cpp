@@ -1,5 +1,7 @@
 // ReadDeviceDataList: walks the document's "entries" with tinyxml2 and fills one
-// DeviceFacts per entry; unknown elements are skipped, bad numbers ignored.
+// DeviceFacts per entry; unknown elements are skipped, bad numbers ignored. The
+// mdns and wsd elements and DHCP options 55 and 57 are read where a survey
+// sends them; older documents simply have none.
 #include "devserver/device_data_list_reader.h"
 
 #include <tinyxml2.h>
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace vela {
 
@@ -42,6 +45,30 @@ void Each(const XMLElement* parent, const char* name, F f) {
   for (const XMLElement* e = parent->FirstChildElement(name); e != nullptr; e = e->NextSiblingElement(name)) f(e);
 }
 
+// Option 55's codes as "1,3,6,15" (commas, blanks or both between them in the
+// document); empty when a code is not a number from 0 to 255.
+std::string ParamList(const std::string& text) {
+  std::string out, code;
+  auto flush = [&]() {
+    long long v = 0;
+    if (code.empty()) return true;
+    if (!ParseNumber(code, 0, 255, &v) || out.size() >= 255 * 4) return false;  // one option: 255 codes at most
+    out += (out.empty() ? "" : ",") + std::to_string(v);
+    code.clear();
+    return true;
+  };
+  for (char c : text) {
+    if (c == ',' || c == ' ' || c == '\t' || c == '\n') {
+      if (!flush()) return {};
+    } else if (code.size() < 4) {
+      code += c;
+    } else {
+      return {};
+    }
+  }
+  return flush() ? out : std::string();
+}
+
 void ReadDhcp(const XMLElement* dhcp, DeviceFacts* d) {
   d->hasDhcp = true;
   Each(dhcp, "options", [&](const XMLElement* options) {
@@ -49,6 +76,9 @@ void ReadDhcp(const XMLElement* dhcp, DeviceFacts* d) {
       const std::string number = Attr(option, "number");
       if (number == "12") d->dhcpHostName = Text(option);
       if (number == "60") d->dhcpVendorClass = Text(option);
+      if (number == "55") d->dhcpParamList = ParamList(Text(option));
+      long long size = 0;
+      if (number == "57" && ParseNumber(Text(option), 576, 65535, &size)) d->dhcpMaxSize = std::to_string(size);
     });
   });
 }
@@ -111,6 +141,36 @@ void ReadHttp(const XMLElement* http, DeviceFacts* d) {
   ReadNamed(http, "bodies", "body", "name", &d->http);
 }
 
+// mDNS/DNS-SD: <mdns><hostname>NAME.local</hostname><services type="array">
+// <service type="_ipp._tcp" name="INSTANCE"><txt key="ty">VALUE</txt>...
+// </service>...</services></mdns>.
+void ReadMdns(const XMLElement* mdns, DeviceFacts* d) {
+  d->mdnsHost = Text(mdns->FirstChildElement("hostname"));
+  Each(mdns, "services", [&](const XMLElement* services) {
+    Each(services, "service", [&](const XMLElement* service) {
+      if (d->mdnsServices.size() >= kMaxObjectsPerDevice) return;
+      const std::string type = Attr(service, "type");
+      const std::string name = Attr(service, "name");
+      if (!type.empty()) d->mdnsServices.push_back(type);
+      if (!name.empty()) d->mdnsNames.push_back(name);
+      Each(service, "txt", [&](const XMLElement* txt) {
+        if (d->mdnsTxt.size() < kMaxObjectsPerDevice) d->mdnsTxt.emplace_back(Attr(txt, "key"), Text(txt));
+      });
+    });
+  });
+}
+
+// WS-Discovery: <wsd><types>wsdp:Device pub:Computer</types><elements
+// type="array"><element name="FriendlyName">VALUE</element>...</elements></wsd>.
+void ReadWsd(const XMLElement* wsd, DeviceFacts* d) {
+  Each(wsd, "types", [&](const XMLElement* types) {
+    std::istringstream words(Text(types));
+    std::string type;
+    while (words >> type && d->wsdTypes.size() < kMaxObjectsPerDevice) d->wsdTypes.push_back(type);
+  });
+  ReadNamed(wsd, "elements", "element", "name", &d->wsd);
+}
+
 DeviceFacts ReadEntry(const XMLElement* entry) {
   DeviceFacts d;
   d.ip = Attr(entry, "ip");
@@ -127,6 +187,8 @@ DeviceFacts ReadEntry(const XMLElement* entry) {
     else if (std::strcmp(n, "ssh") == 0) ReadBanners(c, &d.sshBanners);
     else if (std::strcmp(n, "ftp") == 0) d.ftpBanner = Text(c->FirstChildElement("banner"));
     else if (std::strcmp(n, "http") == 0) ReadHttp(c, &d);
+    else if (std::strcmp(n, "mdns") == 0) ReadMdns(c, &d);
+    else if (std::strcmp(n, "wsd") == 0) ReadWsd(c, &d);
   }
   return d;
 }

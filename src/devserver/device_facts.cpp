@@ -41,6 +41,14 @@ void Pool(DeviceFacts* to, const DeviceFacts& from) {
   to->hasDhcp = to->hasDhcp || from.hasDhcp;
   Fill(&to->dhcpHostName, from.dhcpHostName);
   Fill(&to->dhcpVendorClass, from.dhcpVendorClass);
+  Fill(&to->dhcpParamList, from.dhcpParamList);
+  Fill(&to->dhcpMaxSize, from.dhcpMaxSize);
+  Fill(&to->mdnsHost, from.mdnsHost);
+  AppendCapped(&to->mdnsNames, from.mdnsNames, kMaxObjectsPerDevice);
+  AppendCapped(&to->mdnsServices, from.mdnsServices, kMaxObjectsPerDevice);
+  AppendCapped(&to->mdnsTxt, from.mdnsTxt, kMaxObjectsPerDevice);
+  AppendCapped(&to->wsdTypes, from.wsdTypes, kMaxObjectsPerDevice);
+  AppendCapped(&to->wsd, from.wsd, kMaxObjectsPerDevice);
   Fill(&to->nbnsName, from.nbnsName);
   Fill(&to->nbnsWorkgroup, from.nbnsWorkgroup);
   if (!to->hasSmb && from.hasSmb) {
@@ -89,6 +97,11 @@ void CapFacts(DeviceFacts* d) {
   Cut(&d->snmp, kMaxObjectsPerDevice);
   Cut(&d->upnp, kMaxObjectsPerDevice);
   Cut(&d->http, kMaxObjectsPerDevice);
+  Cut(&d->mdnsNames, kMaxObjectsPerDevice);
+  Cut(&d->mdnsServices, kMaxObjectsPerDevice);
+  Cut(&d->mdnsTxt, kMaxObjectsPerDevice);
+  Cut(&d->wsdTypes, kMaxObjectsPerDevice);
+  Cut(&d->wsd, kMaxObjectsPerDevice);
   Cut(&d->telnetBanners, kMaxBannersPerDevice);
   Cut(&d->sshBanners, kMaxBannersPerDevice);
 }

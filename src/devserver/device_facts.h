@@ -18,6 +18,21 @@ struct DeviceFacts {
   bool hasDhcp = false;
   std::string dhcpHostName;     // option 12
   std::string dhcpVendorClass;  // option 60
+  std::string dhcpParamList;    // option 55 as decimal codes in the client's order, "1,3,6,15"
+  std::string dhcpMaxSize;      // option 57, decimal
+
+  // mDNS/DNS-SD: the .local host name, service instances (the human names),
+  // service types ("_ipp._tcp") and TXT keys with their values.
+  std::string mdnsHost;
+  std::vector<std::string> mdnsNames;
+  std::vector<std::string> mdnsServices;
+  std::vector<NamedText> mdnsTxt;
+
+  // WS-Discovery: the types of its ProbeMatch or Hello ("wsdp:Device",
+  // "pub:Computer", "wprt:PrintDeviceType") and the metadata it offers
+  // (element name, value: FriendlyName, Manufacturer, ModelName, ...).
+  std::vector<std::string> wsdTypes;
+  std::vector<NamedText> wsd;
 
   std::string nbnsName;
   std::string nbnsWorkgroup;
@@ -42,7 +57,7 @@ struct DeviceFacts {
 // What one device may bring, however many entries it has: a survey sends a few
 // dozen ports and objects and a banner or two; the rest is not read.
 inline constexpr size_t kMaxPortsPerDevice = 1024;
-inline constexpr size_t kMaxObjectsPerDevice = 512;  // each of SNMP, UPnP, HTTP
+inline constexpr size_t kMaxObjectsPerDevice = 512;  // each of SNMP, UPnP, HTTP, mDNS, WS-Discovery
 inline constexpr size_t kMaxBannersPerDevice = 16;   // each of Telnet, SSH
 
 // Cuts each list of D to the limits above.

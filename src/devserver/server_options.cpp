@@ -56,6 +56,9 @@ const char* ServerUsage() {
          "  --timeout=SECONDS      idle time before a connection is closed (default 20)\n"
          "  --threads=N            worker threads per listener (default 4)\n"
          "  --check-rules          read the rules, report bad lines, and exit\n"
+         "  --explain=FILE         classify the devices of the device-data-list document\n"
+         "                         FILE (plain XML; - for standard input), print each\n"
+         "                         guess with the rules that fired and the votes, and exit\n"
          "  -h, --help             show this help and exit\n"
          "      --version          show the version and exit\n"
          "\n"
@@ -64,8 +67,9 @@ const char* ServerUsage() {
          "With the built-in keys it listens on a loopback address only. HTTPS takes\n"
          "TLS 1.2 or later.\n"
          "One line per request goes to standard error. SIGINT or SIGTERM stop it.\n"
-         "Exit status: 0 stopped by a signal (or rules fine), 1 cannot start\n"
-         "(bad rules, OUI file, certificate, port, built-in key beyond loopback),\n"
+         "Exit status: 0 stopped by a signal (or rules fine, or explained), 1 cannot\n"
+         "start (bad rules, OUI file, certificate, port, built-in key beyond loopback,\n"
+         "a document --explain cannot read),\n"
          "2 bad command line.\n";
 }
 
@@ -150,6 +154,7 @@ OptionsResult ParseServerOptions(int argc, char** argv, ServerOptions* o, std::s
     else if (name == "--server-type") ok = number(INT_MIN, INT_MAX) && ((o->serverType = static_cast<int>(n)), true);
     else if (name == "--rules") o->rulesFile = value;
     else if (name == "--oui") o->ouiFile = value;
+    else if (name == "--explain") o->explainFile = value;
     else if (name == "--max-body") ok = number(1024, 1ll << 30) && ((o->server.service.maxBodyBytes = n), true);
     else if (name == "--max-devices") ok = number(1, 1000000) && ((o->server.service.maxDevices = n), true);
     else if (name == "--max-connections") ok = number(1, 10000) && ((o->server.limits.maxConnections = n), true);

@@ -16,6 +16,7 @@ struct ServerOptions {
   std::string rulesFile;  // empty: DefaultRulesFile(kexProgramFolderPeer())
   std::string ouiFile;    // empty: kDefaultOuiFile
   bool checkRules = false;
+  std::string explainFile;  // --explain: classify this document, say why, and exit
 };
 
 enum class OptionsResult { kRun, kHelp, kVersion, kError };

@@ -6,11 +6,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <vector>
 
 #include "devserver/classifier.h"
+#include "devserver/device_data_list_reader.h"
 #include "devserver/device_server.h"
+#include "devserver/explain_report.h"
 #include "devserver/server_options.h"
 #include "server/deployment_settings.h"
 #include "dis/base/peer_program_folder.h"
@@ -35,6 +38,37 @@ void RaiseDescriptorLimit() {
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
   }
+}
+
+// --explain: the document in PATH ("-": standard input, at most MAX bytes)
+// classified device by device on standard output. 0, or 1 with the reason.
+int Explain(const vela::Classifier& classifier, const std::string& path, const vela::ServerOptions& options) {
+  std::ifstream file;
+  if (path != "-") {
+    file.open(path, std::ios::binary);
+    if (!file) {
+      std::fprintf(stderr, "vela-device-server: cannot read %s\n", path.c_str());
+      return 1;
+    }
+  }
+  std::istream& in = path == "-" ? std::cin : file;
+  const size_t max = static_cast<size_t>(options.server.service.maxBodyBytes);
+  std::string text(max + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > max) {
+    std::fprintf(stderr, "vela-device-server: %s is larger than %zu bytes (--max-body)\n", path.c_str(), max);
+    return 1;
+  }
+  std::vector<vela::DeviceFacts> devices;
+  const vela::ReadResult r = vela::ReadDeviceDataList(text.data(), text.size(),
+                                                      static_cast<size_t>(options.server.service.maxDevices), &devices);
+  if (r.status != vela::ReadStatus::kOk) {
+    std::fprintf(stderr, "vela-device-server: %s: %s\n", path.c_str(), r.message.c_str());
+    return 1;
+  }
+  std::fputs(vela::ExplainReport(classifier, vela::MergeByMac(std::move(devices))).c_str(), stdout);
+  return 0;
 }
 
 std::string UrlHost(const std::string& address) {
@@ -72,6 +106,9 @@ int main(int argc, char** argv) {
   if (!oui.Load(ouiFile, &error)) {
     std::fprintf(stderr, "vela-device-server: %s\n", error.c_str());
     return 1;
+  }
+  if (!options.explainFile.empty()) {
+    return Explain(vela::Classifier(std::move(rules), std::move(oui)), options.explainFile, options);
   }
   if (options.server.httpsPort >= 0) {
     if (!ReadPem(options.certFile, &options.server.certPem) || !ReadPem(options.keyFile, &options.server.keyPem)) {

@@ -28,14 +28,15 @@ struct FixtureCase {
 
 TEST(ClassifierTest, ShippedRulesClassifyTheHouseholdDevices) {
   const FixtureCase cases[] = {
-      // SNMP printer objects and the IPP / 9100 ports
-      {"printer.xml", "Printer", "Kestrel", "Kestrel LaserWriter KL-2200", "", "", "KL2200-1A2B3C"},
+      // SNMP printer objects and the IPP / 9100 ports; the maker from the OUI, the
+      // model from the Printer MIB's name
+      {"printer.xml", "Printer", "Brother", "KL-2200 Office Printer", "", "", "KL2200-1A2B3C"},
       // UPnP MediaRenderer from minidlna: the OUI's maker beats minidlna's author
       {"tv.xml", "TV", "Samsung", "Aurora Vision 55", "AV-55X1", "", "Living Room TV"},
       {"stb.xml", "AV_STB", "Roku", "StreamBox 4K", "SB-4K2", "", "Bedroom Media Player"},
-      // the root device's UPnP values, not those of the embedded WAN device; the
-      // gateway's UPnP type outweighs the realm and the OUI's router maker
-      {"router.xml", "COM_IGD", "Kestrel Networks", "HR-300", "1.4.2", "", "Kestrel HR-300 Internet Gateway"},
+      // the root device's UPnP values, not those of the embedded WAN device; a
+      // router by its sysDescr, realm and OUI (the same icon as a gateway's)
+      {"router.xml", "Router", "Kestrel Networks", "HR-300", "1.4.2", "", "Kestrel HR-300 Internet Gateway"},
       // a Samba host announcing 6.1: the NAS's OUI outweighs the Windows version,
       // whose platform is then not answered
       {"nas.xml", "NAS", "Synology", "", "", "", "HOMENAS"},

@@ -77,6 +77,51 @@ TEST(DeviceDataListReaderTest, PortsFtpAndOddNumbers) {
   EXPECT_EQ(devices[0].smbServerType, 0x80000000u);
 }
 
+// mDNS, WS-Discovery and DHCP options 55 and 57: the newer elements of an entry.
+TEST(DeviceDataListReaderTest, MdnsWsdAndDhcpFingerprints) {
+  const std::string xml =
+      "<device-data-list><entries><entry ip=\"192.168.77.35\" mac=\"50:57:9c:77:00:23\">"
+      "<dhcp><options type=\"array\"><option number=\"55\">1, 3 6,15</option><option number=\"57\">1500</option>"
+      "</options></dhcp>"
+      "<mdns><hostname>EPSON770023.local</hostname><services type=\"array\">"
+      "<service type=\"_ipp._tcp\" name=\"EPSON ET-2850\"><txt key=\"ty\">EPSON ET-2850</txt><txt key=\"rp\">ipp/print</txt></service>"
+      "<service type=\"_http._tcp\"/></services></mdns>"
+      "<wsd><types>wsdp:Device  wprt:PrintDeviceType</types><elements type=\"array\">"
+      "<element name=\"Manufacturer\">EPSON</element></elements></wsd>"
+      "</entry></entries></device-data-list>";
+  std::vector<DeviceFacts> devices;
+  ASSERT_EQ(vela::ReadDeviceDataList(xml.data(), xml.size(), 10, &devices).status, ReadStatus::kOk);
+  ASSERT_EQ(devices.size(), 1u);
+  const DeviceFacts& d = devices[0];
+  EXPECT_EQ(d.dhcpParamList, "1,3,6,15");
+  EXPECT_EQ(d.dhcpMaxSize, "1500");
+  EXPECT_EQ(d.mdnsHost, "EPSON770023.local");
+  EXPECT_EQ(d.mdnsServices, (std::vector<std::string>{"_ipp._tcp", "_http._tcp"}));
+  EXPECT_EQ(d.mdnsNames, std::vector<std::string>{"EPSON ET-2850"});
+  ASSERT_EQ(d.mdnsTxt.size(), 2u);
+  EXPECT_EQ(d.mdnsTxt[0], (vela::NamedText{"ty", "EPSON ET-2850"}));
+  EXPECT_EQ(d.wsdTypes, (std::vector<std::string>{"wsdp:Device", "wprt:PrintDeviceType"}));
+  EXPECT_EQ(d.wsd, (std::vector<vela::NamedText>{{"Manufacturer", "EPSON"}}));
+
+  // A parameter list with a code that is no byte, or a size below 576, is no fingerprint.
+  const struct {
+    const char* option;
+    const char* list;
+    const char* size;
+  } odd[] = {{"<option number=\"55\">1,3,256</option>", "", ""},
+             {"<option number=\"55\">1,x</option>", "", ""},
+             {"<option number=\"55\">12345</option>", "", ""},
+             {"<option number=\"57\">100</option>", "", ""},
+             {"<option number=\"57\">576</option>", "", "576"}};
+  for (const auto& c : odd) {
+    const std::string doc = std::string("<device-data-list><entries><entry mac=\"00:00:00:00:00:01\"><dhcp><options>") +
+                            c.option + "</options></dhcp></entry></entries></device-data-list>";
+    ASSERT_EQ(vela::ReadDeviceDataList(doc.data(), doc.size(), 10, &devices).status, ReadStatus::kOk);
+    EXPECT_EQ(devices[0].dhcpParamList, c.list) << c.option;
+    EXPECT_EQ(devices[0].dhcpMaxSize, c.size) << c.option;
+  }
+}
+
 TEST(DeviceDataListReaderTest, RefusesWhatIsNoDocumentOrTooLarge) {
   std::string nested;
   for (int i = 0; i < 500; ++i) nested += "<a>";

@@ -11,6 +11,7 @@
 
 #include "devserver/classifier.h"
 #include "devserver/device_data_list_reader.h"
+#include "devserver/explain_report.h"
 #include "server/deployment_settings.h"
 #include "server/text_cipher.h"
 #include "support/file_text.h"

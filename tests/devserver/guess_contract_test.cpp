@@ -33,7 +33,7 @@ TEST(GuessContractTest, SurveyMergesTheAnswer) {
   EXPECT_EQ(records[0].name, "OFFICE-PC");
   EXPECT_EQ(records[0].ip, "192.168.77.28");
   EXPECT_EQ(records[1].type, "Printer");
-  EXPECT_EQ(records[1].maker, "Kestrel");
+  EXPECT_EQ(records[1].maker, "Brother");
   EXPECT_EQ(records[1].modelName, "KL <2200> & \"Pro\"\xEF\xBF\xBD");
   // Nothing known: the record keeps its own "Unknown" type, name and platform.
   EXPECT_EQ(records[2].type, vela::kDeviceUnknown);

@@ -96,6 +96,21 @@ class FactCounting(unittest.TestCase):
         _, s = run_check(EVENTS, INVENTORY + "lab should_find every node of the inventory with an ip\n")
         self.assertEqual(s["devices_total"], 3)
 
+    def test_a_device_with_ipv6_alone_counts(self):
+        inventory = INVENTORY + "thermo ip6 2001:db8:77:1:21a:11ff:fe77:33\nthermo http_title Thermostat\n"
+        cases = [
+            ("not reported", "", False),
+            ("under its global address",
+             "   3.0s FOUND 2001:db8:77:1:21a:11ff:fe77:33 00:1a:11:77:00:33\n", True),
+            ("under its link-local address, by MAC", "   3.0s FOUND fe80::21a:11ff:fe77:33 00:1a:11:77:00:33\n", True),
+        ]
+        for what, extra, present in cases:
+            with self.subTest(what):
+                rows, s = run_check(EVENTS + extra, inventory)
+                self.assertEqual(s["devices_total"], 4)  # nas, printer, quiet and thermo
+                self.assertEqual(rows[("thermo", "presence")][2], present)
+                self.assertIn("thermo:http_title", s["missing"])
+
     def test_json_document_alone(self):
         doc = {"devices": [{"ip": "192.168.77.20", "mac": "00:11:32:77:00:14", "found_at": 1.0, "facts": [
             {"key": "nbns.hostname", "value": "HOMENAS", "at": 30.0},

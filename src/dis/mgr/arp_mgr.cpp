@@ -8,6 +8,7 @@
 #include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
 #include "dis/mgr/mgr_events.h"
+#include "dis/mgr/mgr_listen.h"
 #include "dis/base/mac_addr.h"
 #include "dis/base/peer_adapter_map.h"
 #include "dis/mgr/dis_data_arp.h"
@@ -24,6 +25,25 @@ const TDisMgrEventNames kEvents = {"TDisArpMgr_SetEventCallback", "invalid argum
 
 void SendEvent(TDisArpMgr* self, int32_t event, const TNetAddr* ip, const uint8_t* mac) {
   DisMgrEvents_Raise(self, kEvents, event, ip, mac);
+}
+
+const TDisMgrListenNames kListen = {"TDisArpMgr_StartListenPacket", "TDisArpMgr_StopListenPacket",
+                                    "invalid argument.", "ARP manager already listening packet.",
+                                    "ARP manager not listening packet.", "TDisArpMgr_Delete",
+                                    "ARP manager listening packet. force quit."};
+
+// Listening needs the NIC and the local network first.
+bool ReadyToListen(const TDisArpMgr* self) {
+  if (self->nicId == nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "TDisArpMgr_StartListenPacket", "NIC ID must be set by calling TDisArpMgr_SetNicID");
+    return false;
+  }
+  if (!self->hasLocalAddr || !self->hasSubnetMask) {
+    KEX_LOG(KEX_LOG_WARN, "TDisArpMgr_StartListenPacket",
+            "Local address and Subnet Mask must be set by calling TDisArpMgr_SetNetAddrInfo");
+    return false;
+  }
+  return true;
 }
 
 void SetAuditEnabled(TDisArpMgr* self, bool enabled) {
@@ -130,11 +150,7 @@ void TDisArpMgr_Delete(TDisArpMgr* self) {
     KEX_LOG(KEX_LOG_WARN, "TDisArpMgr_Delete", "invalid argument.");
     return;
   }
-  if (self->listenHandle != nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisArpMgr_Delete", "ARP manager listening packet. force quit.");
-    TDisPacketListener_StopListen(self->listener, self->listenHandle);
-    self->listenHandle = nullptr;
-  }
+  DisMgrListen_EndForDelete(self, kListen);
   if (self->auditTimer != nullptr) TDisTimer_CancelTimer(self->base->timer, self->auditTimer);
   self->auditTimer = nullptr;
   CancelAuditTasks(self);
@@ -239,45 +255,11 @@ KEX_RESULT TDisArpMgr_SetAuditPeriod(TDisArpMgr* self, int32_t period) {
 }
 
 KEX_RESULT TDisArpMgr_StartListenPacket(TDisArpMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisArpMgr_StartListenPacket", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  if (self->nicId == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisArpMgr_StartListenPacket", "NIC ID must be set by calling TDisArpMgr_SetNicID");
-    return KEX_E_ILLSTAT;
-  }
-  if (!self->hasLocalAddr || !self->hasSubnetMask) {
-    KEX_LOG(KEX_LOG_WARN, "TDisArpMgr_StartListenPacket",
-            "Local address and Subnet Mask must be set by calling TDisArpMgr_SetNetAddrInfo");
-    return KEX_E_ILLSTAT;
-  }
-  if (self->listenHandle != nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisArpMgr_StartListenPacket", "ARP manager already listening packet.");
-    return KEX_E_ILLSTAT;
-  }
-  self->listenHandle =
-      TDisPacketListener_StartListen(self->listener, DIS_PACKET_LISTENER_TYPE_ARP, DisArpMgr_PacketEventCallback, self);
-  if (self->listenHandle == nullptr) {
-    KEX_LOG(KEX_LOG_ERROR, "TDisArpMgr_StartListenPacket", "TDisPacketListener_StartListen");
-    return KEX_E_GENERIC;
-  }
-  return KEX_E_OK;
+  if (self != nullptr && !ReadyToListen(self)) return KEX_E_ILLSTAT;
+  return DisMgrListen_Start(self, kListen, DIS_PACKET_LISTENER_TYPE_ARP, DisArpMgr_PacketEventCallback);
 }
 
-KEX_RESULT TDisArpMgr_StopListenPacket(TDisArpMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisArpMgr_StopListenPacket", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  if (self->listenHandle == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisArpMgr_StopListenPacket", "ARP manager not listening packet.");
-    return KEX_E_ILLSTAT;
-  }
-  TDisPacketListener_StopListen(self->listener, self->listenHandle);
-  self->listenHandle = nullptr;
-  return KEX_E_OK;
-}
+KEX_RESULT TDisArpMgr_StopListenPacket(TDisArpMgr* self) { return DisMgrListen_Stop(self, kListen); }
 
 KEX_RESULT TDisArpMgr_EnableAudit(TDisArpMgr* self) {
   if (self == nullptr) {

@@ -9,6 +9,7 @@
 #include "dis/base/kex_log.h"
 #include "dis/mgr/local_network.h"
 #include "dis/mgr/mgr_cache.h"
+#include "dis/mgr/mgr_listen.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ const TDisMgrEventNames kEvents = {"TDisDhcpMgr_SetEventCallback", "invalid argu
 // The first record cached for an IP stays until its entry is cleared.
 const TDisMgrStoreRule kStore = {"TDisDhcpMgr_StoreData", "DHCP manager created a new entry.", true, nullptr,
                                  DIS_DHCP_MGR_EVENT_CREATED, DIS_DHCP_MGR_EVENT_CREATED};
+
+const TDisMgrListenNames kListen = {"TDisDhcpMgr_StartListenPacket", "TDisDhcpMgr_StopListenPacket",
+                                    "invalid argument.", "DHCP manager already listening packet.",
+                                    "DHCP manager not listening packet.", "TDisDhcpMgr_Delete",
+                                    "DHCP manager listening packet. force quit."};
 
 TDisDhcpPendingItem* ItemOf(ListNode* node) { return TGenericList_Item<TDisDhcpPendingItem>(node); }
 
@@ -149,11 +155,7 @@ void TDisDhcpMgr_Delete(TDisDhcpMgr* self) {
     KEX_LOG(KEX_LOG_WARN, "TDisDhcpMgr_Delete", "invalid argument.");
     return;
   }
-  if (self->listenHandle != nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisDhcpMgr_Delete", "DHCP manager listening packet. force quit.");
-    TDisPacketListener_StopListen(self->listener, self->listenHandle);
-    self->listenHandle = nullptr;
-  }
+  DisMgrListen_EndForDelete(self, kListen);
   StopQueryTimer(self);
   ClearPending(self);
   TGenericList_Finalize(&self->pending);
@@ -179,41 +181,16 @@ KEX_RESULT TDisDhcpMgr_SetNetAddrInfo(TDisDhcpMgr* self, const TNetAddr* localAd
 }
 
 KEX_RESULT TDisDhcpMgr_StartListenPacket(TDisDhcpMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisDhcpMgr_StartListenPacket", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  if (!self->hasNetAddrInfo) {
+  // Requests are matched against the local network: it must be known first.
+  if (self != nullptr && !self->hasNetAddrInfo) {
     KEX_LOG(KEX_LOG_WARN, "TDisDhcpMgr_StartListenPacket",
             "Local address and Subnet Mask must be set by calling TDisDhcpMgr_SetNetAddrInfo");
     return KEX_E_ILLSTAT;
   }
-  if (self->listenHandle != nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisDhcpMgr_StartListenPacket", "DHCP manager already listening packet.");
-    return KEX_E_ILLSTAT;
-  }
-  self->listenHandle = TDisPacketListener_StartListen(self->listener, DIS_PACKET_LISTENER_TYPE_DHCP,
-                                                      DisDhcpMgr_PacketEventCallback, self);
-  if (self->listenHandle == nullptr) {
-    KEX_LOG(KEX_LOG_ERROR, "TDisDhcpMgr_StartListenPacket", "TDisPacketListener_StartListen");
-    return KEX_E_GENERIC;
-  }
-  return KEX_E_OK;
+  return DisMgrListen_Start(self, kListen, DIS_PACKET_LISTENER_TYPE_DHCP, DisDhcpMgr_PacketEventCallback);
 }
 
-KEX_RESULT TDisDhcpMgr_StopListenPacket(TDisDhcpMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisDhcpMgr_StopListenPacket", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  if (self->listenHandle == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisDhcpMgr_StopListenPacket", "DHCP manager not listening packet.");
-    return KEX_E_ILLSTAT;
-  }
-  TDisPacketListener_StopListen(self->listener, self->listenHandle);
-  self->listenHandle = nullptr;
-  return KEX_E_OK;
-}
+KEX_RESULT TDisDhcpMgr_StopListenPacket(TDisDhcpMgr* self) { return DisMgrListen_Stop(self, kListen); }
 
 KEX_RESULT TDisDhcpMgr_SetQueryPeriod(TDisDhcpMgr* self, int32_t period) {
   if (self == nullptr) {

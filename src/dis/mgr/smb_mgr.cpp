@@ -7,6 +7,7 @@
 #include "dis/base/kex_log.h"
 #include "dis/mgr/local_network.h"
 #include "dis/mgr/mgr_cache.h"
+#include "dis/mgr/mgr_listen.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ void LogChange(const TDisData* cached, const TDisData* data) {
   LogSmbData("after", static_cast<const TDisSmbData*>(data));
 }
 
+const TDisMgrListenNames kListen = {"TDisSmbMgr_StartListenPacket", "TDisSmbMgr_StopListenPacket",
+                                    "invalid argument.", "SMB manager already listening packet.",
+                                    "SMB manager not listening packet.", "TDisSmbMgr_Delete",
+                                    "SMB manager listening packet. force to quit."};
 const TDisMgrEventNames kEvents = {"TDisSmbMgr_SetEventCallback", "invalid argument.", "TDisSmbMgr_SendEvent",
                                    "callback function is not set.", nullptr};
 // A later announcement that differs replaces the cached one; on a failed copy
@@ -80,11 +85,7 @@ void TDisSmbMgr_Delete(TDisSmbMgr* self) {
     KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_Delete", "invalid argument.");
     return;
   }
-  if (self->listenHandle != nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_Delete", "SMB manager listening packet. force to quit.");
-    TDisPacketListener_StopListen(self->listener, self->listenHandle);
-    self->listenHandle = nullptr;
-  }
+  DisMgrListen_EndForDelete(self, kListen);
   TDisNetAddrMap_Finalize(&self->cache);
   std::free(self);
 }
@@ -107,36 +108,10 @@ KEX_RESULT TDisSmbMgr_SetNetAddrInfo(TDisSmbMgr* self, const TNetAddr* localAddr
 }
 
 KEX_RESULT TDisSmbMgr_StartListenPacket(TDisSmbMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_StartListenPacket", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  if (self->listenHandle != nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_StartListenPacket", "SMB manager already listening packet.");
-    return KEX_E_ILLSTAT;
-  }
-  self->listenHandle = TDisPacketListener_StartListen(self->listener, DIS_PACKET_LISTENER_TYPE_SMB,
-                                                      DisSmbMgr_PacketEventCallback, self);
-  if (self->listenHandle == nullptr) {
-    KEX_LOG(KEX_LOG_ERROR, "TDisSmbMgr_StartListenPacket", "TDisPacketListener_StartListen");
-    return KEX_E_GENERIC;
-  }
-  return KEX_E_OK;
+  return DisMgrListen_Start(self, kListen, DIS_PACKET_LISTENER_TYPE_SMB, DisSmbMgr_PacketEventCallback);
 }
 
-KEX_RESULT TDisSmbMgr_StopListenPacket(TDisSmbMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_StopListenPacket", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  if (self->listenHandle == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_StopListenPacket", "SMB manager not listening packet.");
-    return KEX_E_ILLSTAT;
-  }
-  TDisPacketListener_StopListen(self->listener, self->listenHandle);
-  self->listenHandle = nullptr;
-  return KEX_E_OK;
-}
+KEX_RESULT TDisSmbMgr_StopListenPacket(TDisSmbMgr* self) { return DisMgrListen_Stop(self, kListen); }
 
 KEX_RESULT TDisSmbMgr_ClearCache(TDisSmbMgr* self, const TNetAddr* ip) {
   return DisMgrCache_Clear(self != nullptr ? &self->cache : nullptr, ip, "TDisSmbMgr_ClearCache");

@@ -13,6 +13,7 @@
 #include "dis/base/kex_clock.h"
 #include "dis/base/kex_log.h"
 #include "dis/mgr/mgr_events.h"
+#include "dis/mgr/mgr_listen.h"
 #include "dis/base/tstring.h"
 
 namespace {
@@ -22,6 +23,10 @@ const char* const kEventNames[] = {"DIS_UPNP_MGR_EVENT_ENTRY_CREATED", "DIS_UPNP
 
 uint32_t Pix(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
+// Its delete stops listening through StopListenPacket, without a warning.
+const TDisMgrListenNames kListen = {"TDisUpnpMgr_StartListenPacket", "TDisUpnpMgr_StopListenPacket",
+                                    "Invalid argument.", "packet listener already active.",
+                                    "packet listener is not active.", nullptr, nullptr};
 const TDisMgrEventNames kEvents = {"TDisUpnpMgr_SetEventCallback", "Invalid argument.", "TDisUpnpMgr_NotifyEvent",
                                    "callback function is not set.", nullptr};
 
@@ -151,36 +156,13 @@ KEX_RESULT TDisUpnpMgr_SetLocalAddr(TDisUpnpMgr* self, const TNetAddr* addr) {
 }
 
 KEX_RESULT TDisUpnpMgr_StartListenPacket(TDisUpnpMgr* self) {
-  if (self == nullptr || self->listener == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisUpnpMgr_StartListenPacket", "Invalid argument.");
-    return KEX_E_INVAL;
-  }
-  if (self->listenHandle != nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisUpnpMgr_StartListenPacket", "packet listener already active.");
-    return KEX_E_ILLSTAT;
-  }
-  self->listenHandle =
-      TDisPacketListener_StartListen(self->listener, DIS_PACKET_LISTENER_TYPE_SSDP, DisUpnpMgr_PacketCallback, self);
-  if (self->listenHandle == nullptr) {
-    KEX_LOG(KEX_LOG_ERROR, "TDisUpnpMgr_StartListenPacket", "TDisPacketListener_StartListen");
-    return KEX_E_GENERIC;
-  }
-  return KEX_E_OK;
+  return DisMgrListen_Start(self, kListen, DIS_PACKET_LISTENER_TYPE_SSDP, DisUpnpMgr_PacketCallback);
 }
 
 KEX_RESULT TDisUpnpMgr_StopListenPacket(TDisUpnpMgr* self) {
-  if (self == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisUpnpMgr_StopListenPacket", "Invalid argument.");
-    return KEX_E_INVAL;
-  }
-  if (self->listenHandle == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisUpnpMgr_StopListenPacket", "packet listener is not active.");
-    return KEX_E_ILLSTAT;
-  }
-  TDisPacketListener_StopListen(self->listener, self->listenHandle);
-  self->listenHandle = nullptr;
-  CancelTasks(&self->passiveTasks);
-  return KEX_E_OK;
+  const KEX_RESULT rc = DisMgrListen_Stop(self, kListen);
+  if (rc == KEX_E_OK) CancelTasks(&self->passiveTasks);
+  return rc;
 }
 
 KEX_RESULT TDisUpnpMgr_StartSearch(TDisUpnpMgr* self) {

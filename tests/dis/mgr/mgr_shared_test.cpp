@@ -1,9 +1,11 @@
 // The managers' shared parts on a minimal manager record: the event slot (set,
 // raise, the texts a manager names), the cache store (created, updated,
-// unchanged, keep-first, the event's own IP copy) and the task list's revoke and
-// cancel (first match only, the follow-up after a revoke, the log lines).
+// unchanged, keep-first, the event's own IP copy), the task list's revoke and
+// cancel (first match only, the follow-up after a revoke, the log lines) and
+// the passive managers' listening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "dis/mgr/dis_data_nbns.h"
 #include "dis/mgr/mgr_cache.h"
 #include "dis/mgr/mgr_events.h"
+#include "dis/mgr/mgr_listen.h"
 #include "dis/mgr/mgr_tasks.h"
 #include "mgr_test_util.h"
 
@@ -239,6 +242,50 @@ TEST_F(MgrSharedTest, CancelAllRemovesEveryTaskInOrderWithoutFollowUp) {
   EXPECT_EQ(DisMgrTasks_CancelAll(&mgr, &mgr.tasks, kTasks), KEX_E_OK);  // empty: nothing to do
   EXPECT_EQ(DisMgrTasks_CancelAll(nullptr, &mgr.tasks, kTasks), KEX_E_INVAL);
   EXPECT_TRUE(log.Has("WARN", "Test_CancelAllRequest", "invalid argument."));
+}
+
+struct ListeningMgr {
+  TDisPacketListener* listener;
+  ListNode* listenHandle;
+};
+
+void Ignore(const TDisData*, void*) {}
+
+const TDisMgrListenNames kListen = {"Test_StartListenPacket", "Test_StopListenPacket", "invalid argument.",
+                                    "test already listening.", "test not listening.", "Test_Delete",
+                                    "test listening. force quit."};
+
+class MgrListenTest : public mgrtest::MgrFixture {};
+
+TEST_F(MgrListenTest, StartStopAndTheDeleteOfAListeningManager) {
+  LogCapture log;
+  ListeningMgr mgr{listener, nullptr};
+  ListeningMgr orphan{nullptr, nullptr};
+  EXPECT_EQ(DisMgrListen_Start(static_cast<ListeningMgr*>(nullptr), kListen, DIS_PACKET_LISTENER_TYPE_SMB, Ignore),
+            KEX_E_INVAL);
+  EXPECT_EQ(DisMgrListen_Start(&orphan, kListen, DIS_PACKET_LISTENER_TYPE_SMB, Ignore), KEX_E_INVAL);
+  EXPECT_EQ(DisMgrListen_Stop(&mgr, kListen), KEX_E_ILLSTAT);
+
+  ASSERT_EQ(DisMgrListen_Start(&mgr, kListen, DIS_PACKET_LISTENER_TYPE_SMB, Ignore), KEX_E_OK);
+  EXPECT_EQ(DisMgrListen_Start(&mgr, kListen, DIS_PACKET_LISTENER_TYPE_SMB, Ignore), KEX_E_ILLSTAT);
+  EXPECT_EQ(listener->entries.count, 1);
+  EXPECT_EQ(DisMgrListen_Stop(&mgr, kListen), KEX_E_OK);
+  EXPECT_EQ(listener->entries.count, 0);
+
+  ASSERT_EQ(DisMgrListen_Start(&mgr, kListen, DIS_PACKET_LISTENER_TYPE_SMB, Ignore), KEX_E_OK);
+  DisMgrListen_EndForDelete(&mgr, kListen);
+  EXPECT_EQ(mgr.listenHandle, nullptr);
+  EXPECT_EQ(listener->entries.count, 0);
+  DisMgrListen_EndForDelete(&mgr, kListen);  // not listening: quiet
+
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("test listening. force quit.") != l.npos; }),
+            1);
+  EXPECT_TRUE(log.Has("WARN", "Test_StartListenPacket", "invalid argument."));
+  EXPECT_TRUE(log.Has("WARN", "Test_StartListenPacket", "test already listening."));
+  EXPECT_TRUE(log.Has("WARN", "Test_StopListenPacket", "test not listening."));
+  EXPECT_TRUE(log.Has("WARN", "Test_Delete", "test listening. force quit."));
 }
 
 }  // namespace

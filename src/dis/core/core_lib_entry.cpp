@@ -13,6 +13,7 @@
 #include "dis/mgr/dhcp_mgr.h"
 #include "dis/mgr/ftp_mgr.h"
 #include "dis/mgr/http_mgr.h"
+#include "dis/mgr/mdns_mgr.h"
 #include "dis/mgr/nbns_mgr.h"
 #include "dis/mgr/port_scan_mgr.h"
 #include "dis/mgr/smb_mgr.h"
@@ -49,6 +50,7 @@ void DoClearCache(TDisCoreLib* self, const TNetAddr* ip) {
   TDisSnmpMgr_ClearCache(self->snmpMgr, ip);
   TDisUpnpMgr_ClearCache(self->upnpMgr, ip);
   TDisPortScanMgr_ClearCache(self->portScanMgr, ip);
+  TDisMdnsMgr_ClearCache(self->mdnsMgr, ip);
 }
 
 void StartProbes(TDisCoreLib* self, const TNetAddr* ip, const uint8_t* mac) {
@@ -58,6 +60,10 @@ void StartProbes(TDisCoreLib* self, const TNetAddr* ip, const uint8_t* mac) {
   }
   if (TDisPortScanMgr_StartScanAs(self->portScanMgr, ip, mac, TDisCoreLib_ScanClass(self, ip, mac)) != KEX_E_OK) {
     KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_DoCreateEntry", "TDisCoreLib_DoPortScan");
+  }
+  // A device the link's service query missed (it came later) is asked itself.
+  if (TDisMdnsMgr_StartRequest(self->mdnsMgr, ip) == KEX_E_GENERIC) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_DoCreateEntry", "TDisMdnsMgr_StartRequest");
   }
 }
 

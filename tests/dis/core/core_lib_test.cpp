@@ -373,7 +373,13 @@ TEST_F(CoreLibTest, StoppingTheStartedStepsLeavesTheOthersRunning) {
   rec.lines.clear();
   DisCoreLib_StopSteps(core, 4);
   EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_AUDIT_CANCELED"}));
-  EXPECT_EQ(listener->entries.count, 0);
+  // The four listeners are gone; later steps' (the discovery datagrams') stay.
+  for (ListNode* n = TList_First(&listener->entries); n != nullptr; n = TList_Next(&listener->entries, n)) {
+    EXPECT_EQ(TGenericList_Item<TDisPacketListenerEntry>(n)->typeMask &
+                  (DIS_PACKET_LISTENER_TYPE_ARP | DIS_PACKET_LISTENER_TYPE_DHCP | DIS_PACKET_LISTENER_TYPE_SSDP |
+                   DIS_PACKET_LISTENER_TYPE_SMB),
+              0u);
+  }
   EXPECT_EQ(TDisSchedArping_GetState(core->sweep), DIS_SCHED_ARPING_STAT_ACTIVE);
   rec.lines.clear();
   DisCoreLib_StopSteps(core, kDisCoreLibStepCount);
@@ -392,7 +398,7 @@ TEST_F(CoreLibTest, StopClearsTheCachesInTheirOrder) {
     const size_t from = line.find(" INFO ") + 6;
     cleared.push_back(line.substr(from, line.find(":(") - from));
   }
-  EXPECT_EQ(cleared, (std::vector<std::string>{"TDisPortScanMgr_ClearAllCache", "TDisSnmpMgr_ClearAllCache",
+  EXPECT_EQ(cleared, (std::vector<std::string>{"TDisMdnsMgr_ClearAllCache", "TDisPortScanMgr_ClearAllCache", "TDisSnmpMgr_ClearAllCache",
                                                "TDisHttpMgr_ClearAllCache", "TDisNbnsMgr_ClearAllCache",
                                                "TDisUpnpMgr_ClearAllCache", "TDisDhcpMgr_ClearAllCache",
                                                "TDisSmbMgr_ClearAllCache", "TDisArpMgr_ClearArpTable"}));

@@ -187,7 +187,10 @@ bool DisWsdMgr_IsSameHostUrl(const char* url, const TNetAddr* ip) {
   const std::string name = host.substr(0, colon);
   if (colon != std::string::npos) {
     const std::string port = host.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(port) > 65535) {
+      return false;
+    }
   }
   TNetAddr addr{};
   return kex_net_parse_ipaddr(name.c_str(), static_cast<int32_t>(name.size()), &addr) &&

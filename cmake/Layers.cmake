@@ -22,7 +22,9 @@ function(vela_unit_tests name dir)
   endif()
   add_executable(${name} ${_tests})
   target_link_libraries(${name} PRIVATE vela_test_support ${ARGN})
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." PROPERTIES LABELS unit
+  # A unit test waits for conditions with generous bounds of seconds; one that
+  # hangs is ended here instead of holding up the whole run.
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." PROPERTIES LABELS unit TIMEOUT 120
                        DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -18,4 +18,6 @@ const AdapterRecord* AdapterForDeviceName(const AdapterList& adapters, const std
   return nullptr;
 }
 
+std::string NicId(const AdapterRecord& adapter) { return "\\Device\\NPF_" + adapter.guid; }
+
 }  // namespace vela

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/adapter_choice.h"
 #include "app/app_messages.h"
 #include "app/detection_export.h"
 #include "app/guess_response.h"
@@ -123,7 +124,7 @@ bool DetectionRun::StartLibrary() {
     KEX_LOG(KEX_LOG_ERROR, "DetectionRun::Start", "%s", addressed ? "out of memory." : "no IPv4 address.");
     return fail();
   }
-  const std::string nicId = "\\Device\\NPF_" + adapter.guid;
+  const std::string nicId = NicId(adapter);
   TString* nic = String_NewCS(nicId.c_str());
   TDisPref_SetString(lib_->pref, nic);
   TString_Delete(nic);
@@ -182,7 +183,7 @@ bool DetectionRun::Start() {
 void DetectionRun::AddThisPc() {
   uint8_t mac8[8] = {};
   std::string mac;
-  const std::string nicId = "\\Device\\NPF_" + state_.selected_adapter.guid;
+  const std::string nicId = NicId(state_.selected_adapter);
   if (kexDeviceGetMacAddrPeer(nicId.c_str(), mac8) == 0) {
     char text[KEX_MACADDR_TEXT_SIZE];
     MacAddr_WriteText(mac8, text);

@@ -32,6 +32,7 @@ SurveyRun::~SurveyRun() {
   *alive_ = nullptr;
   check_.reset();      // cancels and joins the check's workers
   detection_.reset();  // ends the detection and its workers
+  left_detection_.reset();
   workers_.clear();    // joins the settings and completion workers
 }
 
@@ -45,6 +46,7 @@ void SurveyRun::PostHere(std::function<void(SurveyRun&)> fn) {
 
 void SurveyRun::Begin(const SurveyChoices& choices) {
   End(stage_);
+  left_detection_.reset();
   ApplySurveyChoices(state_, choices);
   const bool settings = outcome_.settingsLoaded;
   outcome_ = SurveyOutcome();
@@ -62,7 +64,7 @@ SurveyStage SurveyRun::NextStage() const {
 }
 
 bool SurveyRun::Start(SurveyStage stage, SurveyEvents events) {
-  End(stage_);
+  Leave();
   events_ = std::move(events);
   stage_ = stage;
   started_ = true;
@@ -227,7 +229,16 @@ bool SurveyRun::Cancel() {
   return false;
 }
 
+void SurveyRun::Leave() {
+  if (stage_ == SurveyStage::kDetection && detection_) {
+    left_detection_ = std::move(detection_);
+    return;
+  }
+  End(stage_);
+}
+
 void SurveyRun::End(SurveyStage stage) {
+  if (stage == SurveyStage::kDetection) left_detection_.reset();
   if (stage != stage_) return;
   if (stage == SurveyStage::kCheck && check_) {
     check_->Cancel();

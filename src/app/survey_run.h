@@ -21,7 +21,7 @@
 #include "app/communication_check.h"
 #include "app/detection_run.h"
 #include "app/survey_plan.h"
-#include "dis/base/host_drive.h"
+#include "app/survey_host.h"
 #include "report/completion_worker.h"
 
 namespace vela {
@@ -74,7 +74,7 @@ class SurveyRun {
   // cleared. The settings stay.
   void Begin(const SurveyChoices& choices);
 
-  // Starts STAGE with EVENTS, ending the stage before it first. False when it
+  // Starts STAGE with EVENTS, leaving the stage before it first. False when it
   // could not start (detection on an adapter the library cannot use: the
   // outcome says so and the survey has nothing left to do).
   bool Start(SurveyStage stage, SurveyEvents events);
@@ -89,7 +89,8 @@ class SurveyRun {
   // cannot be stopped (the settings download, the mail): it ends on its own.
   bool Cancel();
   // Ends STAGE when it is the current one and still holds anything (a page
-  // that goes away ends its own stage).
+  // that goes away ends its own stage); a detection left for the next stage
+  // goes with its page too.
   void End(SurveyStage stage);
   // Waits up to MS for the completion worker; true when it has ended.
   bool WaitForCompletion(int ms);
@@ -105,6 +106,7 @@ class SurveyRun {
   bool StartDetection();
   void StartCompletion();
   void Finish();
+  void Leave();
   // Runs FN on the host's thread if this run still exists then.
   void PostHere(std::function<void(SurveyRun&)> fn);
 
@@ -119,6 +121,9 @@ class SurveyRun {
 
   std::unique_ptr<CommunicationCheck> check_;
   std::unique_ptr<DetectionRun> detection_;
+  // The detection the survey has moved on from: the step that moved on may
+  // be its own auto-exit timer, so it goes later (End, Begin, the run's end).
+  std::unique_ptr<DetectionRun> left_detection_;
   std::shared_ptr<WorkerEnd> completion_end_;
   // Closures posted from the workers check it: the run may be gone by then.
   std::shared_ptr<SurveyRun*> alive_;

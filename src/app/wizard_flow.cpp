@@ -2,18 +2,34 @@
 #include "app/wizard_flow.h"
 
 #include "app/app_messages.h"
+#include "app/survey_plan.h"
 
 namespace vela {
 
+namespace {
+
+// The page that runs STAGE of the survey.
+WizardPage PageOfStage(SurveyStage stage) {
+  switch (stage) {
+    case SurveyStage::kCheck: return WizardPage::Check;
+    case SurveyStage::kDetection: return WizardPage::DeviceSearch;
+    case SurveyStage::kCompletion: return WizardPage::Result;
+    case SurveyStage::kSettings:
+    case SurveyStage::kFinished: break;
+  }
+  return WizardPage::Closed;
+}
+
+}  // namespace
+
+// The survey's pages follow its stages; the settings are behind the terms page.
 WizardPage NextPage(WizardPage page, int mode) {
   switch (page) {
     case WizardPage::Eula: return WizardPage::Optional;
     case WizardPage::Optional: return WizardPage::Prepare;
-    case WizardPage::Prepare:
-      return mode == kModeDetectOnly ? WizardPage::DeviceSearch : WizardPage::Check;
-    case WizardPage::Check:
-      return mode == kModeCheckOnly ? WizardPage::Result : WizardPage::DeviceSearch;
-    case WizardPage::DeviceSearch: return WizardPage::Result;
+    case WizardPage::Prepare: return PageOfStage(NextSurveyStage(SurveyStage::kSettings, mode));
+    case WizardPage::Check: return PageOfStage(NextSurveyStage(SurveyStage::kCheck, mode));
+    case WizardPage::DeviceSearch: return PageOfStage(NextSurveyStage(SurveyStage::kDetection, mode));
     case WizardPage::Result:
     case WizardPage::Closed: return WizardPage::Closed;
   }

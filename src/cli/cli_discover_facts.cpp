@@ -82,6 +82,21 @@ int32_t OnHttp(const TNetAddr*, const TString* name, const TString* value, void*
   return 0;
 }
 
+int32_t OnMdnsInstance(const TString* name, const TString* type, void* context) {
+  static_cast<std::vector<DiscoverFact>*>(context)->emplace_back("mdns.instance", Text(name) + " (" + Text(type) + ")");
+  return 0;
+}
+
+int32_t OnMdnsTxt(const TString* key, const TString* value, void* context) {
+  static_cast<std::vector<DiscoverFact>*>(context)->emplace_back("mdns.txt." + Text(key), Text(value));
+  return 0;
+}
+
+int32_t OnWsdField(const TString* name, const TString* value, void* context) {
+  static_cast<std::vector<DiscoverFact>*>(context)->emplace_back("wsd." + Text(name), Text(value));
+  return 0;
+}
+
 int32_t OnPort(const TNetAddr*, const uint8_t*, int32_t port, int32_t state, void* context) {
   if (state == DIS_PORT_STATE_OPEN) {
     auto* open = static_cast<std::string*>(context);
@@ -136,6 +151,22 @@ std::vector<DiscoverFact> DiscoverFacts(const TDisData* data) {
     case DIS_DATA_TYPE_FTP: AddList(facts, "ftp.banner", &static_cast<const TDisFtpData*>(data)->items); break;
     case DIS_DATA_TYPE_SSH: AddList(facts, "ssh.banner", &static_cast<const TDisSshData*>(data)->items); break;
     case DIS_DATA_TYPE_TELNET: AddList(facts, "telnet.banner", &static_cast<const TDisTelnetData*>(data)->items); break;
+    case DIS_DATA_TYPE_MDNS: {
+      auto* d = static_cast<const TDisMdnsData*>(data);
+      if (d->hostName != nullptr && d->hostName->length > 0) Add(facts, "mdns.hostname", d->hostName);
+      AddList(facts, "mdns.service", &d->serviceTypes);
+      TDisMdnsData_IterateInstances(d, OnMdnsInstance, &facts);
+      TDisMdnsData_IterateTxt(d, OnMdnsTxt, &facts);
+      break;
+    }
+    case DIS_DATA_TYPE_WSD: {
+      auto* d = static_cast<const TDisWsdData*>(data);
+      Add(facts, "wsd.endpoint", d->endpoint);
+      if (d->types->length > 0) Add(facts, "wsd.types", d->types);
+      if (d->xaddrs->length > 0) Add(facts, "wsd.xaddrs", d->xaddrs);
+      TDisWsdData_IterateFields(d, OnWsdField, &facts);
+      break;
+    }
     default: break;
   }
   return facts;

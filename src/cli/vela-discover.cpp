@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/adapter_choice.h"
 #include "cli/cli_args.h"
 #include "cli/cli_discover_options.h"
 #include "cli/cli_discover_session.h"
@@ -82,7 +83,7 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
 
   TPollHost host;
   TDisBaseDrive* drive = DisBaseDrive_New(lib.base, &host);
-  const std::string nicId = "\\Device\\NPF_{" + adapter.connection_name + "}";
+  const std::string nicId = NicId(adapter);
   TString* nic = String_NewCS(nicId.c_str());
   TDisPref_SetString(lib.pref, nic);
   TString_Delete(nic);

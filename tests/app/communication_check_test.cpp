@@ -9,22 +9,19 @@
 
 #include "app/app_messages.h"
 #include "app/communication_check.h"
-#include "support/test_net.h"
+#include "support/loopback_server.h"
 
 using namespace vela;
 
 namespace {
 
-// A TCP listener on 127.0.0.1; port() is where it listens.
+// A TCP port on 127.0.0.1 that takes every connection and closes it.
 class LoopbackListener {
  public:
-  LoopbackListener() { fd_ = ListenOnLoopback(&port_, 4); }
-  ~LoopbackListener() { close(fd_); }
-  int port() const { return port_; }
+  int port() const { return server_.Port(); }
 
  private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
+  vela_test::LoopbackServer server_{[](int) {}};
 };
 
 // A port on loopback where nothing listens.
@@ -121,7 +118,7 @@ TEST(CommunicationCheck, NoPortsIsUsable) {
 // does: each stop cancels and joins both workers, no verdict comes late and
 // nothing is left running (ThreadSanitizer: make test SAN=thread LABEL=unit).
 TEST(CommunicationCheck, RepeatedStartAndStopJoinsTheWorkers) {
-  LoopbackListener open;
+  LoopbackListener open;  // accepts, so no connect waits on a full backlog
   SurveyState state;
   state.port_list = {Tcp(open.port())};
   // Commands that cannot start keep each round short; now and then a long one
@@ -132,19 +129,30 @@ TEST(CommunicationCheck, RepeatedStartAndStopJoinsTheWorkers) {
   quick.traceroute = "";
   RouteCheckCommands slow = quick;
   slow.address_show = {"sleep", "5"};
-  std::atomic<int> verdicts{0};
-  CommunicationCheck::Callbacks cb;
-  cb.verdict = [&](const CheckVerdict&) { ++verdicts; };
-  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 1000; ++i) {
-    auto check = CommunicationCheck::Start(state, cb, i % 100 == 0 ? slow : quick);
-    if (i % 2 == 0) std::this_thread::yield();
-  }  // each check is destroyed here: cancelled and joined
-  const int seen = verdicts.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(verdicts.load(), seen);  // nothing arrives after its check is gone
+    // The round's own count lives shorter than the check: a verdict given
+    // after the check is gone would write to it late (AddressSanitizer sees
+    // that) or be missing from the sum below.
+    std::atomic<int> round{0};
+    CommunicationCheck::Callbacks cb;
+    cb.verdict = [&round](const CheckVerdict&) { ++round; };
+    // Some rounds run to their verdict before they are stopped.
+    const bool to_the_end = i % 50 == 25;
+    {
+      auto check = CommunicationCheck::Start(state, cb, i % 250 == 0 ? slow : quick);
+      if (to_the_end) {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (round.load() == 0 && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+      } else if (i % 2 == 0) {
+        std::this_thread::yield();
+      }
+    }  // the check is destroyed here: cancelled and joined
+    if (to_the_end) {
+      EXPECT_EQ(round.load(), 1) << "round " << i;
+    }
+    EXPECT_LE(round.load(), 1) << "round " << i;
+  }
   EXPECT_EQ(state.executed.load(), 0u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
 }
 
 }  // namespace

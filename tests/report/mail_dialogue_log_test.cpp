@@ -13,7 +13,7 @@
 using namespace vela;
 using vela_test::GoodSmtp;
 using vela_test::ScriptConn;
-using vela_test::ScriptedServer;
+using vela_test::ScriptedMailServer;
 
 namespace {
 
@@ -86,7 +86,7 @@ std::vector<std::string> Secrets(const std::vector<std::string>& received) {
 }
 
 // A POP3 server that accepts everything and holds no mail.
-ScriptedServer::Script EmptyPop3(bool apop) {
+ScriptedMailServer::Script EmptyPop3(bool apop) {
   return [apop](ScriptConn& c, int) {
     c.Line(apop ? "+OK ready <1896.697170952@dbc.mtview.ca.us>" : "+OK ready");
     std::string line;
@@ -117,10 +117,10 @@ TEST_F(MailDialogueLogTest, VerboseShowsTheDialogueButNoCredentials) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ehlo[0]);
-    ScriptedServer* self = nullptr;
-    ScriptedServer smtp(GoodSmtp(self, c.ehlo), dir_ + "/dialogue.crt", dir_ + "/dialogue.key");
+    ScriptedMailServer* self = nullptr;
+    ScriptedMailServer smtp(GoodSmtp(self, c.ehlo), dir_ + "/dialogue.crt", dir_ + "/dialogue.key");
     self = &smtp;
-    ScriptedServer pop3(EmptyPop3(c.apop), dir_ + "/dialogue.crt", dir_ + "/dialogue.key");
+    ScriptedMailServer pop3(EmptyPop3(c.apop), dir_ + "/dialogue.crt", dir_ + "/dialogue.key");
     const std::string log = SendAndLog(smtp.Port(), pop3.Port(), DiagLevel::kVerbose);
     for (const char* line : {"220 test ESMTP", "C: EHLO [127.0.0.1]", "C: MAIL FROM:<survey@example.test>",
                                     "C: RCPT TO:<desk@example.test>", "354 go ahead", "250 queued"})
@@ -134,8 +134,8 @@ TEST_F(MailDialogueLogTest, VerboseShowsTheDialogueButNoCredentials) {
 }
 
 TEST_F(MailDialogueLogTest, QuietByDefault) {
-  ScriptedServer* self = nullptr;
-  ScriptedServer smtp(GoodSmtp(self), dir_ + "/dialogue.crt", dir_ + "/dialogue.key");
+  ScriptedMailServer* self = nullptr;
+  ScriptedMailServer smtp(GoodSmtp(self), dir_ + "/dialogue.crt", dir_ + "/dialogue.key");
   self = &smtp;
   EXPECT_EQ(SendAndLog(smtp.Port(), 0, DiagLevel::kWarning), "");
 }

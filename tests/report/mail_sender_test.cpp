@@ -13,7 +13,7 @@
 using namespace vela;
 using vela_test::GoodSmtp;
 using vela_test::ScriptConn;
-using vela_test::ScriptedServer;
+using vela_test::ScriptedMailServer;
 
 namespace {
 
@@ -49,7 +49,7 @@ class MailSenderTest : public testing::Test {
     m.Set("caFile", Cert());
     return m;
   }
-  static std::vector<std::string> Commands(ScriptedServer& s, const std::string& prefix) {
+  static std::vector<std::string> Commands(ScriptedMailServer& s, const std::string& prefix) {
     std::vector<std::string> out;
     for (const auto& l : s.Received())
       if (l.rfind(prefix, 0) == 0) out.push_back(l);
@@ -70,8 +70,8 @@ TEST_F(MailSenderTest, ChoosesStrongestOfferedMechanism) {
       {{"SIZE 1000", "8BITMIME"}, ""},
   };
   for (const Case& c : cases) {
-    ScriptedServer* self = nullptr;
-    ScriptedServer server(GoodSmtp(self, c.ehlo), Cert(), Key());
+    ScriptedMailServer* self = nullptr;
+    ScriptedMailServer server(GoodSmtp(self, c.ehlo), Cert(), Key());
     self = &server;
     EXPECT_EQ(SendMail(Request(server.Port()), Fast()), kMailSent) << c.expected;
     auto auth = Commands(server, "AUTH");
@@ -88,16 +88,16 @@ TEST_F(MailSenderTest, ChoosesStrongestOfferedMechanism) {
 
 TEST_F(MailSenderTest, AuthenticationAnswersAreExact) {
   {  // PLAIN: user, NUL, user, NUL, password
-    ScriptedServer* self = nullptr;
-    ScriptedServer server(GoodSmtp(self), Cert(), Key());
+    ScriptedMailServer* self = nullptr;
+    ScriptedMailServer server(GoodSmtp(self), Cert(), Key());
     self = &server;
     ASSERT_EQ(SendMail(Request(server.Port()), Fast()), kMailSent);
     EXPECT_EQ(Commands(server, "AUTH")[0],
               "AUTH PLAIN " + MailBase64Encode(std::string("user\0user\0secret", 16)));
   }
   {  // CRAM-MD5: user, space, HMAC-MD5 of the challenge keyed with the password
-    ScriptedServer* self = nullptr;
-    ScriptedServer server(GoodSmtp(self, {"AUTH CRAM-MD5"}), Cert(), Key());
+    ScriptedMailServer* self = nullptr;
+    ScriptedMailServer server(GoodSmtp(self, {"AUTH CRAM-MD5"}), Cert(), Key());
     self = &server;
     ASSERT_EQ(SendMail(Request(server.Port()), Fast()), kMailSent);
     const auto lines = server.Received();
@@ -112,8 +112,8 @@ TEST_F(MailSenderTest, AuthenticationAnswersAreExact) {
 }
 
 TEST_F(MailSenderTest, EnvelopeAndMessageForThreeRecipients) {
-  ScriptedServer* self = nullptr;
-  ScriptedServer server(GoodSmtp(self), Cert(), Key());
+  ScriptedMailServer* self = nullptr;
+  ScriptedMailServer server(GoodSmtp(self), Cert(), Key());
   self = &server;
   MailSendRequest r = Request(server.Port());
   r.recipients = {"a@example.test", "b@example.test", "c@example.test"};
@@ -133,7 +133,7 @@ TEST_F(MailSenderTest, EnvelopeAndMessageForThreeRecipients) {
 }
 
 // A server that fails at one stage, for the result code table.
-ScriptedServer::Script FailingSmtp(const std::string& stage) {
+ScriptedMailServer::Script FailingSmtp(const std::string& stage) {
   return [stage](ScriptConn& c, int) {
     if (stage == "greeting") {
       c.Line("554 no service");
@@ -196,7 +196,7 @@ TEST_F(MailSenderTest, EachFailingStageGivesItsCodeAfterEveryAttempt) {
       {"silent", 2, 300, kMailConnectFailed, false, 0},
   };
   for (const Case& c : cases) {
-    ScriptedServer server(FailingSmtp(c.stage), Cert(), Key());
+    ScriptedMailServer server(FailingSmtp(c.stage), Cert(), Key());
     EXPECT_EQ(SendMail(Request(server.Port()), Fast(c.attempts, c.timeoutMs)), c.code) << c.stage;
     const int connections = c.connections != 0 ? c.connections : c.attempts;
     EXPECT_EQ(server.Connections(), connections) << c.stage;
@@ -205,8 +205,8 @@ TEST_F(MailSenderTest, EachFailingStageGivesItsCodeAfterEveryAttempt) {
 }
 
 TEST_F(MailSenderTest, NoRecipientAnswersThreeAfterTheFirstLogin) {
-  ScriptedServer* self = nullptr;
-  ScriptedServer server(GoodSmtp(self), Cert(), Key());
+  ScriptedMailServer* self = nullptr;
+  ScriptedMailServer server(GoodSmtp(self), Cert(), Key());
   self = &server;
   MailSendRequest r = Request(server.Port());
   r.recipients.clear();
@@ -218,7 +218,7 @@ TEST_F(MailSenderTest, NoRecipientAnswersThreeAfterTheFirstLogin) {
 
 TEST_F(MailSenderTest, UntrustedOrMismatchedCertificateFailsToConnect) {
   {  // a certificate from nobody the client trusts
-    ScriptedServer server(FailingSmtp("none"), dir_ + "/stranger.crt", dir_ + "/stranger.key");
+    ScriptedMailServer server(FailingSmtp("none"), dir_ + "/stranger.crt", dir_ + "/stranger.key");
     testing::internal::CaptureStderr();
     EXPECT_EQ(SendMail(Request(server.Port()), Fast(2)), kMailConnectFailed);
     const std::string diag = testing::internal::GetCapturedStderr();
@@ -227,7 +227,7 @@ TEST_F(MailSenderTest, UntrustedOrMismatchedCertificateFailsToConnect) {
   }
   {  // trusted, but issued for another name
     ASSERT_TRUE(vela_test::MakeTestCertificate(dir_, "othername", "DNS:mail.other.test"));
-    ScriptedServer server(FailingSmtp("none"), dir_ + "/othername.crt", dir_ + "/othername.key");
+    ScriptedMailServer server(FailingSmtp("none"), dir_ + "/othername.crt", dir_ + "/othername.key");
     PropertyMap m = Fast(1);
     m.Set("caFile", dir_ + "/othername.crt");
     EXPECT_EQ(SendMail(Request(server.Port()), m), kMailConnectFailed);
@@ -238,7 +238,7 @@ TEST_F(MailSenderTest, UntrustedOrMismatchedCertificateFailsToConnect) {
 TEST_F(MailSenderTest, UnreachableServerAndPlainWithoutTls) {
   int port;
   {
-    ScriptedServer closed(FailingSmtp("none"));
+    ScriptedMailServer closed(FailingSmtp("none"));
     port = closed.Port();
   }
   EXPECT_EQ(SendMail(Request(port), Fast()), kMailConnectFailed);
@@ -246,8 +246,8 @@ TEST_F(MailSenderTest, UnreachableServerAndPlainWithoutTls) {
   unresolvable.server = "no-such-host.invalid";
   EXPECT_EQ(SendMail(unresolvable, Fast(1)), kMailConnectFailed);
   // A plain server sends fine with TLS off.
-  ScriptedServer* self = nullptr;
-  ScriptedServer plain(GoodSmtp(self));
+  ScriptedMailServer* self = nullptr;
+  ScriptedMailServer plain(GoodSmtp(self));
   self = &plain;
   MailSendRequest r = Request(plain.Port());
   r.useTls = false;
@@ -259,8 +259,8 @@ TEST_F(MailSenderTest, ZeroAttemptsAnswersSix) {
 }
 
 TEST_F(MailSenderTest, LineBreakInAnAddressIsRefusedBeforeItIsSent) {
-  ScriptedServer* self = nullptr;
-  ScriptedServer server(GoodSmtp(self), Cert(), Key());
+  ScriptedMailServer* self = nullptr;
+  ScriptedMailServer server(GoodSmtp(self), Cert(), Key());
   self = &server;
   MailSendRequest r = Request(server.Port());
   r.recipients = {"desk@example.test>\r\nRCPT TO:<evil@example.test"};
@@ -270,8 +270,8 @@ TEST_F(MailSenderTest, LineBreakInAnAddressIsRefusedBeforeItIsSent) {
 }
 
 TEST_F(MailSenderTest, PasswordNeverReachesTheDiagnostics) {
-  ScriptedServer* self = nullptr;
-  ScriptedServer server(GoodSmtp(self, {"AUTH LOGIN"}), Cert(), Key());
+  ScriptedMailServer* self = nullptr;
+  ScriptedMailServer server(GoodSmtp(self, {"AUTH LOGIN"}), Cert(), Key());
   self = &server;
   MailSendRequest r = Request(server.Port());
   r.password = "Pa55-unique-word";
@@ -285,10 +285,10 @@ TEST_F(MailSenderTest, PasswordNeverReachesTheDiagnostics) {
 // POP3 around the send: login, then the sent message is found and deleted.
 TEST_F(MailSenderTest, Pop3LoginSearchAndDelete) {
   for (bool apop : {false, true}) {
-    ScriptedServer* smtp_self = nullptr;
-    ScriptedServer smtp(GoodSmtp(smtp_self), Cert(), Key());
+    ScriptedMailServer* smtp_self = nullptr;
+    ScriptedMailServer smtp(GoodSmtp(smtp_self), Cert(), Key());
     smtp_self = &smtp;
-    ScriptedServer pop3(
+    ScriptedMailServer pop3(
         [&smtp, apop](ScriptConn& c, int) {
           c.Line(apop ? "+OK POP3 ready <1896.697170952@dbc.mtview.ca.us>" : "+OK POP3 ready");
           std::string line;
@@ -358,10 +358,10 @@ TEST_F(MailSenderTest, Pop3SucceedsOnlyOnPlusOkAndBoundsItsAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedServer* smtp_self = nullptr;
-    ScriptedServer smtp(GoodSmtp(smtp_self), Cert(), Key());
+    ScriptedMailServer* smtp_self = nullptr;
+    ScriptedMailServer smtp(GoodSmtp(smtp_self), Cert(), Key());
     smtp_self = &smtp;
-    ScriptedServer pop3(
+    ScriptedMailServer pop3(
         [&c](ScriptConn& conn, int) {
           conn.Line(c.greeting);
           std::string line;

@@ -1,26 +1,22 @@
-// A tiny scripted mail server for the sender's tests: listens on 127.0.0.1, runs
-// one script function per accepted connection on its own thread, plain or with
-// TLS (OpenSSL, a certificate the test makes with the openssl command).
+// A tiny scripted mail server for the sender's tests: on the tests' loopback
+// server, one script function per accepted connection, plain or with TLS
+// (OpenSSL, a certificate the test makes with the openssl command).
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/loopback_server.h"
 
 namespace vela_test {
 
@@ -55,10 +51,7 @@ class ScriptConn {
         lines_.push_back(line);
         return true;
       }
-      if (ssl_ == nullptr || SSL_pending(ssl_) == 0) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0) return false;
-      }
+      if ((ssl_ == nullptr || SSL_pending(ssl_) == 0) && !WaitReadable(fd_, 5000)) return false;
       char chunk[4096];
       int n = ssl_ != nullptr ? SSL_read(ssl_, chunk, sizeof chunk)
                               : static_cast<int>(recv(fd_, chunk, sizeof chunk, 0));
@@ -84,48 +77,34 @@ class ScriptConn {
   std::vector<std::string> lines_;
 };
 
-class ScriptedServer {
+class ScriptedMailServer {
  public:
   using Script = std::function<void(ScriptConn&, int index)>;
 
   // CERT/KEY: PEM files for TLS; empty = plain.
-  explicit ScriptedServer(Script script, const std::string& cert = "", const std::string& key = "")
+  explicit ScriptedMailServer(Script script, const std::string& cert = "", const std::string& key = "")
       : script_(std::move(script)) {
     if (!cert.empty()) {
       ctx_ = SSL_CTX_new(TLS_server_method());
       if (SSL_CTX_use_certificate_file(ctx_, cert.c_str(), SSL_FILETYPE_PEM) != 1 ||
-          SSL_CTX_use_PrivateKey_file(ctx_, key.c_str(), SSL_FILETYPE_PEM) != 1)
+          SSL_CTX_use_PrivateKey_file(ctx_, key.c_str(), SSL_FILETYPE_PEM) != 1) {
+        SSL_CTX_free(ctx_);
         throw std::runtime_error("test certificate");
+      }
     }
-    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listen_fd_, 16) != 0)
-      throw std::runtime_error("test listen");
-    socklen_t len = sizeof a;
-    getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Run(); });
+    server_ = std::make_unique<LoopbackServer>([this](int fd) { Serve(fd); });
   }
-  ~ScriptedServer() {
-    stop_ = true;
-    thread_.join();
-    close(listen_fd_);
+  ~ScriptedMailServer() {
+    server_.reset();  // stops and joins before the TLS context goes
     if (ctx_ != nullptr) SSL_CTX_free(ctx_);
   }
-  int Port() const { return port_; }
+  int Port() const { return server_->Port(); }
   int Connections() {
     WaitIdle();
-    return connections_;
+    return server_->Connections();
   }
-  // Waits (at most 5 s) until every accepted connection has been handled.
-  void WaitIdle() {
-    for (int i = 0; i < 500 && finished_ < connections_; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // Waits (with a bound) until every accepted connection has been handled.
+  void WaitIdle() { server_->WaitIdle(); }
   // Every line the server read, over all connections.
   std::vector<std::string> Received() {
     WaitIdle();
@@ -142,51 +121,39 @@ class ScriptedServer {
   }
 
  private:
-  void Run() {
-    while (!stop_) {
-      pollfd p{listen_fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      const int index = connections_++;
-      SSL* ssl = nullptr;
-      bool ok = true;
-      if (ctx_ != nullptr) {
-        ssl = SSL_new(ctx_);
-        SSL_set_fd(ssl, fd);
-        ok = SSL_accept(ssl) == 1;
-      }
-      if (ok) {
-        ScriptConn conn(fd, ssl);
-        script_(conn, index);
-        std::lock_guard<std::mutex> g(lock_);
-        received_.insert(received_.end(), conn.Lines().begin(), conn.Lines().end());
-      }
-      if (ssl != nullptr) {
-        if (ok) SSL_shutdown(ssl);
-        SSL_free(ssl);
-      }
-      close(fd);
-      ++finished_;
+  void Serve(int fd) {
+    const int index = served_++;  // only the server's thread counts
+    SSL* ssl = nullptr;
+    bool ok = true;
+    if (ctx_ != nullptr) {
+      ssl = SSL_new(ctx_);
+      SSL_set_fd(ssl, fd);
+      ok = SSL_accept(ssl) == 1;
+    }
+    if (ok) {
+      ScriptConn conn(fd, ssl);
+      script_(conn, index);
+      std::lock_guard<std::mutex> g(lock_);
+      received_.insert(received_.end(), conn.Lines().begin(), conn.Lines().end());
+    }
+    if (ssl != nullptr) {
+      if (ok) SSL_shutdown(ssl);
+      SSL_free(ssl);
     }
   }
 
   Script script_;
   SSL_CTX* ctx_ = nullptr;
-  int listen_fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> connections_{0};
-  std::atomic<int> finished_{0};
+  int served_ = 0;
   std::mutex lock_;
   std::vector<std::string> received_;
   std::vector<std::string> data_;
-  std::thread thread_;
+  std::unique_ptr<LoopbackServer> server_;  // started last, stopped first
 };
 
 // A well-behaved SMTP server script: greeting, EHLO with EHLOTEXT lines, any
 // AUTH accepted, envelope accepted, DATA stored, QUIT.
-inline ScriptedServer::Script GoodSmtp(ScriptedServer*& self,
+inline ScriptedMailServer::Script GoodSmtp(ScriptedMailServer*& self,
                                        std::vector<std::string> ehlo = {"AUTH LOGIN PLAIN"}) {
   return [&self, ehlo](ScriptConn& c, int) {
     c.Line("220 test ESMTP");

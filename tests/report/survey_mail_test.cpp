@@ -15,7 +15,7 @@
 using namespace vela;
 using vela_test::GoodSmtp;
 using vela_test::ScriptConn;
-using vela_test::ScriptedServer;
+using vela_test::ScriptedMailServer;
 
 namespace {
 
@@ -63,8 +63,8 @@ class SurveyMailTest : public testing::Test {
 };
 
 TEST_F(SurveyMailTest, SentMailCarriesTheArchiveAndLeavesNoFiles) {
-  ScriptedServer* self = nullptr;
-  ScriptedServer server(GoodSmtp(self), dir_ + "/smtp.crt", dir_ + "/smtp.key");
+  ScriptedMailServer* self = nullptr;
+  ScriptedMailServer server(GoodSmtp(self), dir_ + "/smtp.crt", dir_ + "/smtp.key");
   self = &server;
   const SurveyReportInputs in = Inputs(server.Port());
   const SurveyMailResult r = SendSurveyMail(in, Options());
@@ -91,7 +91,7 @@ TEST_F(SurveyMailTest, SentMailCarriesTheArchiveAndLeavesNoFiles) {
 }
 
 TEST_F(SurveyMailTest, FailedSendRemovesFilesAndTellsThePage) {
-  ScriptedServer server(
+  ScriptedMailServer server(
       [](ScriptConn& c, int) {
         c.Line("220 test");
         std::string line;
@@ -113,8 +113,8 @@ TEST_F(SurveyMailTest, FailedSendRemovesFilesAndTellsThePage) {
 }
 
 TEST_F(SurveyMailTest, ArchiveFailureSendsNothing) {
-  ScriptedServer* self = nullptr;
-  ScriptedServer server(GoodSmtp(self), dir_ + "/smtp.crt", dir_ + "/smtp.key");
+  ScriptedMailServer* self = nullptr;
+  ScriptedMailServer server(GoodSmtp(self), dir_ + "/smtp.crt", dir_ + "/smtp.key");
   self = &server;
   // The report folder's place is taken by a file.
   std::ofstream(dir_ + "/tmp/VELA SURVEY TOOL2") << "x";

@@ -22,7 +22,7 @@ using namespace vela;
 using vela_test::CannedReply;
 using vela_test::HttpAnswer;
 using vela_test::ScopedEnv;
-using vela_test::ScriptedServer;
+using vela_test::ScriptedHttpServer;
 
 namespace {
 
@@ -90,7 +90,7 @@ class PostDeviceDataListTest : public ::testing::Test {
 
 TEST_F(PostDeviceDataListTest, BodyIsTheEncipheredDocument) {
   const std::string answer = "<okapi><devices/></okapi>";
-  ScriptedServer server([&](const std::string&) { return CannedReply{HttpAnswer(200, "OK", answer)}; });
+  ScriptedHttpServer server([&](const std::string&) { return CannedReply{HttpAnswer(200, "OK", answer)}; });
   AddDevice();
   std::string response = "stale";
   ASSERT_EQ(PostDeviceDataList(Request(server.url("/api/"), true), list_, &response), 0);
@@ -119,7 +119,7 @@ TEST_F(PostDeviceDataListTest, BodyIsTheEncipheredDocument) {
 }
 
 TEST_F(PostDeviceDataListTest, NoLogFlagNoFilesAndTheDefaultBase) {
-  ScriptedServer server([](const std::string&) { return CannedReply{HttpAnswer(200, "OK", "<r/>")}; });
+  ScriptedHttpServer server([](const std::string&) { return CannedReply{HttpAnswer(200, "OK", "<r/>")}; });
   ScopedEnv base("VELA_DEVICE_SERVER_URL", server.url("/default/"));
   AddDevice();
   std::string response;
@@ -132,7 +132,7 @@ TEST_F(PostDeviceDataListTest, NoLogFlagNoFilesAndTheDefaultBase) {
 }
 
 TEST_F(PostDeviceDataListTest, NothingToRenderMakesNoRequest) {
-  ScriptedServer server([](const std::string&) { return CannedReply{HttpAnswer(200, "OK", "<r/>")}; });
+  ScriptedHttpServer server([](const std::string&) { return CannedReply{HttpAnswer(200, "OK", "<r/>")}; });
   std::string response = "stale";
   EXPECT_EQ(PostDeviceDataList(Request(server.url("/"), true), list_, &response), 0);  // no entry
   EXPECT_EQ(PostDeviceDataList(Request(server.url("/"), true), nullptr, &response), 0);
@@ -145,11 +145,11 @@ TEST_F(PostDeviceDataListTest, NothingToRenderMakesNoRequest) {
 }
 
 TEST_F(PostDeviceDataListTest, FailuresAnswerTheClientsNumber) {
-  ScriptedServer failing([](const std::string&) { return CannedReply{HttpAnswer(500, "Oops", "<r/>")}; });
-  ScriptedServer silent([](const std::string&) { return CannedReply{"", 10000}; });
+  ScriptedHttpServer failing([](const std::string&) { return CannedReply{HttpAnswer(500, "Oops", "<r/>")}; });
+  ScriptedHttpServer silent([](const std::string&) { return CannedReply{"", 10000}; });
   int refused;
   {
-    ScriptedServer gone([](const std::string&) { return CannedReply{}; });
+    ScriptedHttpServer gone([](const std::string&) { return CannedReply{}; });
     refused = gone.port();
   }
   struct Case {

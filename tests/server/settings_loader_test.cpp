@@ -44,7 +44,7 @@ class LoadSurveySettingsTest : public ::testing::Test {
   static std::string RefusedUrl() {
     int port;
     {
-      vela_test::ScriptedServer gone([](const std::string&) { return vela_test::CannedReply{}; });
+      vela_test::ScriptedHttpServer gone([](const std::string&) { return vela_test::CannedReply{}; });
       port = gone.port();
     }
     return "http://127.0.0.1:" + std::to_string(port) + "/";

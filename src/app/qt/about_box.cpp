@@ -8,12 +8,12 @@
 
 #include "app/qt/pictures.h"
 #include "app/qt/wizard_page.h"
-#include "server/app_constants.h"
+#include "app/survey_inputs.h"
 
 namespace vela {
 
 QString WizardTitle() {
-  return QString::fromUtf8(kAppDisplayName) + " Ver." + QString::fromUtf8(kAppVersion);
+  return QString::fromStdString(ProgramTitle());
 }
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {

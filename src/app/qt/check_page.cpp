@@ -65,7 +65,8 @@ CheckPage::CheckPage(WizardHost* host) : WizardPageWidget(host, 2, true) {
   connect(&animation_, &QTimer::timeout, this, [this] { NextFrame(); });
 }
 
-CheckPage::~CheckPage() = default;
+// A check still running when the page goes is cancelled; no verdict follows.
+CheckPage::~CheckPage() { host()->survey().End(SurveyStage::kCheck); }
 
 void CheckPage::Start() {
   SurveyState& s = state();
@@ -86,18 +87,14 @@ void CheckPage::Start() {
   host()->SetCloseEnabled(false);
 
   QPointer<CheckPage> self(this);
-  CommunicationCheck::Callbacks cb;
-  cb.route_output = [self](const std::string& text) {
+  SurveyEvents events;
+  events.routeOutput = [self](const std::string& text) {
     PostToGuiThread([self, text] {
       if (self) self->trace_->setPlainText(QString::fromStdString(text));
     });
   };
-  cb.verdict = [self](const CheckVerdict& verdict) {
-    PostToGuiThread([self, verdict] {
-      if (self) self->OnVerdict(verdict);
-    });
-  };
-  check_ = CommunicationCheck::Start(s, cb, host()->services().route_commands);
+  events.checked = [this](const CheckVerdict& verdict) { OnVerdict(verdict); };
+  host()->survey().Start(SurveyStage::kCheck, events);
 }
 
 void CheckPage::NextFrame() {
@@ -108,7 +105,6 @@ void CheckPage::NextFrame() {
 void CheckPage::OnVerdict(const CheckVerdict& verdict) {
   if (verdict_given_) return;
   verdict_given_ = true;
-  ApplyCheckVerdict(state(), verdict);
   animation_.stop();
   for (int i = 0; i < ports_->topLevelItemCount() && i < static_cast<int>(verdict.reachable.size()); ++i) {
     ports_->topLevelItem(i)->setText(2, verdict.reachable[i] ? "通信可" : "通信不可");

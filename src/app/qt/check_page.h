@@ -8,7 +8,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
-#include <memory>
 
 #include "app/communication_check.h"
 #include "app/qt/wizard_page.h"
@@ -41,7 +40,6 @@ class CheckPage : public WizardPageWidget {
   QTimer animation_;
   int frame_index_ = 0;
   bool verdict_given_ = false;
-  std::shared_ptr<CommunicationCheck> check_;
 };
 
 }  // namespace vela

@@ -1,4 +1,4 @@
-// The detection page: the Qt view of a DetectionRun on the Qt host.
+// The detection page: the Qt view of the survey's detection stage.
 #include "app/qt/detection_page.h"
 
 #include <QHBoxLayout>
@@ -7,7 +7,6 @@
 #include "app/app_messages.h"
 #include "app/qt/detection_bar.h"
 #include "app/qt/device_list_view.h"
-#include "app/qt/qt_host.h"
 #include "app/qt/wizard_host.h"
 
 namespace vela {
@@ -47,32 +46,34 @@ DetectionPage::DetectionPage(WizardHost* host) : WizardPageWidget(host, 3, true)
   connect(next_, &QPushButton::clicked, this, [this] { OnNext(); });
 }
 
-DetectionPage::~DetectionPage() {
-  run_.reset();  // cancels and joins its workers, frees the library
-  host_.reset();
-}
+// A detection still running when the page goes ends: its workers are
+// cancelled and joined, the library freed.
+DetectionPage::~DetectionPage() { host()->survey().End(SurveyStage::kDetection); }
+
+const vela::DetectionRun* DetectionPage::run() const { return host()->survey().Detection(); }
 
 void DetectionPage::Start() {
-  host_ = std::make_unique<QtHost>();
   vela::DetectionView view;
   view.status = [this](const std::string& text) { status_->setText(QString::fromStdString(text)); };
   view.remaining = [this](const std::string& text) { remaining_->setText(QString::fromStdString(text)); };
   view.rowChanged = [this](size_t row, bool added) {
-    list_->SetRow(row, run_->List().Rows()[row]);
-    if (added) ShowCount(run_->List().Rows().size());
+    list_->SetRow(row, run()->List().Rows()[row]);
+    if (added) ShowCount(run()->List().Rows().size());
   };
   view.closeEnabled = [this](bool enabled) { host()->SetCloseEnabled(enabled); };
   view.finishingStarted = [this] {
     next_->setEnabled(false);
-    bar_->SetPhase(DetectionBar::Phase::kFinishing, run_->BarMaximum());
+    bar_->SetPhase(DetectionBar::Phase::kFinishing, run()->BarMaximum());
   };
   view.finished = [this] { OnFinished(); };
   view.autoAdvance = [this] {
     host()->set_quit_mode(kQuitNow);
     OnNext();
   };
-  run_ = std::make_unique<vela::DetectionRun>(state(), *host_, view, host()->services().detection);
-  if (!run_->Start()) return;  // the template texts stay; the user can only quit
+  SurveyEvents events;
+  events.detection = view;
+  // Not started: the template texts stay; the user can only quit.
+  if (!host()->survey().Start(SurveyStage::kDetection, events)) return;
   next_->hide();
   bar_->SetPhase(DetectionBar::Phase::kDetecting);
   bar_->Start();
@@ -93,7 +94,7 @@ void DetectionPage::OnFinished() {
 }
 
 void DetectionPage::OnNext() {
-  if (run_ == nullptr || run_->Phase() != vela::DetectionPhase::kFinished) return;
+  if (run() == nullptr || run()->Phase() != vela::DetectionPhase::kFinished) return;
   host()->ShowPage(NextPage(WizardPage::DeviceSearch, state().mode));
 }
 

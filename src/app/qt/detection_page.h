@@ -5,7 +5,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <memory>
 
 #include "app/detection_run.h"
 #include "app/qt/wizard_page.h"
@@ -14,7 +13,6 @@ namespace vela {
 
 class DetectionBar;
 class DeviceListView;
-class QtHost;
 
 class DetectionPage : public WizardPageWidget {
   Q_OBJECT
@@ -23,7 +21,8 @@ class DetectionPage : public WizardPageWidget {
   ~DetectionPage() override;
   void Start() override;
 
-  const vela::DetectionRun* run() const { return run_.get(); }
+  // The survey's detection while it is the current stage, else null.
+  const vela::DetectionRun* run() const;
   // The label over the list: "検出された機器 (N 台)".
   QString CountText() const { return count_->text(); }
 
@@ -38,9 +37,6 @@ class DetectionPage : public WizardPageWidget {
   DetectionBar* bar_;
   DeviceListView* list_;
   QPushButton* next_;
-  // The host outlives the run: the run disarms its timers when it ends.
-  std::unique_ptr<QtHost> host_;
-  std::unique_ptr<vela::DetectionRun> run_;
 };
 
 }  // namespace vela

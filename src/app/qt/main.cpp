@@ -16,7 +16,7 @@
 #include "app/qt/wizard_frame.h"
 #include "app/qt/wizard_log.h"
 #include "app/startup.h"
-#include "diag/diag_log.h"
+#include "app/app_log.h"
 
 int main(int argc, char** argv) {
   std::string diag_path, diag_error;

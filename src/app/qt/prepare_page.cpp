@@ -176,25 +176,24 @@ void PreparePage::ApplySendEnabling() {
 void PreparePage::OnSendOptionsChanged() { ApplySendEnabling(); }
 
 void PreparePage::OnNext() {
-  SurveyState& s = state();
-  bool send = send_->isChecked();
-  if (send) {
-    std::string name = name_->text().toStdString();
-    std::string licence = licence_->text().toStdString();
-    int invalid = ValidateCustomer(name, licence);
+  const SurveyState& s = state();
+  SurveyChoices choices;
+  choices.mode = s.mode;
+  choices.adapter = s.selected_adapter;
+  choices.send = send_->isChecked();
+  choices.autoExit = auto_exit_->isChecked();
+  if (choices.send) {
+    choices.customerName = name_->text().toStdString();
+    choices.licenceNumber = licence_->text().toStdString();
+    int invalid = ValidateCustomer(choices.customerName, choices.licenceNumber);
     if (invalid != 0) {
       host()->Message(invalid, QMessageBox::Warning);
       return;
     }
-    s.customer_name = name;
-    s.licence_number = licence;
   }
-  s.duration_choice = minutes_->currentIndex();
-  s.detection_duration_ms = DetectionDurationMs(s.duration_choice);
-  if (host()->services().detection_seconds > 0)
-    s.detection_duration_ms = host()->services().detection_seconds * 1000LL;
-  s.send_on_completion = send;
-  s.auto_exit = send && auto_exit_->isChecked();
+  choices.durationChoice = minutes_->currentIndex();
+  choices.detectSeconds = host()->services().detection_seconds;
+  host()->survey().Begin(choices);
   host()->ShowPage(NextPage(WizardPage::Prepare, s.mode));
 }
 

@@ -1,6 +1,6 @@
 // The Qt host of the Discovery engines: one-shot QTimers known by identifier,
 // QSocketNotifiers on watched descriptors and closures queued to the GUI thread,
-// for the detection page.
+// for the survey the frame runs.
 #pragma once
 
 #include <QObject>
@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "dis/base/host_drive.h"
+#include "app/survey_host.h"
 
 namespace vela {
 

@@ -1,23 +1,15 @@
-// The completion page. The report and the mail are made by the completion
-// worker on its own thread; everything it reports is posted here.
+// The completion page: the Qt view of the survey's completion stage, whose
+// worker makes the report and the mail; every step it reports comes here on
+// the GUI thread.
 #include "app/qt/result_page.h"
 
 #include <QFont>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QVBoxLayout>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <ctime>
-#include <thread>
 
 #include "app/app_messages.h"
 #include "app/qt/wizard_host.h"
-#include "diag/diag_log.h"
-#include "report/completion_worker.h"
-#include "report/survey_save.h"
-#include "server/text_file_writer.h"
+#include "app/report_file.h"
 
 namespace vela {
 
@@ -52,57 +44,39 @@ ResultPage::ResultPage(WizardHost* host) : WizardPageWidget(host, 4, true) {
   connect(finish_, &QPushButton::clicked, this, [this] { OnFinish(); });
 }
 
-ResultPage::~ResultPage() { WaitForWorker(); }
+// A mail still going ends on its own time-outs; the page no longer hears of it.
+ResultPage::~ResultPage() {
+  WaitForWorker();
+  host()->survey().End(SurveyStage::kCompletion);
+}
 
 void ResultPage::Start() {
   host()->SetCloseEnabled(false);
   host()->set_quit_mode(kQuitAskUnsaved);
 
-  QPointer<ResultPage> self(this);
-  auto post = [self](std::function<void(ResultPage*)> fn) {
-    PostToGuiThread([self, fn = std::move(fn)] {
-      if (self) fn(self);
-    });
+  // The steps come while this page is the survey's completion: it ends the
+  // stage when it goes.
+  SurveyEvents events;
+  vela::CompletionCallbacks& cb = events.completion;
+  cb.setStatus = [this](const std::string& text) { status_->setText(QString::fromStdString(text)); };
+  cb.setReportText = [this](const std::string& text) { report_ = text; };
+  cb.fillSummary = [this](const std::vector<vela::SummaryRow>& rows) { FillSummary(rows); };
+  cb.mailFailed = [this] { host()->Message(kMsgMailFailed, QMessageBox::Warning); };
+  cb.mailDelivered = [this] {
+    delivered_ = true;
+    host()->set_quit_mode(kQuitNow);
   };
-  vela::CompletionCallbacks cb;
-  cb.setStatus = [post](const std::string& text) {
-    post([text](ResultPage* p) { p->status_->setText(QString::fromStdString(text)); });
-  };
-  cb.setReportText = [post](const std::string& text) { post([text](ResultPage* p) { p->report_ = text; }); };
-  cb.fillSummary = [post](const std::vector<vela::SummaryRow>& rows) {
-    post([rows](ResultPage* p) { p->FillSummary(rows); });
-  };
-  cb.mailFailed = [post] { post([](ResultPage* p) { p->host()->Message(kMsgMailFailed, QMessageBox::Warning); }); };
-  cb.mailDelivered = [post] {
-    post([](ResultPage* p) {
-      p->delivered_ = true;
-      p->host()->set_quit_mode(kQuitNow);
-    });
-  };
-  cb.startAutoExitTimer = [post] {
-    post([](ResultPage* p) { p->auto_exit_timer_.start(vela::kAutoExitTimerMs); });
-  };
-  cb.enableButtons = [post] { post([](ResultPage* p) { p->EnableButtons(); }); };
-  cb.repaint = [post] { post([](ResultPage* p) { p->update(); }); };
-
-  worker_ = std::make_shared<WorkerDone>();
-  std::shared_ptr<WorkerDone> done = worker_;
-  vela::SurveyReportInputs inputs = state().ReportInputs();
-  vela::CompletionWorkerOptions options = host()->services().completion;
-  // The frame owns the worker: a mail still going when the page is left ends
-  // on its own time-outs, and the frame joins it before the program ends.
-  host()->KeepWorker(std::jthread([inputs, cb, options, done] {
-    vela::RunCompletionWorker(inputs, cb, options);
-    std::lock_guard<std::mutex> guard(done->m);
-    done->done = true;
-    done->cv.notify_all();
-  }));
+  cb.startAutoExitTimer = [this] { auto_exit_timer_.start(vela::kAutoExitTimerMs); };
+  cb.enableButtons = [this] { EnableButtons(); };
+  cb.repaint = [this] { update(); };
+  // The run owns the worker: a mail still going when the page is left ends on
+  // its own time-outs, and the run joins it before the program ends.
+  host()->survey().Start(SurveyStage::kCompletion, events);
+  started_ = true;
 }
 
 void ResultPage::WaitForWorker() {
-  if (!worker_) return;
-  std::unique_lock<std::mutex> lock(worker_->m);
-  worker_->cv.wait_for(lock, std::chrono::milliseconds(vela::kWorkerWaitMs), [this] { return worker_->done; });
+  if (started_) host()->survey().WaitForCompletion(vela::kWorkerWaitMs);
 }
 
 void ResultPage::FillSummary(const std::vector<vela::SummaryRow>& rows) {
@@ -124,29 +98,20 @@ void ResultPage::EnableButtons() {
 }
 
 void ResultPage::OnSave() {
-  std::time_t t = std::time(nullptr);
-  std::tm now{};
-  localtime_r(&t, &now);
-  std::string proposed = vela::ProposeSurveyReportPath(vela::DesktopFolder(), now);
   const auto& choose = host()->services().choose_save_path;
   if (!choose) return;
-  QString chosen = choose(this, QString::fromStdString(proposed));
+  QString chosen = choose(this, QString::fromStdString(ProposedReportPath()));
   if (chosen.isEmpty()) return;
-  std::string written;
-  errno = 0;
-  const int rc = vela::SaveSurveyReport(chosen.toStdString(), report_, &written);
-  if (rc == kWriteTextOk) {
+  const ReportSaveResult saved = SaveReportFile(chosen.toStdString(), report_);
+  if (saved.saved) {
     delivered_ = true;
     host()->set_quit_mode(kQuitNow);
     return;
   }
-  // A folder, a file or folder without write access, a full disk: the user
-  // learns which and may choose another place; nothing counts as saved.
-  const int error = rc == kWriteTextShort ? ENOSPC : errno;
-  QString detail = QString::fromStdString(written);
-  if (error != 0) detail += "\n" + QString::fromLocal8Bit(std::strerror(error));
-  Diag(DiagLevel::kWarning, "saving the report to %s failed: code %d, %s", written.c_str(), rc,
-       error != 0 ? std::strerror(error) : "no reason given");
+  // The user learns where and why, and may choose another place; nothing
+  // counts as saved.
+  QString detail = QString::fromStdString(saved.path);
+  if (!saved.reason.empty()) detail += "\n" + QString::fromLocal8Bit(saved.reason.c_str());
   host()->Message(kMsgSaveFailed, QMessageBox::Warning, false, detail);
 }
 

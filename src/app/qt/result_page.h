@@ -1,17 +1,14 @@
 // The completion page: the summary of what ran, the report, saving and mailing
-// it, and the way out (run again or finish).
+// it (the survey's completion stage), and the way out (run again or finish).
 #pragma once
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 
 #include "app/qt/wizard_page.h"
-#include "report/survey_report.h"
+#include "app/survey_run.h"
 
 namespace vela {
 
@@ -26,12 +23,8 @@ class ResultPage : public WizardPageWidget {
   const std::string& report_text() const { return report_; }
 
  private:
-  // The worker's end, which the page waits for at most a second when it leaves.
-  struct WorkerDone {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-  };
+  // The completion worker's end, which the page waits for at most a second
+  // when it leaves.
   void WaitForWorker();
   void FillSummary(const std::vector<vela::SummaryRow>& rows);
   void EnableButtons();
@@ -48,7 +41,7 @@ class ResultPage : public WizardPageWidget {
   QTimer auto_exit_timer_;  // timer 2500
   std::string report_;
   bool delivered_ = false;
-  std::shared_ptr<WorkerDone> worker_;
+  bool started_ = false;  // the completion stage was started by this page
 };
 
 }  // namespace vela

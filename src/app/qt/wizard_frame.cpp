@@ -21,8 +21,21 @@
 
 namespace vela {
 
+namespace {
+
+SurveyRunOptions RunOptions(const WizardServices& services) {
+  SurveyRunOptions options;
+  options.loadSettings = services.load_settings;
+  options.routeCommands = services.route_commands;
+  options.detection = services.detection;
+  options.completion = services.completion;
+  return options;
+}
+
+}  // namespace
+
 WizardFrame::WizardFrame(WizardServices services, QWidget* parent)
-    : QDialog(parent), services_(std::move(services)) {
+    : QDialog(parent), services_(std::move(services)), survey_(state_, survey_host_, RunOptions(services_)) {
   setObjectName("c129");
   setWindowTitle(WizardTitle());
   setWindowIcon(VelaIcon());
@@ -68,7 +81,12 @@ WizardFrame::WizardFrame(WizardServices services, QWidget* parent)
   setFixedSize(720, 470);
 }
 
-WizardFrame::~WizardFrame() = default;
+// The pages end their stages of the survey when they go: they go first,
+// while the run and the state still exist (a page left earlier may still wait
+// for its deletion).
+WizardFrame::~WizardFrame() {
+  for (WizardPageWidget* page : page_area_->findChildren<WizardPageWidget*>(Qt::FindDirectChildrenOnly)) delete page;
+}
 
 WizardPageWidget* WizardFrame::CreatePage(WizardPage page) {
   switch (page) {

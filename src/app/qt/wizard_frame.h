@@ -1,5 +1,5 @@
 // The wizard frame: one window that shows one page at a time, holds the
-// survey state and the quit mode, and asks before it closes.
+// survey state, the survey run and the quit mode, and asks before it closes.
 #pragma once
 
 #include <QDialog>
@@ -7,9 +7,8 @@
 #include <QPointer>
 
 #include <functional>
-#include <thread>
-#include <vector>
 
+#include "app/qt/qt_host.h"
 #include "app/qt/wizard_host.h"
 #include "app/qt/wizard_page.h"
 
@@ -22,6 +21,7 @@ class WizardFrame : public QDialog, public WizardHost {
   ~WizardFrame() override;
 
   SurveyState& state() override { return state_; }
+  SurveyRun& survey() override { return survey_; }
   const WizardServices& services() const override { return services_; }
   int quit_mode() const { return quit_mode_; }
   void set_quit_mode(int mode) override { quit_mode_ = mode; }
@@ -45,10 +45,6 @@ class WizardFrame : public QDialog, public WizardHost {
 
   void ShowAbout();
 
-  // The completion worker's mail may outlive its page: the frame joins it
-  // when it goes, before the program shuts the libraries down.
-  void KeepWorker(std::jthread worker) override { workers_.push_back(std::move(worker)); }
-
  protected:
   void reject() override;
   void closeEvent(QCloseEvent* event) override;
@@ -59,6 +55,10 @@ class WizardFrame : public QDialog, public WizardHost {
 
   WizardServices services_;
   SurveyState state_;
+  QtHost survey_host_;
+  // The completion worker's mail may outlive its page: the run joins it when
+  // the frame goes, before the program shuts the libraries down.
+  SurveyRun survey_;
   int quit_mode_ = kQuitAsk;
   bool close_enabled_ = true;
   bool closing_ = false;
@@ -66,7 +66,6 @@ class WizardFrame : public QDialog, public WizardHost {
   QPointer<WizardPageWidget> page_;
   QWidget* page_area_ = nullptr;
   QLabel* steps_[4] = {};
-  std::vector<std::jthread> workers_;  // last member: joined first, while the rest still exists
 };
 
 }  // namespace vela

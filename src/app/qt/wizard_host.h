@@ -1,15 +1,14 @@
-// What a wizard page may ask of the window that holds it: the survey state and
-// the services, moving on, closing, messages. The frame implements it; pages
+// What a wizard page may ask of the window that holds it: the survey state, the
+// survey run whose stages the pages start, the services, moving on, closing,
+// messages. The frame implements it; pages
 // see only this, so they and the frame do not include each other.
 #pragma once
 
 #include <QMessageBox>
 #include <QString>
 
-#include <thread>
-
 #include "app/qt/wizard_services.h"
-#include "app/survey_state.h"
+#include "app/survey_run.h"
 #include "app/wizard_flow.h"
 
 namespace vela {
@@ -17,6 +16,8 @@ namespace vela {
 class WizardHost {
  public:
   virtual SurveyState& state() = 0;
+  // The survey on that state; its stages run on the GUI thread.
+  virtual SurveyRun& survey() = 0;
   virtual const WizardServices& services() const = 0;
   virtual void set_quit_mode(int mode) = 0;
 
@@ -33,10 +34,6 @@ class WizardHost {
   // for questions.
   virtual bool Message(int id, QMessageBox::Icon icon = QMessageBox::NoIcon, bool question = false,
                        const QString& detail = QString()) = 0;
-
-  // Takes over a page's worker that may outlive its page; the host joins it
-  // before the program shuts the libraries down.
-  virtual void KeepWorker(std::jthread worker) = 0;
 
  protected:
   ~WizardHost() = default;

@@ -4,8 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "diag/diag_log.h"
-#include "dis/base/kex_log.h"
+#include "app/app_log.h"
 
 namespace vela {
 
@@ -34,8 +33,7 @@ bool StartWizardLog(std::string* path, std::string* error) {
   const std::string folder = path->substr(0, path->rfind('/'));
   // Not in whatever folder the desktop started the wizard in; its lines are
   // in that file, no terminal needs them.
-  kexLogSetFolder(folder.c_str());
-  KexLog_SetDebuggerChannel(false);
+  RouteLibraryLog(folder);
   qInstallMessageHandler(QtMessageToDiag);
   return true;
 }

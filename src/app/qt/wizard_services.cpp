@@ -5,17 +5,15 @@
 
 #include "app/mode_choice.h"
 #include "app/qt/message_box.h"
-#include "diag/adapter_enum.h"
-#include "server/app_constants.h"
-#include "server/settings_loader.h"
+#include "app/survey_inputs.h"
 
 namespace vela {
 
 WizardServices WizardServices::Real() {
   WizardServices s;
-  s.load_settings = [](vela::SurveySettings* settings) { return vela::LoadSurveySettings(settings); };
-  s.enumerate_adapters = [](AdapterList& list) { return EnumerateAdapters(list); };
-  s.eula_path = [] { return vela::ProgramDirectory() + vela::kEulaFileName; };
+  s.load_settings = [](vela::SurveySettings* settings) { return LoadSettingsForSurvey(settings); };
+  s.enumerate_adapters = [](AdapterList& list) { return ListSurveyAdapters(list); };
+  s.eula_path = [] { return EulaFilePath(); };
   s.choose_save_path = [](QWidget* parent, const QString& proposed) {
     // Qt's own dialog, not the desktop's: it speaks Japanese through the
     // translation loaded at start whatever the desktop's language.

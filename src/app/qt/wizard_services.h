@@ -8,11 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/detection_run.h"
-#include "diag/adapter_record.h"
-#include "diag/route_check.h"
-#include "report/completion_worker.h"
-#include "server/survey_settings.h"
+#include "app/survey_run.h"
 
 class QWidget;
 

@@ -28,6 +28,8 @@ struct TDisUpnpMgr;
 struct TDisPortScanMgr;
 struct TDisFtpMgr;
 struct TDisTelnetMgr;
+struct TDisMdnsMgr;
+struct TDisWsdMgr;
 
 enum : int32_t {
   DIS_CORELIB_STAT_STOP = 0,
@@ -109,6 +111,8 @@ struct TDisCoreLib {
   TDisPortScanMgr* portScanMgr;
   TDisFtpMgr* ftpMgr;
   TDisTelnetMgr* telnetMgr;
+  TDisMdnsMgr* mdnsMgr;
+  TDisWsdMgr* wsdMgr;
   TDisDeviceTable deviceTable;
   TGenericList pendTasks;  // TDisCoreLibPendTask
   TDisDeviceStanding standing;

@@ -11,7 +11,8 @@
 #include "dis/mgr/http_mgr.h"
 #include "dis/mgr/http_mgr_task.h"
 #include "dis/proto/dis_base_drive.h"
-#include "mgr_loopback_server.h"
+#include "support/loopback_server.h"
+#include "support/test_net.h"
 
 namespace {
 
@@ -178,9 +179,9 @@ TEST(HttpMgr, PageAnswersGiveTheirEvents) {
       {"garbage", "\x01\x02 no http here\r\n\r\n", DIS_HTTP_MGR_EVENT_FAILED, {}, ""},
   };
   for (const auto& c : cases) {
-    mgrtest::LoopbackServer server([&](int fd) {
-      mgrtest::ReadRequestPath(fd);
-      mgrtest::SendAll(fd, c.answer);
+    vela_test::LoopbackServer server([&](int fd) {
+      vela_test::ReadHttpRequest(fd);
+      vela_test::SendAll(fd, c.answer);
     });
     Fixture f;
     TNetAddr lo = TestLoopback();
@@ -198,12 +199,12 @@ TEST(HttpMgr, PageAnswersGiveTheirEvents) {
 
 TEST(HttpMgr, RelativeRedirectsAreFollowedToTheTitledPage) {
   std::vector<std::string> paths;
-  mgrtest::LoopbackServer server([&](int fd) {
-    const std::string path = mgrtest::ReadRequestPath(fd);
+  vela_test::LoopbackServer server([&](int fd) {
+    const std::string path = vela_test::RequestPath(vela_test::ReadHttpRequest(fd));
     paths.push_back(path);
-    if (path == "/") mgrtest::SendAll(fd, Response("302 Found", "Location: /cgi/start.html\r\n", ""));
-    if (path == "/cgi/start.html") mgrtest::SendAll(fd, Response("302 Found", "LOCATION: login.html\r\n", ""));
-    if (path == "/cgi/login.html") mgrtest::SendAll(fd, Response("200 OK", "", "<title>Camera</title>"));
+    if (path == "/") vela_test::SendAll(fd, Response("302 Found", "Location: /cgi/start.html\r\n", ""));
+    if (path == "/cgi/start.html") vela_test::SendAll(fd, Response("302 Found", "LOCATION: login.html\r\n", ""));
+    if (path == "/cgi/login.html") vela_test::SendAll(fd, Response("200 OK", "", "<title>Camera</title>"));
   });
   Fixture f;
   TNetAddr lo = TestLoopback();
@@ -218,11 +219,11 @@ TEST(HttpMgr, RelativeRedirectsAreFollowedToTheTitledPage) {
 TEST(HttpMgr, RedirectToAnotherHostIsNotFollowed) {
   std::vector<std::string> paths;
   int port = 0;
-  mgrtest::LoopbackServer server([&](int fd) {
-    paths.push_back(mgrtest::ReadRequestPath(fd));
+  vela_test::LoopbackServer server([&](int fd) {
+    paths.push_back(vela_test::RequestPath(vela_test::ReadHttpRequest(fd)));
     // 127.0.0.2 reaches this same server: only the manager's rule keeps it out.
     const std::string away = "Location: http://127.0.0.2:" + std::to_string(port) + "/private\r\n";
-    mgrtest::SendAll(fd, Response("302 Found", away, ""));
+    vela_test::SendAll(fd, Response("302 Found", away, ""));
   });
   port = server.Port();
   Fixture f;
@@ -236,9 +237,9 @@ TEST(HttpMgr, RedirectToAnotherHostIsNotFollowed) {
 }
 
 TEST(HttpMgr, EndlessRedirectsStopAtTheLimit) {
-  mgrtest::LoopbackServer server([&](int fd) {
-    mgrtest::ReadRequestPath(fd);
-    mgrtest::SendAll(fd, Response("302 Found", "Location: /again\r\n", ""));
+  vela_test::LoopbackServer server([&](int fd) {
+    vela_test::ReadHttpRequest(fd);
+    vela_test::SendAll(fd, Response("302 Found", "Location: /again\r\n", ""));
   });
   Fixture f;
   TNetAddr lo = TestLoopback();
@@ -257,9 +258,9 @@ TEST(HttpMgr, TitlePiecesAndBytesAreBounded) {
   std::string longTitle;
   for (int i = 0; i < 2000; ++i) longTitle += "日";  // 3 bytes each
   for (const std::string& t : {title, longTitle}) {
-    mgrtest::LoopbackServer server([&](int fd) {
-      mgrtest::ReadRequestPath(fd);
-      mgrtest::SendAll(fd, Response("200 OK", "Content-Type: text/html; charset=utf-8\r\n",
+    vela_test::LoopbackServer server([&](int fd) {
+      vela_test::ReadHttpRequest(fd);
+      vela_test::SendAll(fd, Response("200 OK", "Content-Type: text/html; charset=utf-8\r\n",
                                     "<html><head><meta charset=\"utf-8\"><title>" + t + "</title></head></html>"));
     });
     Fixture f;
@@ -285,9 +286,9 @@ TEST(HttpMgr, TitlePiecesAndBytesAreBounded) {
 }
 
 TEST(HttpMgr, EveryResultForAKnownAddressIsAnUpdate) {
-  mgrtest::LoopbackServer server([&](int fd) {
-    mgrtest::ReadRequestPath(fd);
-    mgrtest::SendAll(fd, Response("200 OK", "", "<title>Printer</title>"));
+  vela_test::LoopbackServer server([&](int fd) {
+    vela_test::ReadHttpRequest(fd);
+    vela_test::SendAll(fd, Response("200 OK", "", "<title>Printer</title>"));
   });
   Fixture f;
   TNetAddr lo = TestLoopback();
@@ -309,9 +310,9 @@ TEST(HttpMgr, EveryResultForAKnownAddressIsAnUpdate) {
 
 TEST(HttpMgr, RevokeAndCancelStopTasksWithoutEvents) {
   // A device that accepts and never answers.
-  mgrtest::LoopbackServer server([&](int fd) {
-    mgrtest::ReadRequestPath(fd);
-    for (int i = 0; i < 100 && !server.Stopping(); ++i) usleep(10000);
+  vela_test::LoopbackServer server([&](int fd) {
+    vela_test::ReadHttpRequest(fd);
+    vela_test::HoldOpen(fd, 10000);
   });
   LogCapture log;
   Fixture f;
@@ -337,9 +338,9 @@ TEST(HttpMgr, RevokeAndCancelStopTasksWithoutEvents) {
 }
 
 TEST(HttpMgr, EventWithoutCallbackIsDropped) {
-  mgrtest::LoopbackServer server([&](int fd) {
-    mgrtest::ReadRequestPath(fd);
-    mgrtest::SendAll(fd, Response("404 Not Found", "", ""));
+  vela_test::LoopbackServer server([&](int fd) {
+    vela_test::ReadHttpRequest(fd);
+    vela_test::SendAll(fd, Response("404 Not Found", "", ""));
   });
   LogCapture log;
   {

@@ -1,11 +1,14 @@
 // The Telnet/SSH banner manager through the real Telnet engine against loopback
-// servers on ports 22 and 23 (which need root; skipped otherwise): banner
-// splitting, early close, refusal, revoking, and a device that never stops.
+// servers on ports 22 and 23, each on a loopback address of its own (binding
+// them needs root; skipped otherwise): banner splitting, early close, refusal,
+// revoking, and a device that never stops.
 // Also the FTP manager's empty task list.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,8 @@
 #include "dis/mgr/ftp_mgr.h"
 #include "dis/mgr/telnet_mgr.h"
 #include "dis/proto/dis_base_drive.h"
-#include "mgr_loopback_server.h"
+#include "support/loopback_server.h"
+#include "support/test_net.h"
 
 namespace {
 
@@ -57,9 +61,32 @@ struct Fixture {
   }
 };
 
-// Addresses of their own on loopback, so that no other server on the machine answers.
-const TNetAddr kDevice = TestIpv4(127, 77, 23, 1);
+// An address of its own on loopback where nothing listens.
 const TNetAddr kNobody = TestIpv4(127, 77, 23, 2);
+
+// Ports 22 and 23 are below the first port an unprivileged user may bind.
+bool MayBindLowPorts() {
+  if (geteuid() == 0) return true;
+  int first = 1024;
+  if (FILE* f = fopen("/proc/sys/net/ipv4/ip_unprivileged_port_start", "r")) {
+    if (fscanf(f, "%d", &first) != 1) first = 1024;
+    fclose(f);
+  }
+  return first <= 22;
+}
+
+// The device: a server on PORT at a loopback address that no other test holds
+// that port on, so that tests running side by side never meet.
+std::unique_ptr<vela_test::LoopbackServer> Device(vela_test::LoopbackServer::Handler handler, uint16_t port) {
+  return vela_test::LoopbackServer::OnFreeAddress(std::move(handler), port);
+}
+
+TNetAddr AddressOf(const vela_test::LoopbackServer& server) {
+  TNetAddr addr{};
+  const std::string& text = server.Address();
+  EXPECT_TRUE(kex_net_parse_ipaddr(text.data(), static_cast<int32_t>(text.size()), &addr)) << text;
+  return addr;
+}
 
 }  // namespace
 
@@ -80,11 +107,12 @@ TEST(TelnetMgr, BannersAreSplitAndTrimmed) {
       {"closed before sending", 23, "", DIS_DATA_TYPE_TELNET, {}},
       {"only blanks", 22, " \r\n\t", DIS_DATA_TYPE_SSH, {}},
   };
+  if (!MayBindLowPorts()) GTEST_SKIP() << "ports 22 and 23 need root";
   for (const auto& c : cases) {
-    mgrtest::LoopbackServer server([&](int fd) { mgrtest::SendAll(fd, c.sent); }, kDevice, c.port);
-    if (!server.Ok()) GTEST_SKIP() << "ports 22 and 23 need root";
+    auto server = Device([&](int fd) { vela_test::SendAll(fd, c.sent); }, c.port);
+    const TNetAddr device = AddressOf(*server);
     Fixture f;
-    ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &kDevice, c.port), KEX_E_OK);
+    ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &device, c.port), KEX_E_OK);
     ASSERT_TRUE(f.Run(1)) << c.what;
     ASSERT_EQ(f.events.size(), 1u) << c.what;
     EXPECT_EQ(f.events[0].event, DIS_TELNET_MGR_EVENT_CREATED) << c.what;
@@ -105,16 +133,19 @@ TEST(TelnetMgr, RefusedConnectionFails) {
 }
 
 TEST(TelnetMgr, EndlessSenderIsCutAtTheBound) {
-  mgrtest::LoopbackServer server(
-      [&](int fd) {
+  if (!MayBindLowPorts()) GTEST_SKIP() << "port 23 needs root";
+  // Sends until the manager hangs up (or the test ends).
+  auto server = Device(
+      [](int fd) {
         const std::string line(100, 'x');
-        for (int i = 0; i < 100000 && !server.Stopping(); ++i) mgrtest::SendAll(fd, line + "\r\n");
+        for (int i = 0; i < 100000 && vela_test::SendAll(fd, line + "\r\n"); ++i) {
+        }
       },
-      kDevice, 23);
-  if (!server.Ok()) GTEST_SKIP() << "port 23 needs root";
+      23);
+  const TNetAddr device = AddressOf(*server);
   Fixture f;
   const uint32_t start = kexGetTickCountPeer();
-  ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &kDevice, 23), KEX_E_OK);
+  ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &device, 23), KEX_E_OK);
   ASSERT_TRUE(f.Run(1, 20000));
   // Well before the engine's 15 s window would have ended it.
   EXPECT_LT(kexGetTickCountPeer() - start, static_cast<uint32_t>(TELNET_COLLECT_WINDOW_MS));
@@ -128,23 +159,20 @@ TEST(TelnetMgr, EndlessSenderIsCutAtTheBound) {
 }
 
 TEST(TelnetMgr, RevokeRemovesTheFirstTaskOfTheAddress) {
+  if (!MayBindLowPorts()) GTEST_SKIP() << "port 22 needs root";
   // Holds each connection open without a word.
-  mgrtest::LoopbackServer server(
-      [&](int) {
-        for (int i = 0; i < 200 && !server.Stopping(); ++i) usleep(10000);
-      },
-      kDevice, 22);
-  if (!server.Ok()) GTEST_SKIP() << "port 22 needs root";
+  auto server = Device([](int fd) { vela_test::HoldOpen(fd, 2000); }, 22);
+  const TNetAddr device = AddressOf(*server);
   LogCapture log;
   {
     Fixture f;
-    ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &kDevice, 22), KEX_E_OK);
-    ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &kDevice, 22), KEX_E_OK);
+    ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &device, 22), KEX_E_OK);
+    ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &device, 22), KEX_E_OK);
     ListNode* firstNode = TList_First(&f.mgr->tasks);
     auto* first = static_cast<TDisTelnetMgrTask*>(firstNode->item);
     auto* second = static_cast<TDisTelnetMgrTask*>(TList_Next(&f.mgr->tasks, firstNode)->item);
     f.host.RunUntil(nullptr, 100);
-    EXPECT_EQ(TDisTelnetMgr_RevokeRequest(f.mgr, &kDevice), KEX_E_OK);
+    EXPECT_EQ(TDisTelnetMgr_RevokeRequest(f.mgr, &device), KEX_E_OK);
     ASSERT_EQ(f.mgr->tasks.count, 1);
     EXPECT_EQ(TList_First(&f.mgr->tasks)->item, second);
     EXPECT_NE(first, second);
@@ -154,7 +182,7 @@ TEST(TelnetMgr, RevokeRemovesTheFirstTaskOfTheAddress) {
     EXPECT_EQ(TDisTaskQueue_Count(&f.base->telnet->queue), 0);
     f.host.RunUntil(nullptr, 50);
     EXPECT_TRUE(f.events.empty());
-    EXPECT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &kDevice, 80), KEX_E_GENERIC);
+    EXPECT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &device, 80), KEX_E_GENERIC);
     EXPECT_EQ(f.mgr->tasks.count, 0);
     EXPECT_EQ(TDisTelnetMgr_ClearAllCache(f.mgr), KEX_E_OK);
   }

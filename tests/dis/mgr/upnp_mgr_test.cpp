@@ -5,16 +5,12 @@
 // the SSDP engine itself is never driven, so nothing is multicast.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dis/base/fake_clock.h"
@@ -22,6 +18,7 @@
 #include "dis/base/log_capture.h"
 #include "dis/base/peer_init.h"
 #include "dis/mgr/upnp_mgr.h"
+#include "support/loopback_server.h"
 #include "support/test_net.h"
 
 namespace {
@@ -29,15 +26,6 @@ namespace {
 // Serves fixed answers by path on a loopback port and counts the requests.
 class DescriptionServer {
  public:
-  DescriptionServer() {
-    fd_ = ListenOnLoopback(&port_, 32);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~DescriptionServer() {
-    stop_ = true;
-    thread_.join();
-    close(fd_);
-  }
   void Set(const std::string& path, int status, const std::string& body) {
     std::lock_guard<std::mutex> lock(mutex_);
     answers_[path] = {status, body};
@@ -46,49 +34,23 @@ class DescriptionServer {
     std::lock_guard<std::mutex> lock(mutex_);
     return hits_[path];
   }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const { return server_.Url(path); }
 
  private:
-  void Serve() {
-    while (!stop_) {
-      pollfd pfd{fd_, POLLIN, 0};
-      if (poll(&pfd, 1, 20) <= 0) continue;
-      int client = accept(fd_, nullptr, nullptr);
-      if (client < 0) continue;
-      std::string got;
-      char buf[2048];
-      while (got.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = recv(client, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        got.append(buf, static_cast<size_t>(n));
-      }
-      const size_t start = got.find(' ') + 1;
-      const std::string path = got.substr(start, got.find(' ', start) - start);
-      std::pair<int, std::string> answer{404, ""};
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++hits_[path];
-        if (answers_.count(path) != 0) answer = answers_[path];
-      }
-      const std::string text = "HTTP/1.1 " + std::to_string(answer.first) + " X\r\nContent-Type: text/xml\r\n" +
-                               "Content-Length: " + std::to_string(answer.second.size()) +
-                               "\r\nConnection: close\r\n\r\n" + answer.second;
-      size_t off = 0;
-      while (off < text.size()) {
-        ssize_t n = send(client, text.data() + off, text.size() - off, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        off += static_cast<size_t>(n);
-      }
-      close(client);
+  void Serve(int client) {
+    const std::string path = vela_test::RequestPath(vela_test::ReadHttpRequest(client));
+    std::pair<int, std::string> answer{404, ""};
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++hits_[path];
+      if (answers_.count(path) != 0) answer = answers_[path];
     }
+    vela_test::SendAll(client, vela_test::HttpAnswer(answer.first, "X", answer.second, "Content-Type: text/xml\r\n"));
   }
-  int fd_ = -1;
-  uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
   std::mutex mutex_;
   std::map<std::string, std::pair<int, std::string>> answers_;
   std::map<std::string, int> hits_;
+  vela_test::LoopbackServer server_{[this](int fd) { Serve(fd); }};  // last: serves what is above
 };
 
 struct Event {

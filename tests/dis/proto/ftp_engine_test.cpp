@@ -9,11 +9,10 @@
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dis/proto/ftp_engine.h"
-#include "support/test_net.h"
+#include "support/loopback_server.h"
 
 namespace {
 
@@ -25,24 +24,20 @@ struct Seen {
 }  // namespace
 
 TEST(FtpEngine, LoginDeniedBecomesSessionEventTwo) {
-  uint16_t port = 0;
-  int fd = ListenOnLoopback(&port, 1);
-  std::thread server([fd] {
-    int c = accept(fd, nullptr, nullptr);
+  vela_test::LoopbackServer server([](int c) {
     const char hello[] = "220-Welcome\r\n220 NAS FTP ready\r\n";
     send(c, hello, sizeof hello - 1, 0);
     char buf[256];
-    recv(c, buf, sizeof buf, 0);  // USER
+    if (vela_test::WaitReadable(c, 10000)) recv(c, buf, sizeof buf, 0);  // USER
     const char deny[] = "530 Login incorrect.\r\n";
     send(c, deny, sizeof deny - 1, 0);
-    recv(c, buf, sizeof buf, 0);
-    close(c);
+    vela_test::HoldOpen(c, 10000);  // until the client hangs up
   });
 
   TDisFtp* engine = DisFtp_New();
   ASSERT_NE(engine, nullptr);
   Seen seen;
-  const std::string url = "ftp://127.0.0.1:" + std::to_string(port) + "/";
+  const std::string url = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/";
   ListNode* session = TDisFtp_OpenSession(
       engine, url.c_str(),
       [](int32_t event, TFtpSession*, void* data) { static_cast<Seen*>(data)->events.push_back(event); }, &seen,
@@ -52,8 +47,6 @@ TEST(FtpEngine, LoginDeniedBecomesSessionEventTwo) {
       &seen);
   ASSERT_NE(session, nullptr);
   for (int i = 0; i < 2500 && TDisFtp_Progress(engine) == KEX_E_WOULDBLOCK; ++i) usleep(2000);
-  server.join();
-  close(fd);
   EXPECT_EQ(seen.events, (std::vector<int32_t>{FTP_SESSION_EVENT_LOGIN_DENIED}));
   ASSERT_GE(seen.lines.size(), 3u);
   EXPECT_EQ(seen.lines[0], (std::pair<int32_t, std::string>{220, "Welcome"}));

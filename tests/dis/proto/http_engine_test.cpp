@@ -16,59 +16,26 @@
 #include <vector>
 
 #include "dis/proto/http_engine.h"
+#include "support/loopback_server.h"
 #include "support/test_net.h"
 
 namespace {
 
-// Serves one connection per handler call on a loopback port, on its own thread.
+// A loopback server that reads each request before the test's answer.
 class LoopbackServer {
  public:
-  explicit LoopbackServer(std::function<void(int fd)> handler) : handler_(std::move(handler)) {
-    fd_ = ListenOnLoopback(&port_, 16);
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        pollfd pfd{fd_, POLLIN, 0};
-        if (poll(&pfd, 1, 50) <= 0) continue;
-        int client = accept(fd_, nullptr, nullptr);
-        if (client < 0) continue;
-        ReadRequest(client);
-        handler_(client);
-        close(client);
-      }
-    });
-  }
-  ~LoopbackServer() {
-    stop_ = true;
-    thread_.join();
-    close(fd_);
-  }
-  std::string Url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  std::atomic<bool> stop_{false};
+  explicit LoopbackServer(std::function<void(int fd)> answer)
+      : server_([answer = std::move(answer)](int fd) {
+          vela_test::ReadHttpRequest(fd);
+          answer(fd);
+        }) {}
+  std::string Url(const std::string& path = "/") const { return server_.Url(path); }
 
  private:
-  static void ReadRequest(int fd) {
-    std::string got;
-    char buf[1024];
-    while (got.find("\r\n\r\n") == std::string::npos) {
-      ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) return;
-      got.append(buf, static_cast<size_t>(n));
-    }
-  }
-  std::function<void(int)> handler_;
-  int fd_ = -1;
-  uint16_t port_ = 0;
-  std::thread thread_;
+  vela_test::LoopbackServer server_;
 };
 
-void SendAll(int fd, const std::string& text) {
-  size_t off = 0;
-  while (off < text.size()) {
-    ssize_t n = send(fd, text.data() + off, text.size() - off, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    off += static_cast<size_t>(n);
-  }
-}
+using vela_test::SendAll;
 
 struct Done {
   int calls = 0;
@@ -181,7 +148,9 @@ TEST(HttpEngine, EndlessBodyIsCutAtTheLimitAndStillCompletes) {
   LoopbackServer server([&](int fd) {
     SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<html><title>big</title>");
     std::string chunk(64 * 1024, 'a');
-    for (int i = 0; i < 200 && !server.stop_; ++i) SendAll(fd, chunk);  // ~12 MiB, far past the cap
+    // ~12 MiB, far past the cap, or until the client hangs up.
+    for (int i = 0; i < 200 && SendAll(fd, chunk); ++i) {
+    }
   });
   TDisHttp* engine = DisHttp_New();
   Done done = Fetch(server.Url(), engine);
@@ -195,7 +164,8 @@ TEST(HttpEngine, EndlessBodyIsCutAtTheLimitAndStillCompletes) {
 TEST(HttpEngine, EndlessHeadersFailTheTransfer) {
   LoopbackServer server([&](int fd) {
     SendAll(fd, "HTTP/1.1 200 OK\r\n");
-    for (int i = 0; i < 100000 && !server.stop_; ++i) SendAll(fd, "X-Filler-" + std::to_string(i) + ": yes\r\n");
+    for (int i = 0; i < 100000 && SendAll(fd, "X-Filler-" + std::to_string(i) + ": yes\r\n"); ++i) {
+    }
   });
   TDisHttp* engine = DisHttp_New();
   Done done = Fetch(server.Url(), engine);

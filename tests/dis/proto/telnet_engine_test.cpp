@@ -5,17 +5,16 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dis/base/kex_clock.h"
 #include "dis/proto/telnet_engine.h"
+#include "support/loopback_server.h"
 #include "support/test_net.h"
 
 namespace {
@@ -27,18 +26,21 @@ uint32_t ShiftedClock() {
   return static_cast<uint32_t>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000) + g_offset.load();
 }
 
-// Reads what arrives on fd for up to ms milliseconds.
-std::string ReadFor(int fd, int ms) {
+// Reads from fd until what arrived holds NEEDLE, the peer closes or nothing
+// more comes for a generous while.
+std::string ReadUntil(int fd, const std::string& needle) {
   std::string got;
-  pollfd pfd{fd, POLLIN, 0};
   char buf[256];
-  while (poll(&pfd, 1, ms) > 0) {
+  while (got.find(needle) == std::string::npos && vela_test::WaitReadable(fd, 10000)) {
     ssize_t n = recv(fd, buf, sizeof buf, 0);
     if (n <= 0) break;
     got.append(buf, static_cast<size_t>(n));
   }
   return got;
 }
+
+const std::string kWillTtype("\xff\xfb\x18", 3);
+const std::string kEmptyTtype("\xff\xfa\x18\x00\xff\xf0", 6);
 
 struct Client {
   int sock = -1;
@@ -67,22 +69,19 @@ void OnDone(int32_t kind, ListNode* task, TTelnet*, void* data) {
 
 TEST(TelnetEngine, NegotiatesEmptyTerminalTypeAndCollectsBannerUntilWindowEnds) {
   kexSetTickSourcePeer(ShiftedClock);
-  uint16_t port = 0;
-  int listener = ListenOnLoopback(&port);
   std::string serverGot;
-  std::thread server([&] {
-    int fd = accept(listener, nullptr, nullptr);
+  vela_test::LoopbackServer server([&](int fd) {
     const unsigned char doTtype[] = {255, 253, 24};
     send(fd, doTtype, sizeof doTtype, 0);
-    serverGot = ReadFor(fd, 300);  // our WILL TTYPE and DO/DONT answers
+    serverGot = ReadUntil(fd, kWillTtype);  // our answer, with any DO/DONT before it
     const unsigned char sbSend[] = {255, 250, 24, 1, 255, 240};
     send(fd, sbSend, sizeof sbSend, 0);
-    serverGot += ReadFor(fd, 300);
+    serverGot += ReadUntil(fd, kEmptyTtype);
     const char banner[] = "\r\ncam login: ";
     send(fd, banner, sizeof banner - 1, 0);
-    ReadFor(fd, 1500);
-    close(fd);
+    vela_test::HoldOpen(fd, 10000);  // until the client hangs up
   });
+  const uint16_t port = server.Port();
 
   Client client;
   client.engine = DisTelnet_New();
@@ -100,15 +99,12 @@ TEST(TelnetEngine, NegotiatesEmptyTerminalTypeAndCollectsBannerUntilWindowEnds) 
   EXPECT_EQ(client.kinds, (std::vector<int32_t>{TELNET_DONE_WINDOW_ENDED}));
   EXPECT_EQ(TDisTelnet_Progress(client.engine), KEX_E_OK);
   EXPECT_EQ(telnet->stat, TELNET_STAT_CLOSED);
-  server.join();
-  close(listener);
+  ASSERT_TRUE(server.WaitIdle());
   kexSetTickSourcePeer(nullptr);
   g_offset = 0;
 
-  const std::string willTtype("\xff\xfb\x18", 3);
-  const std::string emptyTtype("\xff\xfa\x18\x00\xff\xf0", 6);
-  EXPECT_NE(serverGot.find(willTtype), std::string::npos);
-  EXPECT_NE(serverGot.find(emptyTtype), std::string::npos);
+  EXPECT_NE(serverGot.find(kWillTtype), std::string::npos);
+  EXPECT_NE(serverGot.find(kEmptyTtype), std::string::npos);
   TTelnet_Delete(telnet);
   TDisTelnet_Delete(client.engine);
 }
@@ -133,16 +129,13 @@ TEST(TelnetEngine, RefusedConnectionFailsAndIsReportedUntilCancelled) {
 
 TEST(TelnetEngine, PeerThatNeverStopsSendingIsReadInBoundedSlices) {
   kexSetTickSourcePeer(ShiftedClock);
-  uint16_t port = 0;
-  int listener = ListenOnLoopback(&port);
-  std::atomic<bool> stop{false};
-  std::thread server([&] {
-    int fd = accept(listener, nullptr, nullptr);
-    std::string junk(4096, 'x');
-    while (!stop && send(fd, junk.data(), junk.size(), MSG_NOSIGNAL) > 0) {
+  // Sends until the client hangs up.
+  vela_test::LoopbackServer server([](int fd) {
+    const std::string junk(4096, 'x');
+    while (vela_test::SendAll(fd, junk)) {
     }
-    close(fd);
   });
+  const uint16_t port = server.Port();
   Client client;
   client.engine = DisTelnet_New();
   TNetAddr lo = TestLoopback();
@@ -157,10 +150,7 @@ TEST(TelnetEngine, PeerThatNeverStopsSendingIsReadInBoundedSlices) {
   g_offset += 15001;
   TDisTelnet_Progress(client.engine);
   EXPECT_EQ(client.kinds, (std::vector<int32_t>{TELNET_DONE_WINDOW_ENDED}));
-  stop = true;
   TTelnet_Delete(telnet);
-  server.join();
-  close(listener);
   kexSetTickSourcePeer(nullptr);
   g_offset = 0;
   TDisTelnet_Delete(client.engine);

@@ -82,6 +82,16 @@ int32_t OnHttp(const TNetAddr*, const TString* name, const TString* value, void*
   return 0;
 }
 
+int32_t OnMdnsInstance(const TString* name, const TString* type, void* context) {
+  static_cast<std::vector<DiscoverFact>*>(context)->emplace_back("mdns.instance", Text(name) + " (" + Text(type) + ")");
+  return 0;
+}
+
+int32_t OnMdnsTxt(const TString* key, const TString* value, void* context) {
+  static_cast<std::vector<DiscoverFact>*>(context)->emplace_back("mdns.txt." + Text(key), Text(value));
+  return 0;
+}
+
 int32_t OnPort(const TNetAddr*, const uint8_t*, int32_t port, int32_t state, void* context) {
   if (state == DIS_PORT_STATE_OPEN) {
     auto* open = static_cast<std::string*>(context);
@@ -136,6 +146,14 @@ std::vector<DiscoverFact> DiscoverFacts(const TDisData* data) {
     case DIS_DATA_TYPE_FTP: AddList(facts, "ftp.banner", &static_cast<const TDisFtpData*>(data)->items); break;
     case DIS_DATA_TYPE_SSH: AddList(facts, "ssh.banner", &static_cast<const TDisSshData*>(data)->items); break;
     case DIS_DATA_TYPE_TELNET: AddList(facts, "telnet.banner", &static_cast<const TDisTelnetData*>(data)->items); break;
+    case DIS_DATA_TYPE_MDNS: {
+      auto* d = static_cast<const TDisMdnsData*>(data);
+      if (d->hostName != nullptr && d->hostName->length > 0) Add(facts, "mdns.hostname", d->hostName);
+      AddList(facts, "mdns.service", &d->serviceTypes);
+      TDisMdnsData_IterateInstances(d, OnMdnsInstance, &facts);
+      TDisMdnsData_IterateTxt(d, OnMdnsTxt, &facts);
+      break;
+    }
     default: break;
   }
   return facts;

@@ -25,7 +25,8 @@ std::string MacText(const uint8_t* mac) {
 
 const char* KindName(int32_t kind) {
   static const char* const kNames[] = {"arp", "dhcp", "ssdp", "snmp", "smb", "upnp", "http", "nbns", "ports", "ftp",
-                                       "ssh", "telnet"};
+                                       "ssh", "telnet", "mdns", "wsd"};
+  static_assert(sizeof kNames / sizeof kNames[0] == DIS_DATA_TYPE_COUNT, "a name for every record kind");
   return kind >= 0 && kind < DIS_DATA_TYPE_COUNT ? kNames[kind] : "?";
 }
 

@@ -1,6 +1,6 @@
 // The helper's send budget: a token bucket. It holds NETCAP_SEND_BURST frames
 // and fills at NETCAP_SEND_RATE a second, well above the survey's own pace (its
-// engines share a budget of about 200 probes a second in bursts of 16), so only
+// engines share a budget of about 300 probes a second in bursts of 16), so only
 // a parent that floods is refused. A frame beyond the budget is refused at once,
 // never queued.
 #pragma once

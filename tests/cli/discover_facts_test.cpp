@@ -57,6 +57,36 @@ TEST(DiscoverFactsTest, SnmpValuesAndNames) {
   kexFinalizePeer();
 }
 
+TEST(DiscoverFactsTest, DhcpFingerprintAndMdnsFacts) {
+  const uint8_t mac[6] = {0x02, 0x77, 0, 0, 0, 0x23};
+  TString* host = String_NewCS("Taros-iPhone");
+  TDisDhcpData* dhcp = DisDhcpData_New(mac, host, nullptr);
+  TString* prl = String_NewCS("1,121,3,6,15,119,252");
+  TDisDhcpData_SetFingerprint(dhcp, prl, 1500);
+  EXPECT_EQ(DiscoverFacts(dhcp), (std::vector<DiscoverFact>{{"dhcp.hostname", "Taros-iPhone"},
+                                                            {"dhcp.vendor", ""},
+                                                            {"dhcp.prl", "1,121,3,6,15,119,252"},
+                                                            {"dhcp.maxsize", "1500"}}));
+  TDisDhcpData_Delete(dhcp);
+  TString_Delete(prl);
+  TString_Delete(host);
+
+  TNetAddr ip{};
+  ASSERT_TRUE(kex_net_parse_ipaddr("192.168.77.23", 13, &ip));
+  TDisMdnsData* mdns = DisMdnsData_New(&ip);
+  TDisMdnsData_SetHostName(mdns, "Taros-iPhone.local", 18);
+  const std::string name = "Taro\xe2\x80\x99s \x1b[31mphone";  // a curly apostrophe, and an escape sequence
+  TDisMdnsData_AddServiceType(mdns, "_companion-link._tcp", 20);
+  TDisMdnsData_AddInstance(mdns, name.data(), static_cast<int32_t>(name.size()), "_companion-link._tcp", 20);
+  TDisMdnsData_AddTxt(mdns, "rpMd", 4, "iPhone14,2", 10);
+  EXPECT_EQ(DiscoverFacts(mdns), (std::vector<DiscoverFact>{{"mdns.hostname", "Taros-iPhone.local"},
+                                                            {"mdns.service", "_companion-link._tcp"},
+                                                            {"mdns.instance", "Taro\xe2\x80\x99s \\x1b[31mphone "
+                                                                              "(_companion-link._tcp)"},
+                                                            {"mdns.txt.rpMd", "iPhone14,2"}}));
+  TDisMdnsData_Delete(mdns);
+}
+
 TEST(DiscoverOptionsTest, Cases) {
   struct Case {
     std::vector<std::string> args;

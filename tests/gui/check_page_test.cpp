@@ -10,48 +10,31 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <memory>
 
 #include "app/app_messages.h"
 #include "app/qt/pictures.h"
 #include "report/survey_report.h"
+#include "support/loopback_server.h"
 #include "wizard_driver.h"
 
 using namespace vela;
 
 namespace {
 
-// A TCP socket on 127.0.0.1; listening (connections are accepted by the
-// kernel's backlog) or merely bound and closed again (the port refuses).
+// A TCP port on 127.0.0.1: one that takes connections (and closes them), or
+// one where nothing listens any more (the port refuses).
 class LoopbackPort {
  public:
   explicit LoopbackPort(bool listening) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(a);
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-    if (listening) {
-      listen(fd_, 8);
-    } else {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~LoopbackPort() {
-    if (fd_ >= 0) close(fd_);
+    server_ = std::make_unique<vela_test::LoopbackServer>([](int) {});
+    port_ = server_->Port();
+    if (!listening) server_.reset();
   }
   int port() const { return port_; }
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<vela_test::LoopbackServer> server_;
   int port_ = 0;
 };
 
@@ -145,7 +128,7 @@ TEST(CheckPage, ClosingIsRefusedWhileTheChecksRun) {
   ASSERT_TRUE(WaitPage(*frame, WizardPage::Check));
   QTest::keyClick(frame.get(), Qt::Key_Escape);
   frame->close();
-  QTest::qWait(50);
+  DeliverPostedEvents();
   EXPECT_FALSE(Closed(*frame));
   EXPECT_TRUE(world.messages.empty());
   EXPECT_FALSE(Control<QPushButton>(*frame, 1010)->isEnabled());

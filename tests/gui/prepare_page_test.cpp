@@ -177,7 +177,7 @@ TEST(PreparePage, EnterPressesOnlyTheFocusedButton) {
   name->setText("山田");
   QTest::keyClick(name, Qt::Key_Return);
   QTest::keyClick(Control<QTreeWidget>(*frame, 1021), Qt::Key_Enter);
-  QTest::qWait(20);
+  DeliverPostedEvents();
   EXPECT_EQ(frame->current_page(), WizardPage::Prepare);
 
   auto* next = Control<QPushButton>(*frame, 1010);

@@ -27,11 +27,12 @@ TEST(QtHost, TimersFireOnceInDueOrderAndCanBeReplacedOrDisarmed) {
   host.ArmTimer(102, 90, [&] { fired.push_back(102); });  // replaces the first closure and delay
   host.ArmTimer(103, 10, [&] { fired.push_back(103); });
   host.DisarmTimer(103);
+  // Due after all the others: once it has fired, so has everything that would.
+  host.ArmTimer(104, 150, [&] { fired.push_back(104); });
   EXPECT_TRUE(host.IsTimerArmed(101));
   EXPECT_FALSE(host.IsTimerArmed(103));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return fired.size() == 3; }, 2000));
-  QTest::qWait(50);
-  EXPECT_EQ(fired, (std::vector<int>{100, 101, 102}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !fired.empty() && fired.back() == 104; }, 2000));
+  EXPECT_EQ(fired, (std::vector<int>{100, 101, 102, 104}));
   EXPECT_FALSE(host.IsTimerArmed(101));
 }
 
@@ -43,7 +44,7 @@ TEST(QtHost, ATimerMayReArmItselfFromItsOwnCallback) {
   };
   host.ArmTimer(106, 0, tick);
   EXPECT_TRUE(QTest::qWaitFor([&] { return count == 3; }, 2000));
-  QTest::qWait(30);
+  EXPECT_FALSE(host.IsTimerArmed(106)) << "the third call did not re-arm";
   EXPECT_EQ(count, 3);
 }
 
@@ -74,10 +75,21 @@ TEST(QtHost, AWatchedDescriptorIsServedUntilItsWatchEnds) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !host.IsWatched(106); }, 2000));
   EXPECT_EQ(got, "abc");
   ASSERT_EQ(1, write(fds[1], "d", 1));
-  QTest::qWait(50);
+  // Another watch served shows the loop has looked at the descriptors since.
+  int marker[2];
+  ASSERT_EQ(0, pipe(marker));
+  ASSERT_EQ(1, write(marker[1], "m", 1));
+  bool marker_served = false;
+  host.WatchReadable(107, marker[0], [&] {
+    marker_served = true;
+    host.UnwatchReadable(107);
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return marker_served; }, 2000));
   EXPECT_EQ(got, "abc") << "no longer watched";
-  close(fds[0]);
-  close(fds[1]);
+  char left = 0;
+  EXPECT_EQ(1, read(fds[0], &left, 1));
+  EXPECT_EQ(left, 'd') << "the byte is still in the pipe";
+  for (int fd : {fds[0], fds[1], marker[0], marker[1]}) close(fd);
 }
 
 }  // namespace

@@ -87,6 +87,11 @@ bool WaitFor(const std::function<bool()>& pred, int ms) {
   return true;
 }
 
+void DeliverPostedEvents() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
 bool Click(WizardFrame& frame, int id) {
   auto* button = Control<QAbstractButton>(frame, id);
   if (button == nullptr || !button->isEnabled() || !button->isVisible()) return false;

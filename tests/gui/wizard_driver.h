@@ -46,6 +46,9 @@ std::unique_ptr<WizardFrame> StartWizard(WizardServices services);
 
 // Runs the event loop until PRED holds or MS pass; answers PRED's last value.
 bool WaitFor(const std::function<bool()>& pred, int ms = 10000);
+// Delivers every event already posted (and timers already due) without
+// waiting for time to pass: what a key or a close set going has happened.
+void DeliverPostedEvents();
 
 // The control numbered ID on the frame's current page (null when absent).
 template <typename T>

@@ -22,7 +22,7 @@ int EscapeAsked(FakeWorld& world, WizardFrame& frame) {
   world.answerYes = false;
   size_t before = world.messages.size();
   QTest::keyClick(&frame, Qt::Key_Escape);
-  QTest::qWait(20);
+  DeliverPostedEvents();
   if (Closed(frame)) return -1;
   return world.messages.size() == before ? 0 : world.messages.back();
 }
@@ -52,7 +52,7 @@ TEST(WizardFlow, ModeOneVisitsPreparationCheckAndCompletionAskingToQuitOnTheWay)
   // The close box asks the same question.
   world.messages.clear();
   frame->close();
-  QTest::qWait(20);
+  DeliverPostedEvents();
   EXPECT_FALSE(Closed(*frame));
   EXPECT_EQ(world.messages, std::vector<int>{kMsgQuitQuestion});
 

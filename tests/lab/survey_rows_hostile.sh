@@ -2,7 +2,8 @@
 # The survey CLI's one-minute detection in the hostile household (a lab of its
 # own beside the one under test): every device the scenario says a survey
 # should find, with an IPv4 address, has a row, the camera with its caution,
-# while an ARP flood, an SSDP flood and endless answers misbehave around it.
+# while an ARP flood, an SSDP flood and endless answers misbehave around it;
+# an address the flood claims with MAC after MAC is at most two rows.
 set -uo pipefail
 source "$(dirname "$0")/../../tools/lab/testlib.bash"
 source "$(dirname "$0")/survey_rows.bash"
@@ -21,4 +22,8 @@ lab_init
 out=$LAB_DIR/survey-rows
 survey_rows_run "$out"
 survey_rows_check "$out" pc $(inv lab should_find)
+most=$(/usr/bin/python3 -c 'import collections, json, sys
+devices = json.load(open(sys.argv[1]))["detection"]["devices"]
+print(max(collections.Counter(d["ip"] for d in devices).values(), default=0))' "$out/result.json")
+[ "${most:-99}" -le 2 ] && pass "no address is more than two rows ($most)" || fail "an address has $most rows"
 lab_finish

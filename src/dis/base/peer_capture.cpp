@@ -10,7 +10,8 @@
 #include "dis/base/peer_pcap_util.h"
 
 namespace {
-const char kPassiveFilter[] = "arp or port 67 or port 68 or dst port 1900 or port 138";
+const char kPassiveFilter[] =
+    "arp or port 67 or port 68 or dst port 1900 or port 138 or udp dst port 5353 or udp dst port 3702";
 }  // namespace
 
 KEX_HANDLE kexPacketReaderOpenPeer(const char* deviceName) {

@@ -1,6 +1,6 @@
 // The capture reader for passive listening: a subscription on the capture channel
-// of the selected adapter, filtered to ARP, DHCP (67/68), SSDP (to 1900) and
-// NetBIOS datagrams (138).
+// of the selected adapter, filtered to ARP, DHCP (67/68), SSDP (to 1900),
+// NetBIOS datagrams (138), mDNS (to 5353) and WS-Discovery (to 3702).
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "dis/mgr/dhcp_mgr.h"
 #include "dis/mgr/ftp_mgr.h"
 #include "dis/mgr/http_mgr.h"
+#include "dis/mgr/mdns_mgr.h"
 #include "dis/mgr/nbns_mgr.h"
 #include "dis/mgr/port_scan_mgr.h"
 #include "dis/mgr/sched_arping.h"
@@ -51,6 +52,7 @@ void DeleteComponents(TDisCoreLib* self) {
   if (self->sweep != nullptr) TDisSchedArping_Delete(self->sweep);
   if (self->arping != nullptr) TDisArping_Delete(self->arping);
   if (self->deviceTableReady) TDisDeviceTable_Finalize(&self->deviceTable);
+  if (self->mdnsMgr != nullptr) TDisMdnsMgr_Delete(self->mdnsMgr);
   if (self->telnetMgr != nullptr) TDisTelnetMgr_Delete(self->telnetMgr);
   if (self->ftpMgr != nullptr) TDisFtpMgr_Delete(self->ftpMgr);
   if (self->portScanMgr != nullptr) TDisPortScanMgr_Delete(self->portScanMgr);
@@ -175,6 +177,7 @@ TDisCoreLib* DisCoreLib_New(TDisBase* base, TDisPref* pref, TDisPacketListener* 
   else if ((self->portScanMgr = DisPortScanMgr_New(base)) == nullptr) failed = "DisPortScanMgr_New";
   else if ((self->ftpMgr = DisFtpMgr_New(base)) == nullptr) failed = "DisFtpMgr_New";
   else if ((self->telnetMgr = DisTelnetMgr_New(base)) == nullptr) failed = "DisTelnetMgr_New";
+  else if ((self->mdnsMgr = DisMdnsMgr_New(base, listener, self->arpMgr)) == nullptr) failed = "DisMdnsMgr_New";
   else if (!(self->deviceTableReady = TDisDeviceTable_Initialize(&self->deviceTable))) failed = "TDisDeviceTable_Initialize";
   else if ((self->arping = DisArping_New(base)) == nullptr) failed = "DisArping_New";
   else if ((self->sweep = DisSchedArping_New(self->arping, base)) == nullptr) failed = "DisSchedArping_New";

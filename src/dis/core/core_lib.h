@@ -28,6 +28,7 @@ struct TDisUpnpMgr;
 struct TDisPortScanMgr;
 struct TDisFtpMgr;
 struct TDisTelnetMgr;
+struct TDisMdnsMgr;
 
 enum : int32_t {
   DIS_CORELIB_STAT_STOP = 0,
@@ -109,6 +110,7 @@ struct TDisCoreLib {
   TDisPortScanMgr* portScanMgr;
   TDisFtpMgr* ftpMgr;
   TDisTelnetMgr* telnetMgr;
+  TDisMdnsMgr* mdnsMgr;
   TDisDeviceTable deviceTable;
   TGenericList pendTasks;  // TDisCoreLibPendTask
   TDisDeviceStanding standing;

@@ -13,6 +13,7 @@
 #include "dis/mgr/dhcp_mgr.h"
 #include "dis/mgr/ftp_mgr.h"
 #include "dis/mgr/http_mgr.h"
+#include "dis/mgr/mdns_mgr.h"
 #include "dis/mgr/nbns_mgr.h"
 #include "dis/mgr/port_scan_mgr.h"
 #include "dis/mgr/smb_mgr.h"
@@ -49,6 +50,7 @@ void DoClearCache(TDisCoreLib* self, const TNetAddr* ip) {
   TDisSnmpMgr_ClearCache(self->snmpMgr, ip);
   TDisUpnpMgr_ClearCache(self->upnpMgr, ip);
   TDisPortScanMgr_ClearCache(self->portScanMgr, ip);
+  TDisMdnsMgr_ClearCache(self->mdnsMgr, ip);
 }
 
 void StartProbes(TDisCoreLib* self, const TNetAddr* ip, const uint8_t* mac) {
@@ -58,6 +60,10 @@ void StartProbes(TDisCoreLib* self, const TNetAddr* ip, const uint8_t* mac) {
   }
   if (TDisPortScanMgr_StartScanAs(self->portScanMgr, ip, mac, TDisCoreLib_ScanClass(self, ip, mac)) != KEX_E_OK) {
     KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_DoCreateEntry", "TDisCoreLib_DoPortScan");
+  }
+  // A device the link's service query missed (it came later) is asked itself.
+  if (TDisMdnsMgr_StartRequest(self->mdnsMgr, ip) == KEX_E_GENERIC) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_DoCreateEntry", "TDisMdnsMgr_StartRequest");
   }
 }
 
@@ -138,20 +144,25 @@ void TDisCoreLib_DoCreateEntryFrom(TDisCoreLib* self, const TNetAddr* ip, const 
   if (vouched) TDisDeviceStanding_Vouch(&self->standing, ip);
   if (found == KEX_E_OK) {
     const int32_t changes = TDisDeviceStanding_CountOwnerChange(&self->standing, ip);
+    // An address claimed by one MAC after another (a flood of forged ARP) would
+    // otherwise list a device for every claimant: from the change that makes it
+    // suspect on, it keeps the owner already listed and the claims are only counted.
+    if (changes >= DIS_CORELIB_SUSPECT_OWNER_CHANGES) {
+      if (changes == DIS_CORELIB_SUSPECT_OWNER_CHANGES) {
+        KEX_LOG(KEX_LOG_WARN, "TDisCoreLib_DoCreateEntry",
+                "address claimed by another MAC again; later claims are not listed; ip=[%s] mac=[%s] listed=[%s]",
+                IpText(ip).text, MacText(mac).text, MacText(known).text);
+        if (self->probing) TDisPortScanMgr_SetClass(self->portScanMgr, ip, DIS_PORTSCAN_CLASS_SUSPECT);
+      }
+      return;
+    }
     TDisCoreLib_RaiseEvent(self, DIS_CORELIB_EVENT_DEVICE_LOST, known, ip, nullptr);
     TDisCoreLib_RaiseEvent(self, DIS_CORELIB_EVENT_DEVICE_FOUND, mac, ip, nullptr);
     if (TDisDeviceTable_Store(&self->deviceTable, ip, mac) != KEX_E_OK) return;
-    // An address fought over again and again is probed once, last: its probes
-    // run on rather than starting over at every change of owner.
-    const bool contested = changes > DIS_CORELIB_SUSPECT_OWNER_CHANGES;
-    if (!contested) DoRevokeRequest(self, ip);
+    DoRevokeRequest(self, ip);
     DoClearCache(self, ip);
     KEX_LOG(KEX_LOG_INFO, "TDisCoreLib_DoCreateEntry", "IP address updated; ip=[%s] mac=[%s] length=[%d]",
             IpText(ip).text, MacText(mac).text, TDisDeviceTable_Length(&self->deviceTable));
-    if (contested) {
-      if (self->probing) TDisPortScanMgr_SetClass(self->portScanMgr, ip, DIS_PORTSCAN_CLASS_SUSPECT);
-      return;
-    }
   } else if (found == KEX_E_NOTFOUND) {
     if (TDisDeviceTable_Store(&self->deviceTable, ip, mac) != KEX_E_OK) {
       KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_DoCreateEntry", "TDisDeviceTable_Insert");

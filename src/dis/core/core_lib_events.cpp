@@ -9,6 +9,7 @@
 #include "dis/mgr/dhcp_mgr.h"
 #include "dis/mgr/ftp_mgr.h"
 #include "dis/mgr/http_mgr.h"
+#include "dis/mgr/mdns_mgr.h"
 #include "dis/mgr/nbns_mgr.h"
 #include "dis/mgr/port_scan_mgr.h"
 #include "dis/mgr/sched_arping.h"
@@ -94,6 +95,12 @@ void DisCoreLib_TelnetMgrEventCallback(int32_t event, const TNetAddr* ip, uint16
                                        void* context) {
   if (port == 22) NotifyResult(context, event, ip, data, DIS_DATA_TYPE_SSH);
   else if (port == 23) NotifyResult(context, event, ip, data, DIS_DATA_TYPE_TELNET);
+}
+
+void DisCoreLib_MdnsMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisMdnsData* data, void* context) {
+  if (event == DIS_MDNS_MGR_EVENT_CREATED || event == DIS_MDNS_MGR_EVENT_UPDATED) {
+    TDisCoreLib_NotifyData(Core(context), ip, data, true, DIS_DATA_TYPE_MDNS, nullptr);
+  }
 }
 
 void DisCoreLib_SnmpMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisSnmpData* data, void* context) {

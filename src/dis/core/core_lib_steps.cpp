@@ -10,6 +10,7 @@
 #include "dis/mgr/dhcp_mgr.h"
 #include "dis/mgr/ftp_mgr.h"
 #include "dis/mgr/http_mgr.h"
+#include "dis/mgr/mdns_mgr.h"
 #include "dis/mgr/nbns_mgr.h"
 #include "dis/mgr/port_scan_mgr.h"
 #include "dis/mgr/sched_arping.h"
@@ -219,6 +220,29 @@ void StopSweep(TDisCoreLib* self) {
   }
 }
 
+// mDNS: responses heard on the segment; the link asked once when this core library probes.
+KEX_RESULT StartMdns(TDisCoreLib* self) {
+  const TNetAddr *local = nullptr, *mask = nullptr;
+  if (!LocalNetwork(self, kNoNetmask, &local, &mask)) return KEX_E_GENERIC;
+  if (TDisMdnsMgr_SetNetAddrInfo(self->mdnsMgr, local, mask) != KEX_E_OK ||
+      TDisMdnsMgr_StartListenPacket(self->mdnsMgr) != KEX_E_OK) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisCoreLib_StartMdnsMgr");
+    return KEX_E_GENERIC;
+  }
+  TDisMdnsMgr_SetEventCallback(self->mdnsMgr, DisCoreLib_MdnsMgrEventCallback, self);
+  // Without a socket of its own the link's announcements are still heard.
+  if (self->probing && TDisMdnsMgr_StartSearch(self->mdnsMgr) != KEX_E_OK) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisMdnsMgr_StartSearch");
+  }
+  return KEX_E_OK;
+}
+
+void StopMdns(TDisCoreLib* self) {
+  TDisMdnsMgr_SetEventCallback(self->mdnsMgr, nullptr, nullptr);
+  TDisMdnsMgr_CancelAllRequest(self->mdnsMgr);
+  TDisMdnsMgr_StopListenPacket(self->mdnsMgr);
+}
+
 // The managers whose start, stop or clear is only a callback, a cancel or a clear.
 constexpr auto StartHttp =
     &Attach<&TDisCoreLib::httpMgr, TDisHttpMgr_SetEventCallback, DisCoreLib_HttpMgrEventCallback>;
@@ -242,6 +266,7 @@ constexpr auto ClearPortScan = &ClearAll<&TDisCoreLib::portScanMgr, TDisPortScan
 constexpr auto ClearSnmp = &ClearAll<&TDisCoreLib::snmpMgr, TDisSnmpMgr_ClearAllCache>;
 constexpr auto ClearFtp = &ClearAll<&TDisCoreLib::ftpMgr, TDisFtpMgr_ClearAllCache>;
 constexpr auto ClearTelnet = &ClearAll<&TDisCoreLib::telnetMgr, TDisTelnetMgr_ClearAllCache>;
+constexpr auto ClearMdns = &ClearAll<&TDisCoreLib::mdnsMgr, TDisMdnsMgr_ClearAllCache>;
 
 // Index of the step with the given place in the column `order`, or -1.
 int32_t StepAt(int32_t TDisCoreLibStep::*order, int32_t place) {
@@ -262,18 +287,19 @@ int32_t StepAt(int32_t TDisCoreLibStep::*order, int32_t place) {
 // the others: each order column holds 1..count once (clear: 0 for no cache).
 const TDisCoreLibStep kDisCoreLibSteps[] = {
     // name       start          stop          clear          stop  clear
-    {"ARP",       StartArp,      StopArp,      ClearArp,      12,   10},
-    {"DHCP",      StartDhcp,     StopDhcp,     ClearDhcp,     10,   8},
-    {"SMB",       StartSmb,      StopSmb,      ClearSmb,      11,   9},
-    {"UPnP",      StartUpnp,     StopUpnp,     ClearUpnp,     9,    7},
-    {"NBNS",      StartNbns,     StopNbns,     ClearNbns,     8,    6},
-    {"HTTP",      StartHttp,     StopHttp,     ClearHttp,     7,    5},
-    {"port scan", StartPortScan, StopPortScan, ClearPortScan, 6,    3},
-    {"SNMP",      StartSnmp,     StopSnmp,     ClearSnmp,     5,    4},
-    {"arping",    StartArping,   StopArping,   nullptr,       4,    0},
-    {"sweep",     StartSweep,    StopSweep,    nullptr,       3,    0},
-    {"FTP",       StartFtp,      StopFtp,      ClearFtp,      2,    2},
-    {"Telnet",    StartTelnet,   StopTelnet,   ClearTelnet,   1,    1},
+    {"ARP",       StartArp,      StopArp,      ClearArp,      13,   11},
+    {"DHCP",      StartDhcp,     StopDhcp,     ClearDhcp,     11,   9},
+    {"SMB",       StartSmb,      StopSmb,      ClearSmb,      12,   10},
+    {"UPnP",      StartUpnp,     StopUpnp,     ClearUpnp,     10,   8},
+    {"NBNS",      StartNbns,     StopNbns,     ClearNbns,     9,    7},
+    {"HTTP",      StartHttp,     StopHttp,     ClearHttp,     8,    6},
+    {"port scan", StartPortScan, StopPortScan, ClearPortScan, 7,    4},
+    {"SNMP",      StartSnmp,     StopSnmp,     ClearSnmp,     6,    5},
+    {"arping",    StartArping,   StopArping,   nullptr,       5,    0},
+    {"sweep",     StartSweep,    StopSweep,    nullptr,       4,    0},
+    {"FTP",       StartFtp,      StopFtp,      ClearFtp,      3,    3},
+    {"Telnet",    StartTelnet,   StopTelnet,   ClearTelnet,   2,    2},
+    {"mDNS",      StartMdns,     StopMdns,     ClearMdns,     1,    1},
 };
 const int32_t kDisCoreLibStepCount = static_cast<int32_t>(sizeof kDisCoreLibSteps / sizeof kDisCoreLibSteps[0]);
 

@@ -3,6 +3,7 @@
 #include "dis/core/device_data_list.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "dis/base/kex_log.h"
 
@@ -94,7 +95,16 @@ KEX_RESULT TDisDeviceDataList_CreateEntry(TDisDeviceDataList* self, const TNetAd
     KEX_LOG(KEX_LOG_ERROR, "TDisDeviceDataList_CreateEntry", "TDisDeviceDataListKey_Init");
     return KEX_E_GENERIC;
   }
-  if (TDisDeviceDataListMap_Lookup(&self->map, &key) != nullptr) return KEX_E_OK;
+  if (TDisDeviceDataListMapEntry* entry = TDisDeviceDataListMap_Lookup(&self->map, &key)) {
+    // The address found again with another MAC has a new owner: the entry is
+    // that device's now, so nothing of the former owner is sent under its MAC.
+    if (std::memcmp(entry->mac, mac, sizeof entry->mac) != 0) {
+      TDisDeviceDataListMapEntry_ClearData(entry);
+      std::memcpy(entry->mac, mac, sizeof entry->mac);
+      KEX_LOG(KEX_LOG_INFO, "TDisDeviceDataList_CreateEntry", "address has a new owner; its entry starts over");
+    }
+    return KEX_E_OK;
+  }
   if (TDisDeviceDataListMap_Insert(&self->map, &key, mac) == nullptr) {
     KEX_LOG(KEX_LOG_ERROR, "TDisDeviceDataList_CreateEntry", "TDisDeviceDataListMap_Insert");
     return KEX_E_GENERIC;

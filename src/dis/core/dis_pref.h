@@ -51,7 +51,9 @@ enum : int32_t {
   DIS_PREF_DEFAULT_PORTSCAN_MODE = 1,  // DIS_PORTSCAN_MODE_SYNSCAN
   DIS_PREF_DEFAULT_SSDP_TIMER_PERIOD = 300000,
   DIS_PREF_DEFAULT_SNMP_TIMER_PERIOD = 300000,
-  DIS_PREF_DEFAULT_PROBE_RATE = 200,
+  // 300 SYNs a second are about 150 kbit/s on the LAN: a /24 sweep in about a
+  // second, and the usual ports of a 200-device household within a minute.
+  DIS_PREF_DEFAULT_PROBE_RATE = 300,
 };
 
 // The probe rate's bounds: a thousand SYNs a second (under half a megabit) cover

@@ -9,7 +9,8 @@ const char* DisDataType_Name(int32_t type) {
   static const char* const kNames[DIS_DATA_TYPE_COUNT] = {
       "DIS_DATA_TYPE_ARP",  "DIS_DATA_TYPE_DHCP", "DIS_DATA_TYPE_SSDP",     "DIS_DATA_TYPE_SNMP",
       "DIS_DATA_TYPE_SMB",  "DIS_DATA_TYPE_UPNP", "DIS_DATA_TYPE_HTTP",     "DIS_DATA_TYPE_NBNS",
-      "DIS_DATA_TYPE_PORTSCAN", "DIS_DATA_TYPE_FTP", "DIS_DATA_TYPE_SSH", "DIS_DATA_TYPE_TELNET"};
+      "DIS_DATA_TYPE_PORTSCAN", "DIS_DATA_TYPE_FTP", "DIS_DATA_TYPE_SSH", "DIS_DATA_TYPE_TELNET",
+      "DIS_DATA_TYPE_MDNS", "DIS_DATA_TYPE_WSD"};
   return type >= 0 && type < DIS_DATA_TYPE_COUNT ? kNames[type] : "DIS_DATA_TYPE_<Unknown>";
 }
 

@@ -6,10 +6,13 @@
 #include "dis/base/kex_log.h"
 #include "dis/mgr/dis_data_arp.h"
 #include "dis/mgr/dis_data_dhcp.h"
+#include "dis/mgr/dis_data_mdns.h"
 #include "dis/mgr/dis_data_smb.h"
 #include "dis/mgr/dis_data_ssdp.h"
+#include "dis/mgr/mdns_facts.h"
 #include "dis/proto/packet_arp.h"
 #include "dis/proto/packet_browser.h"
+#include "dis/proto/packet_datagram.h"
 #include "dis/proto/packet_dhcp.h"
 #include "dis/proto/packet_ssdp.h"
 
@@ -21,8 +24,23 @@ uint32_t BitOfPacket(int32_t packetType) {
     case KEX_PACKET_TYPE_DHCP: return DIS_PACKET_LISTENER_TYPE_DHCP;
     case KEX_PACKET_TYPE_SSDP: return DIS_PACKET_LISTENER_TYPE_SSDP;
     case KEX_PACKET_TYPE_BROWSER: return DIS_PACKET_LISTENER_TYPE_SMB;
+    case KEX_PACKET_TYPE_MDNS: return DIS_PACKET_LISTENER_TYPE_MDNS;
+    case KEX_PACKET_TYPE_WSD: return DIS_PACKET_LISTENER_TYPE_WSD;
     default: return 0;
   }
+}
+
+// The facts of an mDNS response from its sender; null when it tells nothing.
+TDisData* MakeMdnsData(const TDatagramPacket* packet) {
+  TDisMdnsData* data = DisMdnsData_New(&packet->srcAddr);
+  if (data == nullptr) return nullptr;
+  TDisMdnsData_SetMacAddr(data, packet->srcMac);
+  if (DisMdnsData_AddMessage(data, packet->payload, packet->length, nullptr, nullptr) != KEX_E_OK ||
+      (data->hostName->length == 0 && data->serviceTypes.count == 0)) {
+    TDisMdnsData_Delete(data);
+    return nullptr;
+  }
+  return data;
 }
 
 uint32_t Pix(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
@@ -68,6 +86,7 @@ TDisData* DisPacketListener_MakeData(const TPacket* packet) {
       return DisSmbData_New(smb->srcMac, &smb->srcAddr, smb->hostName, smb->osMajorVer, smb->osMinorVer,
                             smb->serverType);
     }
+    case KEX_PACKET_TYPE_MDNS: return MakeMdnsData(static_cast<const TDatagramPacket*>(packet));
     default: return nullptr;
   }
 }
@@ -154,7 +173,10 @@ void DisPacketListener_PacketNotifyCallback(const TPacket* packet, void* data) {
   }
   TDisData* record = DisPacketListener_MakeData(packet);
   if (record == nullptr) {
-    KEX_LOG(KEX_LOG_ERROR, "DisPacketListener_PacketNotifyCallback", "failed to make data.");
+    // A discovery datagram that tells nothing (a query, a probe) is no failure.
+    if (packet->type != KEX_PACKET_TYPE_MDNS && packet->type != KEX_PACKET_TYPE_WSD) {
+      KEX_LOG(KEX_LOG_ERROR, "DisPacketListener_PacketNotifyCallback", "failed to make data.");
+    }
     return;
   }
   ++self->delivering;

@@ -1,6 +1,7 @@
 // TDisPacketListener: turns every packet the parser recognises (ARP, DHCP, SSDP,
-// SMB browser announcement) into a data record and hands it to the managers
-// registered for its kind, in registration order.
+// SMB browser announcement, mDNS response, WS-Discovery announcement) into a
+// data record and hands it to the managers registered for its kind, in
+// registration order.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,9 @@ enum : uint32_t {
   DIS_PACKET_LISTENER_TYPE_DHCP = 0x2,
   DIS_PACKET_LISTENER_TYPE_SSDP = 0x4,
   DIS_PACKET_LISTENER_TYPE_SMB = 0x8,
-  DIS_PACKET_LISTENER_TYPE_ALL = 0xf,
+  DIS_PACKET_LISTENER_TYPE_MDNS = 0x10,
+  DIS_PACKET_LISTENER_TYPE_WSD = 0x20,
+  DIS_PACKET_LISTENER_TYPE_ALL = 0x3f,
 };
 
 // Receives a record built for one packet; the record is the listener's and is
@@ -41,7 +44,7 @@ TDisPacketListener* DisPacketListener_New(TDisBase* base);
 // Removes the notification callback and frees the registrations.
 void TDisPacketListener_Delete(TDisPacketListener* self);
 
-// A registration handle, or null: the mask must hold at least one of the four
+// A registration handle, or null: the mask must hold at least one of the
 // bits (else WARN "invalid packet data type."), the callback is required.
 ListNode* TDisPacketListener_StartListen(TDisPacketListener* self, uint32_t typeMask,
                                          TDisPacketListenerCallback callback, void* context);
@@ -50,5 +53,7 @@ KEX_RESULT TDisPacketListener_StopListen(TDisPacketListener* self, ListNode* han
 
 // The parser's notification: builds, delivers and deletes the record of one packet.
 void DisPacketListener_PacketNotifyCallback(const TPacket* packet, void* data);
-// Builds the record of a packet (ARP, DHCP, SSDP or SMB), or null.
+// Builds the record of a packet, or null. For mDNS and WS-Discovery datagrams
+// null is also the ordinary answer for a message that tells nothing (a query,
+// a probe, a goodbye).
 TDisData* DisPacketListener_MakeData(const TPacket* packet);

@@ -23,8 +23,10 @@ const char* DisPortScanMode_Name(int32_t mode);
 
 enum : int32_t {
   // Probes of one device in flight at once: enough that a device that drops
-  // probes is done in seconds, few enough that no device is flooded.
-  DIS_PORTSCAN_DEVICE_IN_FLIGHT = 16,
+  // probes (each waits out its 1 s and 2 s) is not what the survey waits for
+  // once the others are done, few enough that no device is flooded (the
+  // probe budget bounds the rate in any case).
+  DIS_PORTSCAN_DEVICE_IN_FLIGHT = 32,
   // A scan starts with this many probes out and adds one per probe that ends,
   // so a new device's first ports come soon even when many devices start at once.
   DIS_PORTSCAN_FIRST_WINDOW = 4,

@@ -1,5 +1,6 @@
-// TPacketParser: the frame queue and the decoder of ARP, DHCP, SSDP and SMB
-// browser frames. Every field is taken through KexByteReader, bounded by the frame.
+// TPacketParser: the frame queue and the decoder of ARP, DHCP, SSDP, SMB
+// browser, mDNS and WS-Discovery frames. Every field is taken through
+// KexByteReader, bounded by the frame.
 #include "dis/proto/packet_parser.h"
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "dis/base/kex_log.h"
 #include "dis/proto/packet_arp.h"
 #include "dis/proto/packet_browser.h"
+#include "dis/proto/packet_datagram.h"
 #include "dis/proto/packet_dhcp.h"
 #include "dis/proto/packet_ssdp.h"
 
@@ -21,6 +23,7 @@ enum : uint16_t {
 };
 enum : size_t {
   kEtherHeader = 14,
+  kIpv6Header = 40,
   kArpSize = 28,
   kUdpHeader = 8,
   kSmbOffset = 82,      // 14-byte datagram header + two 34-byte encoded names
@@ -126,6 +129,41 @@ KEX_RESULT ParseBrowserHeader(TPacketParser* self, const KexByteReader& frame, s
   return KEX_E_OK;
 }
 
+// The packet type of a datagram to a discovery port, or -1.
+int32_t DiscoveryType(uint16_t dstPort) {
+  if (dstPort == KEX_MDNS_PORT) return KEX_PACKET_TYPE_MDNS;
+  if (dstPort == KEX_WSD_PORT) return KEX_PACKET_TYPE_WSD;
+  return -1;
+}
+
+KEX_RESULT NotifyDatagram(TPacketParser* self, TDatagramPacket* packet, bool ok) {
+  if (!ok) {
+    KEX_LOG(KEX_LOG_ERROR, "TPacketParser_ParseDatagram", "Failed to initialize datagram packet.");
+    return KEX_E_GENERIC;
+  }
+  DoNotify(self, packet);
+  return KEX_E_OK;
+}
+
+// UDP over IPv6 without extension headers, to a discovery port (mDNS to
+// ff02::fb, WS-Discovery to ff02::c); other IPv6 frames are not decoded.
+KEX_RESULT ParseIpv6(TPacketParser* self, const KexByteReader& frame) {
+  const size_t ipOffset = kEtherHeader;
+  const size_t udpOffset = ipOffset + kIpv6Header;
+  uint8_t version = 0, nextHeader = 0;
+  uint16_t dstPort = 0;
+  if (!frame.U8At(ipOffset, &version) || (version >> 4) != 6 || !frame.U8At(ipOffset + 6, &nextHeader) ||
+      nextHeader != 17 || !frame.HasAt(udpOffset, kUdpHeader) || !frame.U16BeAt(udpOffset + 2, &dstPort)) {
+    return KEX_E_OK;
+  }
+  const int32_t type = DiscoveryType(dstPort);
+  if (type < 0) return KEX_E_OK;
+  TDatagramPacket packet{};
+  const bool ok = TDatagramPacket_InitializeIpv6(&packet, type, frame, ipOffset, udpOffset,
+                                                 frame.From(udpOffset + kUdpHeader));
+  return NotifyDatagram(self, &packet, ok);
+}
+
 KEX_RESULT ParseIpv4(TPacketParser* self, const KexByteReader& frame) {
   const size_t ipOffset = kEtherHeader;
   uint8_t versionIhl = 0, protocol = 0;
@@ -146,6 +184,12 @@ KEX_RESULT ParseIpv4(TPacketParser* self, const KexByteReader& frame) {
   }
   if (dstPort == 1900) return ParseSsdpHeader(self, frame, ipOffset, udpOffset, payload);
   if (srcPort == 138 && dstPort == 138) return ParseBrowserHeader(self, frame, ipOffset, udpOffset, payload);
+  const int32_t type = DiscoveryType(dstPort);
+  if (type >= 0) {
+    TDatagramPacket packet{};
+    const bool ok = TDatagramPacket_Initialize(&packet, type, frame, ipOffset, udpOffset, payload);
+    return NotifyDatagram(self, &packet, ok);
+  }
   return KEX_E_IGNORED;
 }
 
@@ -194,7 +238,7 @@ KEX_RESULT TPacketParser_ParsePacket(TPacketParser* self, const uint8_t* data, i
     case kEtherArp:
       return ParseArpHeader(self, frame);
     case kEtherIpv6:
-      return KEX_E_OK;
+      return ParseIpv6(self, frame);
     default:
       KEX_LOG(KEX_LOG_WARN, "TPacketParser_ParsePacket", "Unknown ethernet type [%d]",
               static_cast<int>(etherType));

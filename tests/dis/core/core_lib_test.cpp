@@ -177,6 +177,30 @@ TEST_F(CoreLibTest, AKnownIpWithANewMacIsLostThenFoundAndStartsOver) {
   EXPECT_EQ(core->portScanMgr->tasks.count, 0);
 }
 
+// A flood of forged ARP claims one address with MAC after MAC: the first change
+// of owner is told, later claims are only counted, so the address is at most two
+// devices (one lost) and not one per claimant.
+TEST_F(CoreLibTest, AnAddressClaimedAgainAndAgainKeepsTheOwnerAlreadyListed) {
+  StartOnLoopback();
+  const TNetAddr ip = Ip("127.0.0.3");
+  uint8_t mac[6] = {0x02, 0, 0, 0, 0, 0};
+  for (uint8_t owner = 1; owner <= 6; ++owner) {
+    mac[5] = owner;
+    DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &ip, mac, core);
+  }
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_FOUND 02:00:00:00:00:01",
+                                                 "DIS_CORELIB_EVENT_DEVICE_LOST 02:00:00:00:00:01",
+                                                 "DIS_CORELIB_EVENT_DEVICE_FOUND 02:00:00:00:00:02"}));
+  uint8_t listed[6];
+  ASSERT_EQ(TDisDeviceTable_Lookup(&core->deviceTable, &ip, listed), KEX_E_OK);
+  EXPECT_EQ(MacText(listed), "02:00:00:00:00:02");
+  EXPECT_EQ(core->portScanMgr->tasks.count, 1);
+  // Losing it later tells the MAC that was listed.
+  rec.lines.clear();
+  DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_DELETED, &ip, listed, core);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_LOST 02:00:00:00:00:02"}));
+}
+
 TEST_F(CoreLibTest, PortResultsStartFollowUpsOrEndThemAsFailed) {
   StartOnLoopback();
   const TNetAddr ip = Ip("127.0.0.2");
@@ -349,7 +373,13 @@ TEST_F(CoreLibTest, StoppingTheStartedStepsLeavesTheOthersRunning) {
   rec.lines.clear();
   DisCoreLib_StopSteps(core, 4);
   EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_AUDIT_CANCELED"}));
-  EXPECT_EQ(listener->entries.count, 0);
+  // The four listeners are gone; later steps' (the discovery datagrams') stay.
+  for (ListNode* n = TList_First(&listener->entries); n != nullptr; n = TList_Next(&listener->entries, n)) {
+    EXPECT_EQ(TGenericList_Item<TDisPacketListenerEntry>(n)->typeMask &
+                  (DIS_PACKET_LISTENER_TYPE_ARP | DIS_PACKET_LISTENER_TYPE_DHCP | DIS_PACKET_LISTENER_TYPE_SSDP |
+                   DIS_PACKET_LISTENER_TYPE_SMB),
+              0u);
+  }
   EXPECT_EQ(TDisSchedArping_GetState(core->sweep), DIS_SCHED_ARPING_STAT_ACTIVE);
   rec.lines.clear();
   DisCoreLib_StopSteps(core, kDisCoreLibStepCount);
@@ -368,7 +398,7 @@ TEST_F(CoreLibTest, StopClearsTheCachesInTheirOrder) {
     const size_t from = line.find(" INFO ") + 6;
     cleared.push_back(line.substr(from, line.find(":(") - from));
   }
-  EXPECT_EQ(cleared, (std::vector<std::string>{"TDisPortScanMgr_ClearAllCache", "TDisSnmpMgr_ClearAllCache",
+  EXPECT_EQ(cleared, (std::vector<std::string>{"TDisMdnsMgr_ClearAllCache", "TDisPortScanMgr_ClearAllCache", "TDisSnmpMgr_ClearAllCache",
                                                "TDisHttpMgr_ClearAllCache", "TDisNbnsMgr_ClearAllCache",
                                                "TDisUpnpMgr_ClearAllCache", "TDisDhcpMgr_ClearAllCache",
                                                "TDisSmbMgr_ClearAllCache", "TDisArpMgr_ClearArpTable"}));

@@ -21,7 +21,7 @@ int32_t UpnpCount(TDisDeviceDataList* list, const char* ip) {
   return entry != nullptr ? entry->upnpList.count : -1;
 }
 
-TEST(DeviceDataList, CreateEntryChecksItsArgumentsAndKeepsTheFirstMac) {
+TEST(DeviceDataList, CreateEntryChecksItsArgumentsAndANewOwnerTakesTheEntryOver) {
   LogCapture log;
   List list = NewList();
   TNetAddr ip = Ip("192.168.1.30");
@@ -33,13 +33,19 @@ TEST(DeviceDataList, CreateEntryChecksItsArgumentsAndKeepsTheFirstMac) {
   EXPECT_EQ(KEX_E_GENERIC, TDisDeviceDataList_CreateEntry(list.get(), &bad, kMacNas));
 
   EXPECT_EQ(KEX_E_OK, TDisDeviceDataList_CreateEntry(list.get(), &ip, kMacNas));
+  const std::string name = "nas-name";
+  Put(list.get(), "192.168.1.30", kMacNas, Dhcp(kMacNas, &name, ""));
+  EXPECT_EQ(KEX_E_OK, TDisDeviceDataList_CreateEntry(list.get(), &ip, kMacNas));  // the same owner: kept
+  EXPECT_NE(Render(list.get()).find("nas-name"), std::string::npos);
+  // Found again with another MAC: the entry is the new owner's, empty.
   EXPECT_EQ(KEX_E_OK, TDisDeviceDataList_CreateEntry(list.get(), &ip, kMacRouter));
   TNetAddr v6 = Ip("fe80::1");
   EXPECT_EQ(KEX_E_OK, TDisDeviceDataList_CreateEntry(list.get(), &v6, kMacRouter));
   EXPECT_EQ(2, TDisDeviceDataListMap_Count(&list->map));
 
   const std::string xml = Render(list.get());
-  EXPECT_NE(xml.find("<entry ip=\"192.168.1.30\" mac=\"02:42:ac:10:00:1e\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<entry ip=\"192.168.1.30\" mac=\"02:42:ac:10:00:01\"/>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("nas-name"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<entry ip=\"fe80:0000:0000:0000:0000:0000:0000:0001\""), std::string::npos) << xml;
   EXPECT_TRUE(log.Has("ERROR", "TDisDeviceDataList_CreateEntry", "TDisDeviceDataListKey_Init"));
 }

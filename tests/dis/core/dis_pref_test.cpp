@@ -19,7 +19,7 @@ TNetAddr Ip(const char* text) {
 TEST(DisPrefTest, DefaultsOfEveryKey) {
   TDisPref* pref = DisPref_New();
   ASSERT_NE(pref, nullptr);
-  const int32_t ints[][2] = {{3, 60000}, {4, 60000}, {5, 60000}, {6, 10}, {7, 1}, {8, 300000}, {9, 300000}, {12, 200}};
+  const int32_t ints[][2] = {{3, 60000}, {4, 60000}, {5, 60000}, {6, 10}, {7, 1}, {8, 300000}, {9, 300000}, {12, 300}};
   for (const auto& kv : ints) EXPECT_EQ(TDisPref_GetInt(pref, kv[0], -1), kv[1]) << kv[0];
 
   auto* ports = static_cast<const TIntList*>(TDisPref_GetOpaque(pref, DIS_PREF_KEY_O_PORTSCAN_PORT_CONFIG));

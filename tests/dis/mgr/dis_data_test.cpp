@@ -84,6 +84,18 @@ std::vector<Kind> Kinds() {
          return d;
        },
        true},
+      {"mdns", DIS_DATA_TYPE_MDNS,
+       [](int v) {
+         TNetAddr ip = V4(v);
+         TDisMdnsData* d = DisMdnsData_New(&ip);
+         TDisMdnsData_SetMacAddr(d, kMacB);
+         TDisMdnsData_SetHostName(d, "KL2200.local", 12);
+         TDisMdnsData_AddInstance(d, "Kestrel KL-2200", 15, "_ipp._tcp", 9);
+         TDisMdnsData_AddServiceType(d, "_ipp._tcp", 9);
+         TDisMdnsData_AddTxt(d, "ty", 2, "KL-2200", 7);
+         return d;
+       },
+       true},
       {"http", DIS_DATA_TYPE_HTTP,
        [](int v) {
          TNetAddr ip = V4(v);
@@ -173,7 +185,7 @@ TEST(DisData, NullRecordAndMissingOperations) {
   TDisData base{};
   EXPECT_FALSE(TDisData_Initialize(&base, 0, nullptr, nullptr, nullptr));
   EXPECT_STREQ("DIS_DATA_TYPE_PORTSCAN", DisDataType_Name(8));
-  EXPECT_STREQ("DIS_DATA_TYPE_<Unknown>", DisDataType_Name(12));
+  EXPECT_STREQ("DIS_DATA_TYPE_<Unknown>", DisDataType_Name(DIS_DATA_TYPE_COUNT));
 }
 
 TEST(DisData, DhcpWithoutNamesHasTwoEmptyStrings) {
@@ -209,6 +221,26 @@ TEST(DisData, DhcpFingerprintIsCopiedAndEmptyUntilSet) {
   EXPECT_EQ(1500, c->maxMessageSize);
   LogCapture log;
   EXPECT_EQ(KEX_E_INVAL, TDisDhcpData_SetFingerprint(nullptr, list.get(), 0));
+}
+
+TEST(DisData, MdnsMergeTellsWhetherTheFactsGrew) {
+  TNetAddr ip = V4(21);
+  std::unique_ptr<TDisMdnsData, void (*)(TDisMdnsData*)> a(DisMdnsData_New(&ip), TDisMdnsData_Delete);
+  std::unique_ptr<TDisMdnsData, void (*)(TDisMdnsData*)> b(DisMdnsData_New(&ip), TDisMdnsData_Delete);
+  TDisMdnsData_AddServiceType(a.get(), "_ipp._tcp", 9);
+  TDisMdnsData_AddServiceType(b.get(), "_ipp._tcp", 9);
+  bool changed = true;
+  ASSERT_EQ(KEX_E_OK, TDisMdnsData_Merge(a.get(), b.get(), &changed));
+  EXPECT_FALSE(changed);
+  TDisMdnsData_AddInstance(b.get(), "Kestrel", 7, "_ipp._tcp", 9);
+  TDisMdnsData_SetHostName(b.get(), "kl.local", 8);
+  ASSERT_EQ(KEX_E_OK, TDisMdnsData_Merge(a.get(), b.get(), &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(TDisData_IsEqual(a.get(), b.get()));
+  TNetAddr bad{};
+  LogCapture log;
+  EXPECT_EQ(nullptr, DisMdnsData_New(&bad));
+  EXPECT_EQ(KEX_E_INVAL, TDisMdnsData_Merge(a.get(), nullptr, &changed));
 }
 
 TEST(DisData, SnmpNeedsAnIpv4OrIpv6Address) {

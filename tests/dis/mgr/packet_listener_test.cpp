@@ -112,7 +112,8 @@ TEST_F(PacketListenerTest, NoRegistrationAndRefusedMasks) {
   LogCapture log;
   Feed(Arp(1, kPhoneMac, kPhoneIp, kRouterIp));  // built and deleted, nobody called
   Registration r{&seen, "x"};
-  EXPECT_EQ(TDisPacketListener_StartListen(listener, 0x10, OnData, &r), nullptr);
+  // The bit above every packet kind.
+  EXPECT_EQ(TDisPacketListener_StartListen(listener, DIS_PACKET_LISTENER_TYPE_ALL + 1, OnData, &r), nullptr);
   EXPECT_TRUE(log.Has("WARN", "TDisPacketListener_StartListen", "invalid packet data type."));
   EXPECT_TRUE(seen.calls.empty());
 }

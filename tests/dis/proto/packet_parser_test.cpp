@@ -12,6 +12,7 @@
 #include "dis/base/log_capture.h"
 #include "dis/proto/packet_arp.h"
 #include "dis/proto/packet_browser.h"
+#include "dis/proto/packet_datagram.h"
 #include "dis/proto/packet_dhcp.h"
 #include "dis/proto/packet_parser.h"
 #include "dis/proto/packet_ssdp.h"
@@ -27,6 +28,10 @@ const uint8_t kRouterIp[4] = {192, 168, 77, 1};
 
 std::string Str(const TString* s) { return s == nullptr ? "<null>" : std::string(s->data, s->length); }
 std::string Ip(const TNetAddr* a) {
+  if (a->type == KEX_NETADDR_IPV6) {
+    char text[KEX_NETADDR_TEXT_SIZE];
+    return TNetAddr_WriteText(a, text) < 0 ? "?" : text;
+  }
   return std::to_string(a->address[0]) + "." + std::to_string(a->address[1]) + "." +
          std::to_string(a->address[2]) + "." + std::to_string(a->address[3]);
 }
@@ -80,6 +85,14 @@ void Record(const TPacket* p, void* data) {
                       " period=" + std::to_string(b->periodicity) + " upd=" + std::to_string(b->updateCount);
       break;
     }
+    case KEX_PACKET_TYPE_MDNS:
+    case KEX_PACKET_TYPE_WSD: {
+      auto* d = static_cast<const TDatagramPacket*>(p);
+      seen->summary = std::string(seen->type == KEX_PACKET_TYPE_MDNS ? "mdns " : "wsd ") + Mac(d->srcMac) + " " +
+                      Ip(&d->srcAddr) + " -> " + Ip(&d->dstAddr) + ":" + std::to_string(d->dstPort) + " " +
+                      std::string(reinterpret_cast<const char*>(d->payload), static_cast<size_t>(d->length));
+      break;
+    }
   }
 }
 
@@ -109,6 +122,14 @@ struct FrameCase {
   int32_t type;          // -1: no record
   std::string summary;   // of the record
 };
+
+const uint8_t kMdnsGroup[4] = {224, 0, 0, 251};
+const uint8_t kSsdpGroup[4] = {239, 255, 255, 250};
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+Frame Cut(Frame f, size_t n) {
+  f.resize(n);
+  return f;
+}
 
 std::vector<FrameCase> FrameTable() {
   DhcpOptions full;
@@ -176,6 +197,18 @@ std::vector<FrameCase> FrameTable() {
        KEX_PACKET_TYPE_BROWSER,
        "browser 02:00:00:00:00:11 192.168.77.20 name=NAS2 os=6.1 type=00000003 period=720000 upd=7"},
       {"election message", Browser(kNasMac, kNasIp, 8, "HOMENAS"), KEX_E_IGNORED, -1, ""},
+      {"mdns response over ipv4", Datagram(kNasMac, kNasIp, kMdnsGroup, 5353, 5353, Bytes("dns")), KEX_E_OK,
+       KEX_PACKET_TYPE_MDNS, "mdns 02:00:00:00:00:11 192.168.77.20 -> 224.0.0.251:5353 dns"},
+      {"mdns response over ipv6", Datagram6(kNasMac, 5353, 5353, Bytes("dns6")), KEX_E_OK, KEX_PACKET_TYPE_MDNS,
+       "mdns 02:00:00:00:00:11 fe80:0000:0000:0000:0000:0000:0000:0001 -> "
+       "ff02:0000:0000:0000:0000:0000:0000:00fb:5353 dns6"},
+      {"ws-discovery hello", Datagram(kNasMac, kNasIp, kSsdpGroup, 3702, 3702, Bytes("<Hello/>")), KEX_E_OK,
+       KEX_PACKET_TYPE_WSD, "wsd 02:00:00:00:00:11 192.168.77.20 -> 239.255.255.250:3702 <Hello/>"},
+      {"mdns answer to an ephemeral port", Datagram(kNasMac, kNasIp, kNasIp, 5353, 40000, Bytes("dns")),
+       KEX_E_IGNORED, -1, ""},
+      {"other udp over ipv6", Datagram6(kNasMac, 5000, 5000, Bytes("x")), KEX_E_OK, -1, ""},
+      {"ipv6 mdns cut in its udp header", Cut(Datagram6(kNasMac, 5353, 5353, Bytes("")), 14 + 40 + 3), KEX_E_OK, -1,
+       ""},
       {"vlan tagged frame", Vlan(kPhoneMac), KEX_E_IGNORED, -1, ""},
       {"ipv6 frame", Ipv6(kPhoneMac), KEX_E_OK, -1, ""},
   };
@@ -346,8 +379,8 @@ TEST(PacketParser, EngineFeedsFromTheReaderCallback) {
   TDisPacketReader_Delete(reader);
 }
 
-TEST(PacketParser, TypeOfNullIsFour) {
-  EXPECT_EQ(4, TPacket_Type(nullptr));
+TEST(PacketParser, TypeOfNullIsTheCount) {
+  EXPECT_EQ(KEX_PACKET_TYPE_COUNT, TPacket_Type(nullptr));
 }
 
 }  // namespace

@@ -152,6 +152,39 @@ inline Frame Ssdp(const uint8_t mac[6], const uint8_t ip[4], const std::string& 
   return b.Finish();
 }
 
+// A UDP datagram over IPv4 carrying `payload` (an mDNS or WS-Discovery message).
+inline Frame Datagram(const uint8_t mac[6], const uint8_t src[4], const uint8_t dst[4], uint16_t sport,
+                      uint16_t dport, const std::vector<uint8_t>& payload) {
+  static const uint8_t groupMac[6] = {0x01, 0x00, 0x5e, 0x00, 0x00, 0xfb};
+  Builder b;
+  b.Ethernet(groupMac, mac, 0x0800);
+  b.IpUdp(src, dst, sport, dport);
+  b.W().Bytes(payload.data(), payload.size());
+  return b.Finish();
+}
+
+// The same over IPv6 (no extension headers), from fe80::1 to ff02::fb.
+inline Frame Datagram6(const uint8_t mac[6], uint16_t sport, uint16_t dport, const std::vector<uint8_t>& payload) {
+  static const uint8_t groupMac[6] = {0x33, 0x33, 0x00, 0x00, 0x00, 0xfb};
+  static const uint8_t src[16] = {0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  static const uint8_t dst[16] = {0xff, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xfb};
+  Builder b;
+  b.Ethernet(groupMac, mac, 0x86DD);
+  KexByteWriter& w = b.W();
+  w.U32Be(0x60000000);
+  w.U16Be(static_cast<uint16_t>(8 + payload.size()));
+  w.U8(17);
+  w.U8(255);
+  w.Bytes(src, 16);
+  w.Bytes(dst, 16);
+  w.U16Be(sport);
+  w.U16Be(dport);
+  w.U16Be(static_cast<uint16_t>(8 + payload.size()));
+  w.U16Be(0);
+  w.Bytes(payload.data(), payload.size());
+  return b.Done();
+}
+
 // A NetBIOS datagram to \MAILSLOT\BROWSE carrying a browser message with `opcode`.
 // `name` is written into the 16-byte server name field (cut or zero-padded).
 inline Frame Browser(const uint8_t mac[6], const uint8_t ip[4], uint8_t opcode, const std::string& name,

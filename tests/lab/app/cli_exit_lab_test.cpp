@@ -2,12 +2,15 @@
 // real runs, refusals before any network work, quiet standard error, the JSON
 // result, and Ctrl-C / SIGTERM leaving nothing behind.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "app/app_messages.h"
@@ -43,6 +46,64 @@ class CliExitLab : public CliLab {
         found.push_back(pid + " " + vela_test::ReadFileText(e.path() / "cmdline"));
     }
     return found;
+  }
+  // What shows that a stage's work is under way: a capture open, a UDP probe
+  // out, or a TCP connection held to a port of the service host.
+  enum class Work { kCapture, kUdp, kTcpToService };
+
+  // True when the CLI PID or one of its children holds a socket of WORK's
+  // kind (for kTcpToService: connected to the service host's PORT_KEY).
+  static bool WorkUnderWay(pid_t pid, Work work, const std::string& port_key = "") {
+    const std::set<std::string> inodes = SocketInodes(pid);
+    const std::string table = work == Work::kCapture ? "packet" : work == Work::kUdp ? "udp" : "tcp";
+    std::istringstream lines(vela_test::ReadFileText("/proc/" + std::to_string(pid) + "/net/" + table));
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+      std::vector<std::string> fields;
+      std::istringstream words(line);
+      for (std::string word; words >> word;) fields.push_back(word);
+      if (fields.size() < 9) continue;
+      // packet: the inode is the last field; tcp and udp: the tenth.
+      const std::string& inode = work == Work::kCapture ? fields.back() : fields.size() > 9 ? fields[9] : "";
+      if (inodes.count(inode) == 0) continue;
+      if (work != Work::kTcpToService) return true;
+      if (fields[2] == ProcNetAddress(Service("ip"), Service(port_key)) && fields[3] == "01") return true;  // established
+    }
+    return false;
+  }
+
+ private:
+  // The socket inodes of PID and of its children.
+  static std::set<std::string> SocketInodes(pid_t pid) {
+    std::vector<std::string> pids = {std::to_string(pid)};
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+      if (e.path().filename().string().find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = vela_test::ReadFileText(e.path() / "stat");
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(stat.substr(close + 1));
+      std::string state, parent;
+      rest >> state >> parent;
+      if (parent == std::to_string(pid)) pids.push_back(e.path().filename());
+    }
+    std::set<std::string> inodes;
+    for (const std::string& p : pids) {
+      for (const auto& e : fs::directory_iterator("/proc/" + p + "/fd", ec)) {
+        const std::string target = fs::read_symlink(e.path(), ec).string();
+        if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+      }
+    }
+    return inodes;
+  }
+  // An IPv4 address and port as /proc/net/tcp shows them.
+  static std::string ProcNetAddress(const std::string& ip, const std::string& port) {
+    in_addr addr{};
+    inet_pton(AF_INET, ip.c_str(), &addr);
+    char text[16];
+    snprintf(text, sizeof text, "%08X:%04X", addr.s_addr, static_cast<unsigned>(std::stoi(port)));
+    return text;
   }
 };
 
@@ -163,28 +224,27 @@ TEST_F(CliExitLab, ASignalInTheMiddleOfAStageEndsTheSurveyCleanly) {
     std::string args;
     const std::string& settings;
     const char* stage;  // sent once this stage is announced
+    Work work;          // and its work is seen under way
   } cases[] = {
-      {"detect-term", SIGTERM, "--mode 2 --no-send --detect-seconds 60 --scan-ports 22,80", busy, "== 機器の検出"},
-      {"check-int", SIGINT, "--mode 1 --no-send", busy, "== 通信の確認"},
+      {"detect-term", SIGTERM, "--mode 2 --no-send --detect-seconds 60 --scan-ports 22,80", busy, "== 機器の検出",
+       Work::kCapture},
+      {"check-int", SIGINT, "--mode 1 --no-send", busy, "== 通信の確認", Work::kUdp},
       {"mail-term", SIGTERM, "--mode 1 --send --customer 'ラボ 中断' --licence LAB0077777", mute_mail,
-       "== 報告書の作成と送信"},
+       "== 報告書の作成と送信", Work::kTcpToService},
   };
   for (const Case& c : cases) {
     dirs_.WriteServedSettings(c.settings);
     const pid_t pid = StartCli(dirs_, c.args, c.name);
     ASSERT_GT(pid, 0);
-    bool announced = false;
-    for (int i = 0; i < 200 && !announced; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      announced = vela_test::ReadFileText(std::string(c.name) + ".out").find(c.stage) != std::string::npos;
-    }
-    EXPECT_TRUE(announced) << c.name << ": " << vela_test::ReadFileText(std::string(c.name) + ".out");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well inside the stage
+    EXPECT_TRUE(WaitForStage(pid, c.name, c.stage)) << c.name << ": " << vela_test::ReadFileText(std::string(c.name) + ".out");
+    EXPECT_TRUE(WaitWhileCliRuns(pid, [&] { return WorkUnderWay(pid, c.work, "tcp_open"); }))
+        << c.name << ": the stage's work was never seen";
     EXPECT_FALSE(FilesIn(dirs_.temp).empty()) << c.name << ": the run's temporary folder is missing";
-    const auto sent = std::chrono::steady_clock::now();
     kill(pid, c.signal);
-    EXPECT_EQ(WaitCli(pid), kExitInterrupted) << c.name << ": " << vela_test::ReadFileText(std::string(c.name) + ".err");
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10)) << c.name;
+    EXPECT_EQ(WaitCliEnds(pid), kExitInterrupted) << c.name << ": " << vela_test::ReadFileText(std::string(c.name) + ".err");
+    // The stage was cut short: nothing after it was announced.
+    const std::string out = vela_test::ReadFileText(std::string(c.name) + ".out");
+    EXPECT_EQ(out.find("\n== ", out.find(c.stage) + 1), std::string::npos) << c.name << ": " << out;
     EXPECT_NE(vela_test::ReadFileText(std::string(c.name) + ".err").find("interrupted"), std::string::npos) << c.name;
     EXPECT_TRUE(FilesIn(dirs_.temp).empty()) << c.name << ": " << FilesIn(dirs_.temp).front();
     EXPECT_TRUE(Leftovers().empty()) << c.name << ": " << Leftovers().front();

@@ -4,9 +4,6 @@
 // the refusal of a second running copy.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "app/app_messages.h"
 #include "app/instance_lock.h"
 #include "cli/cli_exit.h"
@@ -64,18 +61,19 @@ TEST_F(CliSurveyLab, ARefusedPortGivesTheUnusableVerdict) {
 }
 
 TEST_F(CliSurveyLab, ASecondCopyIsRefusedWhileTheFirstRuns) {
-  // The silent UDP port keeps the first copy busy for its three attempts.
+  // The first copy takes the lock before its first stage; in the check the
+  // silent UDP port then keeps it busy for its three attempts.
   dirs_.WriteSettings({{"TCP", "tcp_open"}, {"UDP", "udp_silent"}});
-  CliRun first;
-  std::thread first_copy([&] { first = RunCli(dirs_, "--mode 1 --no-send", "first"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const pid_t first = StartCli(dirs_, "--mode 1 --no-send", "first");
+  ASSERT_GT(first, 0);
+  EXPECT_TRUE(WaitForStage(first, "first", "== 通信の確認")) << vela_test::ReadFileText("first.out");
   CliRun second = RunCli(dirs_, "--mode 1 --no-send", "second");
-  first_copy.join();
+  EXPECT_EQ(WaitCliEnds(first), kExitUnusable) << vela_test::ReadFileText("first.err");
   EXPECT_EQ(second.status, kExitAlreadyRunning);
   EXPECT_NE(second.err.find(AppMessageText(kMsgAlreadyRunning)), std::string::npos) << second.err;
   EXPECT_TRUE(second.out.empty());
-  EXPECT_EQ(first.status, kExitUnusable) << first.err;
-  EXPECT_NE(first.out.find("Velaが使用できません。"), std::string::npos) << first.out;
+  EXPECT_NE(vela_test::ReadFileText("first.out").find("Velaが使用できません。"), std::string::npos)
+      << vela_test::ReadFileText("first.out");
 
   // A lock held by another process refuses the same way; once it is gone,
   // the next copy runs.

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,8 +153,34 @@ inline pid_t StartCli(const SurveyDirs& dirs, const std::string& args, const std
   return pid;
 }
 
-// The exit status of a started CLI (-1 when it did not exit normally).
-inline int WaitCli(pid_t pid) {
+// True while a started CLI runs (it has not ended, not even as a zombie).
+inline bool CliRunning(pid_t pid) {
+  const std::string stat = vela_test::ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');  // the command name may hold anything
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// Waits while the started CLI runs until CONDITION holds; false when the CLI
+// ended first or the generous bound passed.
+template <typename Condition>
+bool WaitWhileCliRuns(pid_t pid, Condition condition, std::chrono::seconds bound = std::chrono::seconds(60)) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (!condition()) {
+    if (!CliRunning(pid) || std::chrono::steady_clock::now() > until) return condition();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Waits until the standard output of the CLI started as NAME announces STAGE.
+inline bool WaitForStage(pid_t pid, const std::string& name, const std::string& stage) {
+  return WaitWhileCliRuns(pid, [&] { return vela_test::ReadFileText(name + ".out").find(stage) != std::string::npos; });
+}
+
+// The exit status of a started CLI that is expected to end by itself; one
+// still running after a generous while is killed and counts as -1.
+inline int WaitCliEnds(pid_t pid, std::chrono::seconds bound = std::chrono::seconds(120)) {
+  if (!WaitWhileCliRuns(pid, [] { return false; }, bound) && CliRunning(pid)) kill(pid, SIGKILL);
   int raw = 0;
   if (waitpid(pid, &raw, 0) != pid) return -1;
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

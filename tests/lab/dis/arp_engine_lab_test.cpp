@@ -1,18 +1,21 @@
 // The ARP engine inside the lab's pc: every LAN device's MAC is resolved through
-// the one reply listener, and an address nobody uses is asked twice and reported
-// as timed out a little over two time limits later.
+// the one reply listener, and an address nobody uses is asked twice (two
+// requests on the wire) before it is reported as timed out.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "dis/base/kex_clock.h"
 #include "dis/base/peer.h"
 #include "dis/proto/arp_engine.h"
+#include "lab/diag/lab_capture.h"
 #include "support/lab_inventory.h"
 
 namespace {
@@ -20,7 +23,6 @@ namespace {
 struct Result {
   int32_t kind = -1;
   std::string mac;
-  uint32_t at = 0;
   int calls = 0;
 };
 
@@ -42,9 +44,19 @@ void OnArp(int32_t kind, const TARPMessage* request, const TARPMessage* reply, L
            void* data) {
   Result& r = (*static_cast<std::map<std::string, Result>*>(data))[IpText(request->dstIp)];
   r.kind = kind;
-  r.at = kexGetTickCountPeer();
   ++r.calls;
   if (reply != nullptr) r.mac = MacText(reply->srcMac);
+}
+
+// ARP requests among FRAMES (Ethernet) that ask for TARGET.
+int RequestsFor(const std::vector<std::vector<unsigned char>>& frames, const TNetAddr& target) {
+  int count = 0;
+  for (const auto& frame : frames) {
+    // Ethernet header, then ARP: the opcode at 6, the target address at 24.
+    if (frame.size() < 14 + 28 || frame[12] != 0x08 || frame[13] != 0x06) continue;
+    if (frame[14 + 6] == 0 && frame[14 + 7] == 1 && memcmp(&frame[14 + 24], target.address, 4) == 0) ++count;
+  }
+  return count;
 }
 
 TNetAddr Parse(const std::string& text) {
@@ -110,7 +122,8 @@ TEST(ArpEngineLab, ResolvesEveryLanDeviceAndTimesOutOnAnUnusedAddress) {
   std::vector<std::string> order = {unused};  // first: its request goes out on the first call
   for (const auto& [ip, mac] : devices) order.push_back(ip);
   const int handlesBefore = kexRawRegistryCountPeer();
-  const uint32_t started = kexGetTickCountPeer();
+  LabCapture requests(lab.Value("pc", "if"), "arp");
+  ASSERT_TRUE(requests.ok()) << requests.error();
   for (const std::string& ip : order) {
     request.dstIp = Parse(ip);
     ASSERT_NE(TDisArp_SendMessage(arp, &request, nicId, OnArp, &results), nullptr);
@@ -132,8 +145,13 @@ TEST(ArpEngineLab, ResolvesEveryLanDeviceAndTimesOutOnAnUnusedAddress) {
   }
   ASSERT_EQ(results.count(unused), 1u);
   EXPECT_EQ(results[unused].kind, DIS_ARP_RESULT_TIMEDOUT);
-  const uint32_t elapsed = results[unused].at - started;
-  EXPECT_GE(elapsed, 2u * ARP_CB_TIME_LIMIT_MS) << "a silent address is asked twice";
+  // A silent address is asked twice before it is given up; nothing more goes
+  // out after that.
+  const TNetAddr unusedAddr = Parse(unused);
+  for (int i = 0; i < 500 && RequestsFor(requests.Frames(), unusedAddr) < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  requests.Stop();
+  EXPECT_EQ(RequestsFor(requests.Frames(), unusedAddr), 2);
   EXPECT_EQ(arp->cb->descsInUse, 0);
   EXPECT_EQ(kexRawRegistryCountPeer(), handlesBefore) << "every capture handle was closed";
 

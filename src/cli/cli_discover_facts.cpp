@@ -92,6 +92,11 @@ int32_t OnMdnsTxt(const TString* key, const TString* value, void* context) {
   return 0;
 }
 
+int32_t OnWsdField(const TString* name, const TString* value, void* context) {
+  static_cast<std::vector<DiscoverFact>*>(context)->emplace_back("wsd." + Text(name), Text(value));
+  return 0;
+}
+
 int32_t OnPort(const TNetAddr*, const uint8_t*, int32_t port, int32_t state, void* context) {
   if (state == DIS_PORT_STATE_OPEN) {
     auto* open = static_cast<std::string*>(context);
@@ -152,6 +157,14 @@ std::vector<DiscoverFact> DiscoverFacts(const TDisData* data) {
       AddList(facts, "mdns.service", &d->serviceTypes);
       TDisMdnsData_IterateInstances(d, OnMdnsInstance, &facts);
       TDisMdnsData_IterateTxt(d, OnMdnsTxt, &facts);
+      break;
+    }
+    case DIS_DATA_TYPE_WSD: {
+      auto* d = static_cast<const TDisWsdData*>(data);
+      Add(facts, "wsd.endpoint", d->endpoint);
+      if (d->types->length > 0) Add(facts, "wsd.types", d->types);
+      if (d->xaddrs->length > 0) Add(facts, "wsd.xaddrs", d->xaddrs);
+      TDisWsdData_IterateFields(d, OnWsdField, &facts);
       break;
     }
     default: break;

@@ -16,7 +16,7 @@ using DiscoverFact = std::pair<std::string, std::string>;
 
 // The facts of one record, in the record's order; keys look like "dhcp.hostname",
 // "dhcp.prl", "upnp.friendlyName", "snmp..1.3.6.1.2.1.1.5.0", "ports.open",
-// "mdns.instance", "mdns.txt.ty".
+// "mdns.instance", "mdns.txt.ty", "wsd.types", "wsd.FriendlyName".
 std::vector<DiscoverFact> DiscoverFacts(const TDisData* data);
 
 // Device texts are printed through the application's terminal-safe form.

@@ -13,6 +13,8 @@
 
 #include "app/detection_export.h"
 #include "diag/capture_check.h"
+#include "dis/base/fake_clock.h"
+#include "dis/base/kex_clock.h"
 #include "dis/base/poll_host.h"
 #include "dis/base/peer_init.h"
 #include "report/survey_report.h"
@@ -28,6 +30,7 @@ struct Seen {
   std::vector<std::string> remaining;
   int finishingStarted = 0;
   int finished = 0;
+  uint32_t finished_at = 0;  // the library's clock when the run said it had finished
   int autoAdvance = 0;
   std::vector<bool> close;
 };
@@ -57,7 +60,10 @@ class DetectionRunTest : public ::testing::Test {
     v.status = [this](const std::string& t) { seen.status.push_back(t); };
     v.remaining = [this](const std::string& t) { seen.remaining.push_back(t); };
     v.finishingStarted = [this] { ++seen.finishingStarted; };
-    v.finished = [this] { ++seen.finished; };
+    v.finished = [this] {
+      ++seen.finished;
+      seen.finished_at = kexGetTickCountPeer();
+    };
     v.autoAdvance = [this] { ++seen.autoAdvance; };
     v.closeEnabled = [this](bool enabled) { seen.close.push_back(enabled); };
     return v;
@@ -127,10 +133,15 @@ TEST_F(DetectionRunTest, AutoExitAdvancesOneSecondAfterFinishing) {
   ASSERT_EQ(seen.finished, 1);
   EXPECT_EQ(run.BarMaximum(), 300 + 18 * static_cast<int>(state.devices.size()));
   EXPECT_EQ(seen.close, std::vector<bool>{false});  // stays greyed: the program moves on by itself
-  EXPECT_TRUE(host.IsTimerArmed(vela::kDetectionTimerAutoExit));
-  host.RunUntil([&] { return seen.autoAdvance > 0; }, 900);
+  // The library is gone; the auto-exit timer is all that is left, so the
+  // clock can be stepped from the moment the run finished.
+  EXPECT_EQ(host.ArmedTimers(), std::vector<int>{vela::kDetectionTimerAutoExit});
+  FakeClock clock(seen.finished_at);
+  clock.Advance(999);
+  host.RunUntil([&] { return seen.autoAdvance > 0; }, 0);
   EXPECT_EQ(seen.autoAdvance, 0) << "too early";
-  host.RunUntil([&] { return seen.autoAdvance > 0; }, 1000);
+  clock.Advance(50);  // the timer is armed just after the run says it finished
+  host.RunUntil([&] { return seen.autoAdvance > 0; }, 0);
   EXPECT_EQ(seen.autoAdvance, 1);
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -109,11 +108,13 @@ TEST_F(DetectionPageTest, AutoExitMovesOnOneSecondAfterFinishing) {
   ASSERT_TRUE(WaitPage(*frame, WizardPage::DeviceSearch));
 
   ASSERT_TRUE(WaitFor([&] { return Text(*frame, 1042) == QString("機器検出を終了しました。"); }, 20000));
-  QElapsedTimer since;
-  since.start();
   EXPECT_FALSE(Control<QPushButton>(*frame, 1010)->isVisible());
+  // Not at once: what finishing posted is delivered and the page stays; the
+  // run's own timer (its second is checked on a stepped clock in the run's
+  // tests) moves it on.
+  DeliverPostedEvents();
+  EXPECT_EQ(frame->current_page(), WizardPage::DeviceSearch);
   ASSERT_TRUE(WaitPage(*frame, WizardPage::Result, 5000));
-  EXPECT_GE(since.elapsed(), 900);
   EXPECT_TRUE(world.messages.empty());
 }
 

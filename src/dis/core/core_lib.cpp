@@ -20,6 +20,7 @@
 #include "dis/mgr/snmp_mgr.h"
 #include "dis/mgr/telnet_mgr.h"
 #include "dis/mgr/upnp_mgr.h"
+#include "dis/mgr/wsd_mgr.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void DeleteComponents(TDisCoreLib* self) {
   if (self->sweep != nullptr) TDisSchedArping_Delete(self->sweep);
   if (self->arping != nullptr) TDisArping_Delete(self->arping);
   if (self->deviceTableReady) TDisDeviceTable_Finalize(&self->deviceTable);
+  if (self->wsdMgr != nullptr) TDisWsdMgr_Delete(self->wsdMgr);
   if (self->mdnsMgr != nullptr) TDisMdnsMgr_Delete(self->mdnsMgr);
   if (self->telnetMgr != nullptr) TDisTelnetMgr_Delete(self->telnetMgr);
   if (self->ftpMgr != nullptr) TDisFtpMgr_Delete(self->ftpMgr);
@@ -178,6 +180,7 @@ TDisCoreLib* DisCoreLib_New(TDisBase* base, TDisPref* pref, TDisPacketListener* 
   else if ((self->ftpMgr = DisFtpMgr_New(base)) == nullptr) failed = "DisFtpMgr_New";
   else if ((self->telnetMgr = DisTelnetMgr_New(base)) == nullptr) failed = "DisTelnetMgr_New";
   else if ((self->mdnsMgr = DisMdnsMgr_New(base, listener, self->arpMgr)) == nullptr) failed = "DisMdnsMgr_New";
+  else if ((self->wsdMgr = DisWsdMgr_New(base, listener)) == nullptr) failed = "DisWsdMgr_New";
   else if (!(self->deviceTableReady = TDisDeviceTable_Initialize(&self->deviceTable))) failed = "TDisDeviceTable_Initialize";
   else if ((self->arping = DisArping_New(base)) == nullptr) failed = "DisArping_New";
   else if ((self->sweep = DisSchedArping_New(self->arping, base)) == nullptr) failed = "DisSchedArping_New";

@@ -29,6 +29,7 @@ struct TDisPortScanMgr;
 struct TDisFtpMgr;
 struct TDisTelnetMgr;
 struct TDisMdnsMgr;
+struct TDisWsdMgr;
 
 enum : int32_t {
   DIS_CORELIB_STAT_STOP = 0,
@@ -111,6 +112,7 @@ struct TDisCoreLib {
   TDisFtpMgr* ftpMgr;
   TDisTelnetMgr* telnetMgr;
   TDisMdnsMgr* mdnsMgr;
+  TDisWsdMgr* wsdMgr;
   TDisDeviceTable deviceTable;
   TGenericList pendTasks;  // TDisCoreLibPendTask
   TDisDeviceStanding standing;

@@ -20,6 +20,7 @@
 #include "dis/mgr/snmp_mgr.h"
 #include "dis/mgr/telnet_mgr.h"
 #include "dis/mgr/upnp_mgr.h"
+#include "dis/mgr/wsd_mgr.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void DoClearCache(TDisCoreLib* self, const TNetAddr* ip) {
   TDisUpnpMgr_ClearCache(self->upnpMgr, ip);
   TDisPortScanMgr_ClearCache(self->portScanMgr, ip);
   TDisMdnsMgr_ClearCache(self->mdnsMgr, ip);
+  TDisWsdMgr_ClearCache(self->wsdMgr, ip);
 }
 
 void StartProbes(TDisCoreLib* self, const TNetAddr* ip, const uint8_t* mac) {

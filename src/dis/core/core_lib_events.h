@@ -18,6 +18,7 @@ void DisCoreLib_TelnetMgrEventCallback(int32_t event, const TNetAddr* ip, uint16
                                        void* context);
 void DisCoreLib_SnmpMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisSnmpData* data, void* context);
 void DisCoreLib_MdnsMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisMdnsData* data, void* context);
+void DisCoreLib_WsdMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisWsdData* data, void* context);
 void DisCoreLib_UpnpMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisUpnpData* data, void* context);
 void DisCoreLib_PortScanMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisPortState* state,
                                          const TDisPortScanData* data, void* context);

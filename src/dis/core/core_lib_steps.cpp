@@ -18,6 +18,7 @@
 #include "dis/mgr/snmp_mgr.h"
 #include "dis/mgr/telnet_mgr.h"
 #include "dis/mgr/upnp_mgr.h"
+#include "dis/mgr/wsd_mgr.h"
 
 namespace {
 
@@ -243,6 +244,28 @@ void StopMdns(TDisCoreLib* self) {
   TDisMdnsMgr_StopListenPacket(self->mdnsMgr);
 }
 
+// WS-Discovery: Hellos heard on the segment; one Probe when this core library probes.
+KEX_RESULT StartWsd(TDisCoreLib* self) {
+  const TNetAddr *local = nullptr, *mask = nullptr;
+  if (!LocalNetwork(self, kNoNetmask, &local, &mask)) return KEX_E_GENERIC;
+  if (TDisWsdMgr_SetNetAddrInfo(self->wsdMgr, local, mask) != KEX_E_OK ||
+      TDisWsdMgr_StartListenPacket(self->wsdMgr) != KEX_E_OK) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisCoreLib_StartWsdMgr");
+    return KEX_E_GENERIC;
+  }
+  TDisWsdMgr_SetEventCallback(self->wsdMgr, DisCoreLib_WsdMgrEventCallback, self);
+  if (self->probing && TDisWsdMgr_StartSearch(self->wsdMgr) != KEX_E_OK) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisWsdMgr_StartSearch");
+  }
+  return KEX_E_OK;
+}
+
+void StopWsd(TDisCoreLib* self) {
+  TDisWsdMgr_SetEventCallback(self->wsdMgr, nullptr, nullptr);
+  TDisWsdMgr_CancelAllRequest(self->wsdMgr);
+  TDisWsdMgr_StopListenPacket(self->wsdMgr);
+}
+
 // The managers whose start, stop or clear is only a callback, a cancel or a clear.
 constexpr auto StartHttp =
     &Attach<&TDisCoreLib::httpMgr, TDisHttpMgr_SetEventCallback, DisCoreLib_HttpMgrEventCallback>;
@@ -267,6 +290,7 @@ constexpr auto ClearSnmp = &ClearAll<&TDisCoreLib::snmpMgr, TDisSnmpMgr_ClearAll
 constexpr auto ClearFtp = &ClearAll<&TDisCoreLib::ftpMgr, TDisFtpMgr_ClearAllCache>;
 constexpr auto ClearTelnet = &ClearAll<&TDisCoreLib::telnetMgr, TDisTelnetMgr_ClearAllCache>;
 constexpr auto ClearMdns = &ClearAll<&TDisCoreLib::mdnsMgr, TDisMdnsMgr_ClearAllCache>;
+constexpr auto ClearWsd = &ClearAll<&TDisCoreLib::wsdMgr, TDisWsdMgr_ClearAllCache>;
 
 // Index of the step with the given place in the column `order`, or -1.
 int32_t StepAt(int32_t TDisCoreLibStep::*order, int32_t place) {
@@ -286,20 +310,21 @@ int32_t StepAt(int32_t TDisCoreLibStep::*order, int32_t place) {
 // when it keeps none) and its places in the stop and clear orders, renumbering
 // the others: each order column holds 1..count once (clear: 0 for no cache).
 const TDisCoreLibStep kDisCoreLibSteps[] = {
-    // name       start          stop          clear          stop  clear
-    {"ARP",       StartArp,      StopArp,      ClearArp,      13,   11},
-    {"DHCP",      StartDhcp,     StopDhcp,     ClearDhcp,     11,   9},
-    {"SMB",       StartSmb,      StopSmb,      ClearSmb,      12,   10},
-    {"UPnP",      StartUpnp,     StopUpnp,     ClearUpnp,     10,   8},
-    {"NBNS",      StartNbns,     StopNbns,     ClearNbns,     9,    7},
-    {"HTTP",      StartHttp,     StopHttp,     ClearHttp,     8,    6},
-    {"port scan", StartPortScan, StopPortScan, ClearPortScan, 7,    4},
-    {"SNMP",      StartSnmp,     StopSnmp,     ClearSnmp,     6,    5},
-    {"arping",    StartArping,   StopArping,   nullptr,       5,    0},
-    {"sweep",     StartSweep,    StopSweep,    nullptr,       4,    0},
-    {"FTP",       StartFtp,      StopFtp,      ClearFtp,      3,    3},
-    {"Telnet",    StartTelnet,   StopTelnet,   ClearTelnet,   2,    2},
-    {"mDNS",      StartMdns,     StopMdns,     ClearMdns,     1,    1},
+    // name          start          stop          clear          stop  clear
+    {"ARP",          StartArp,      StopArp,      ClearArp,      14,   12},
+    {"DHCP",         StartDhcp,     StopDhcp,     ClearDhcp,     12,   10},
+    {"SMB",          StartSmb,      StopSmb,      ClearSmb,      13,   11},
+    {"UPnP",         StartUpnp,     StopUpnp,     ClearUpnp,     11,   9},
+    {"NBNS",         StartNbns,     StopNbns,     ClearNbns,     10,   8},
+    {"HTTP",         StartHttp,     StopHttp,     ClearHttp,     9,    7},
+    {"port scan",    StartPortScan, StopPortScan, ClearPortScan, 8,    5},
+    {"SNMP",         StartSnmp,     StopSnmp,     ClearSnmp,     7,    6},
+    {"arping",       StartArping,   StopArping,   nullptr,       6,    0},
+    {"sweep",        StartSweep,    StopSweep,    nullptr,       5,    0},
+    {"FTP",          StartFtp,      StopFtp,      ClearFtp,      4,    4},
+    {"Telnet",       StartTelnet,   StopTelnet,   ClearTelnet,   3,    3},
+    {"mDNS",         StartMdns,     StopMdns,     ClearMdns,     2,    2},
+    {"WS-Discovery", StartWsd,      StopWsd,      ClearWsd,      1,    1},
 };
 const int32_t kDisCoreLibStepCount = static_cast<int32_t>(sizeof kDisCoreLibSteps / sizeof kDisCoreLibSteps[0]);
 

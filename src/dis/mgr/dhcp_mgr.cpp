@@ -168,16 +168,7 @@ KEX_RESULT TDisDhcpMgr_SetEventCallback(TDisDhcpMgr* self, TDisDhcpMgrEventCallb
 }
 
 KEX_RESULT TDisDhcpMgr_SetNetAddrInfo(TDisDhcpMgr* self, const TNetAddr* localAddr, const TNetAddr* subnetMask) {
-  if (self == nullptr || localAddr == nullptr || subnetMask == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisDhcpMgr_SetNetAddrInfo", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  TNetAddr local{}, mask{};
-  if (!TNetAddr_Initialize(&local, localAddr) || !TNetAddr_Initialize(&mask, subnetMask)) return KEX_E_INVAL;
-  self->localAddr = local;
-  self->subnetMask = mask;
-  self->hasNetAddrInfo = true;
-  return KEX_E_OK;
+  return DisMgr_SetNetAddrInfo(self, localAddr, subnetMask, "TDisDhcpMgr_SetNetAddrInfo");
 }
 
 KEX_RESULT TDisDhcpMgr_StartListenPacket(TDisDhcpMgr* self) {

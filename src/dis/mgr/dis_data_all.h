@@ -13,3 +13,4 @@
 #include "dis/mgr/dis_data_snmp.h"
 #include "dis/mgr/dis_data_ssdp.h"
 #include "dis/mgr/dis_data_upnp.h"
+#include "dis/mgr/dis_data_wsd.h"

@@ -9,12 +9,14 @@
 #include "dis/mgr/dis_data_mdns.h"
 #include "dis/mgr/dis_data_smb.h"
 #include "dis/mgr/dis_data_ssdp.h"
+#include "dis/mgr/dis_data_wsd.h"
 #include "dis/mgr/mdns_facts.h"
 #include "dis/proto/packet_arp.h"
 #include "dis/proto/packet_browser.h"
 #include "dis/proto/packet_datagram.h"
 #include "dis/proto/packet_dhcp.h"
 #include "dis/proto/packet_ssdp.h"
+#include "dis/proto/wsd_message.h"
 
 namespace {
 
@@ -38,6 +40,24 @@ TDisData* MakeMdnsData(const TDatagramPacket* packet) {
   if (DisMdnsData_AddMessage(data, packet->payload, packet->length, nullptr, nullptr) != KEX_E_OK ||
       (data->hostName->length == 0 && data->serviceTypes.count == 0)) {
     TDisMdnsData_Delete(data);
+    return nullptr;
+  }
+  return data;
+}
+
+void OnHello(const TWsdEndpoint* endpoint, void* context) {
+  TDisWsdData_SetEndpoint(static_cast<TDisWsdData*>(context), endpoint->address, endpoint->types, endpoint->xaddrs);
+}
+
+// The endpoint a WS-Discovery Hello announces; null for any other message.
+TDisData* MakeWsdData(const TDatagramPacket* packet) {
+  TDisWsdData* data = DisWsdData_New(&packet->srcAddr);
+  if (data == nullptr) return nullptr;
+  TDisWsdData_SetMacAddr(data, packet->srcMac);
+  int32_t kind = KEX_WSD_KIND_OTHER;
+  if (WsdMessage_Read(packet->payload, packet->length, &kind, OnHello, nullptr, data) != KEX_E_OK ||
+      kind != KEX_WSD_KIND_HELLO || data->endpoint->length == 0) {
+    TDisWsdData_Delete(data);
     return nullptr;
   }
   return data;
@@ -87,6 +107,7 @@ TDisData* DisPacketListener_MakeData(const TPacket* packet) {
                             smb->serverType);
     }
     case KEX_PACKET_TYPE_MDNS: return MakeMdnsData(static_cast<const TDatagramPacket*>(packet));
+    case KEX_PACKET_TYPE_WSD: return MakeWsdData(static_cast<const TDatagramPacket*>(packet));
     default: return nullptr;
   }
 }

@@ -95,16 +95,7 @@ KEX_RESULT TDisSmbMgr_SetEventCallback(TDisSmbMgr* self, TDisSmbMgrEventCallback
 }
 
 KEX_RESULT TDisSmbMgr_SetNetAddrInfo(TDisSmbMgr* self, const TNetAddr* localAddr, const TNetAddr* subnetMask) {
-  if (self == nullptr || localAddr == nullptr || subnetMask == nullptr) {
-    KEX_LOG(KEX_LOG_WARN, "TDisSmbMgr_SetNetAddrInfo", "invalid argument.");
-    return KEX_E_INVAL;
-  }
-  TNetAddr local{}, mask{};
-  if (!TNetAddr_Initialize(&local, localAddr) || !TNetAddr_Initialize(&mask, subnetMask)) return KEX_E_INVAL;
-  self->localAddr = local;
-  self->subnetMask = mask;
-  self->hasNetAddrInfo = true;
-  return KEX_E_OK;
+  return DisMgr_SetNetAddrInfo(self, localAddr, subnetMask, "TDisSmbMgr_SetNetAddrInfo");
 }
 
 KEX_RESULT TDisSmbMgr_StartListenPacket(TDisSmbMgr* self) {

@@ -86,6 +86,7 @@ void THttpRequest_Delete(THttpRequest* request) {
   if (request == nullptr) return;
   if (request->transfer != nullptr) curl_easy_cleanup(request->transfer);
   if (request->requestHeaders != nullptr) curl_slist_free_all(request->requestHeaders);
+  std::free(request->postBody);
   TString_Finalize(&request->url);
   TString_Finalize(&request->userAgent);
   delete request->headers;
@@ -98,6 +99,38 @@ void THttpRequest_SetState(THttpRequest* request, int32_t stat) {
     KEX_LOG(KEX_LOG_DEBUG, "THttpRequest_SetState", "HTTP request state changed; [%s]->[%s]",
             HttpReqStat_Name(request->stat), HttpReqStat_Name(stat));
   request->stat = stat;
+}
+
+KEX_RESULT THttpRequest_SetPostBody(THttpRequest* request, const char* contentType, const char* body, int32_t length) {
+  if (request == nullptr || contentType == nullptr || body == nullptr || length < 0 || length > HTTP_POST_LIMIT ||
+      std::strpbrk(contentType, "\r\n") != nullptr) {
+    KEX_LOG(KEX_LOG_WARN, "THttpRequest_SetPostBody", "Invalid argument.");
+    return KEX_E_INVAL;
+  }
+  if (request->stat != HTTP_REQ_STAT_INIT || request->postBody != nullptr) return KEX_E_ILLSTAT;
+  char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+  if (copy == nullptr) {
+    KEX_LOG(KEX_LOG_FATAL, "THttpRequest_SetPostBody", "Memory shortage.");
+    return KEX_E_NOMEM;
+  }
+  std::memcpy(copy, body, static_cast<size_t>(length));
+  copy[length] = '\0';
+  const std::string type = std::string("Content-Type: ") + contentType;
+  // No "Expect: 100-continue" round trip: devices answer the body at once.
+  curl_slist* headers = curl_slist_append(request->requestHeaders, type.c_str());
+  if (headers != nullptr) {
+    request->requestHeaders = headers;
+    headers = curl_slist_append(request->requestHeaders, "Expect:");
+  }
+  if (headers == nullptr) {
+    std::free(copy);
+    KEX_LOG(KEX_LOG_ERROR, "THttpRequest_SetPostBody", "curl_slist_append");
+    return KEX_E_NOMEM;
+  }
+  request->requestHeaders = headers;
+  request->postBody = copy;
+  request->postLength = length;
+  return KEX_E_OK;
 }
 
 KEX_RESULT THttpRequest_CreateRequest(THttpRequest* request, const char* url) {
@@ -125,7 +158,10 @@ KEX_RESULT THttpRequest_CreateRequest(THttpRequest* request, const char* url) {
             curl_easy_setopt(t, CURLOPT_USERAGENT, request->userAgent.data) == CURLE_OK &&
             curl_easy_setopt(t, CURLOPT_TIMEOUT_MS, static_cast<long>(request->timeLimit)) == CURLE_OK &&
             curl_easy_setopt(t, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request->connectLimit)) == CURLE_OK &&
-            curl_easy_setopt(t, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+            (request->postBody == nullptr
+                 ? curl_easy_setopt(t, CURLOPT_HTTPGET, 1L) == CURLE_OK
+                 : curl_easy_setopt(t, CURLOPT_POSTFIELDSIZE, static_cast<long>(request->postLength)) == CURLE_OK &&
+                       curl_easy_setopt(t, CURLOPT_POSTFIELDS, request->postBody) == CURLE_OK) &&
             curl_easy_setopt(t, CURLOPT_WRITEFUNCTION, BodyFunction) == CURLE_OK &&
             curl_easy_setopt(t, CURLOPT_WRITEDATA, request) == CURLE_OK &&
             // Devices of the household are reached directly, never through a proxy

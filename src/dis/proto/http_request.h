@@ -1,4 +1,5 @@
-// THttpRequest: one HTTP(S) GET on a libcurl easy handle, with the response's
+// THttpRequest: one HTTP(S) GET (or a POST of a small body, for the SOAP
+// requests of WS-Discovery devices) on a libcurl easy handle, with the response's
 // status code, header lines and body as they arrive. Bodies and header blocks
 // are capped so that a device sending without end cannot exhaust memory.
 #pragma once
@@ -33,6 +34,8 @@ enum : int32_t {
   HTTP_BODY_LIMIT = 1024 * 1024,
   // Total bytes of header lines kept per transfer; a transfer sending more fails.
   HTTP_HEADER_LIMIT = 64 * 1024,
+  // Bytes of a request body: a SOAP request to a device is a few hundred.
+  HTTP_POST_LIMIT = 16 * 1024,
 };
 
 #define HTTP_USER_AGENT "Kexis HTTP Client/2.0"
@@ -51,6 +54,8 @@ struct THttpRequest {
   TBuffer body;
   int32_t bodyTruncated;  // 1 when bytes beyond HTTP_BODY_LIMIT were dropped
   int32_t stat;
+  char* postBody;  // null for a GET; owned
+  int32_t postLength;
 };
 
 THttpRequest* HttpRequest_New();
@@ -58,7 +63,11 @@ bool THttpRequest_Initialize(THttpRequest* request);
 void THttpRequest_Delete(THttpRequest* request);
 void THttpRequest_SetState(THttpRequest* request, int32_t stat);
 
-// Sets up the GET of url ("http://" or "https://", compared with case).
+// Makes the request a POST of a copy of body (at most HTTP_POST_LIMIT bytes)
+// with the given Content-Type; before CreateRequest. KEX_E_OK, KEX_E_INVAL,
+// KEX_E_ILLSTAT once created, KEX_E_NOMEM.
+KEX_RESULT THttpRequest_SetPostBody(THttpRequest* request, const char* contentType, const char* body, int32_t length);
+// Sets up the GET (or the POST) of url ("http://" or "https://", compared with case).
 KEX_RESULT THttpRequest_CreateRequest(THttpRequest* request, const char* url);
 // Releases the transfer handle.
 void THttpRequest_CancelRequest(THttpRequest* request);

@@ -398,7 +398,8 @@ TEST_F(CoreLibTest, StopClearsTheCachesInTheirOrder) {
     const size_t from = line.find(" INFO ") + 6;
     cleared.push_back(line.substr(from, line.find(":(") - from));
   }
-  EXPECT_EQ(cleared, (std::vector<std::string>{"TDisMdnsMgr_ClearAllCache", "TDisPortScanMgr_ClearAllCache", "TDisSnmpMgr_ClearAllCache",
+  EXPECT_EQ(cleared, (std::vector<std::string>{"TDisWsdMgr_ClearAllCache", "TDisMdnsMgr_ClearAllCache",
+                                               "TDisPortScanMgr_ClearAllCache", "TDisSnmpMgr_ClearAllCache",
                                                "TDisHttpMgr_ClearAllCache", "TDisNbnsMgr_ClearAllCache",
                                                "TDisUpnpMgr_ClearAllCache", "TDisDhcpMgr_ClearAllCache",
                                                "TDisSmbMgr_ClearAllCache", "TDisArpMgr_ClearArpTable"}));

@@ -96,6 +96,16 @@ std::vector<Kind> Kinds() {
          return d;
        },
        true},
+      {"wsd", DIS_DATA_TYPE_WSD,
+       [](int v) {
+         TNetAddr ip = V4(v);
+         TDisWsdData* d = DisWsdData_New(&ip);
+         TDisWsdData_SetMacAddr(d, kMacB);
+         TDisWsdData_SetEndpoint(d, "urn:uuid:1", "wsdp:Device pub:Computer", "http://192.168.77.34:5357/1");
+         TDisWsdData_AddField(d, "FriendlyName", "FAMILY-PC");
+         return d;
+       },
+       true},
       {"http", DIS_DATA_TYPE_HTTP,
        [](int v) {
          TNetAddr ip = V4(v);

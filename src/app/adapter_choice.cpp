@@ -13,7 +13,7 @@ int InitialAdapterRow(const AdapterList& adapters, int remembered) {
 
 const AdapterRecord* AdapterForDeviceName(const AdapterList& adapters, const std::string& device_name) {
   for (const AdapterRecord& a : adapters) {
-    if (a.device_name == device_name) return &a;
+    if (a.deviceName == device_name) return &a;
   }
   return nullptr;
 }

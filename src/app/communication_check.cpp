@@ -9,12 +9,12 @@ namespace vela {
 CommunicationCheck::CommunicationCheck(const SurveyState& state, Callbacks callbacks,
                                        RouteCheckCommands commands)
     : callbacks_(std::move(callbacks)), commands_(std::move(commands)),
-      target_(state.settings.tracertTarget), ports_(state.port_list) {}
+      target_(state.settings.tracertTarget), ports_(state.portList) {}
 
 CommunicationCheck::~CommunicationCheck() {
   cancel_ = true;
-  port_worker_ = std::jthread();  // joins
-  route_worker_ = std::jthread();
+  portWorker_ = std::jthread();  // joins
+  routeWorker_ = std::jthread();
 }
 
 std::unique_ptr<CommunicationCheck> CommunicationCheck::Start(const SurveyState& state, Callbacks callbacks,
@@ -27,8 +27,8 @@ std::unique_ptr<CommunicationCheck> CommunicationCheck::Start(const SurveyState&
     check->done_ = kStarted;
   }
   CommunicationCheck* self = check.get();
-  check->port_worker_ = std::jthread([self] { self->RunPortCheck(); });
-  check->route_worker_ = std::jthread([self] { self->RunRouteCheck(); });
+  check->portWorker_ = std::jthread([self] { self->RunPortCheck(); });
+  check->routeWorker_ = std::jthread([self] { self->RunRouteCheck(); });
   return check;
 }
 
@@ -49,25 +49,25 @@ CheckVerdict CommunicationCheck::Judge(const PortCheckList& list) {
 
 void CommunicationCheck::RunPortCheck() {
   CheckPorts(ports_, &cancel_);
-  port_text_ = PortCheckText(ports_);
+  portText_ = PortCheckText(ports_);
   MarkDone(kPortDone);
 }
 
 void CommunicationCheck::RunRouteCheck() {
-  route_text_ = RouteCheck(target_, callbacks_.route_output, &cancel_, commands_);
+  routeText_ = RouteCheck(target_, callbacks_.routeOutput, &cancel_, commands_);
   MarkDone(kRouteDone);
 }
 
 void ApplyCheckVerdict(SurveyState& state, const CheckVerdict& verdict) {
-  state.port_list = verdict.port_list;
-  state.port_check_text = verdict.port_check_text;
-  state.route_check_text = verdict.route_check_text;
+  state.portList = verdict.portList;
+  state.portCheckText = verdict.portCheckText;
+  state.routeCheckText = verdict.routeCheckText;
   state.executed |= vela::kStepRouteCheck | vela::kStepPortCheck;
   state.succeeded |= vela::kStepRouteCheck;
   if (verdict.usable) {
     state.succeeded |= vela::kStepPortCheck;
   } else {
-    state.service_usable = false;
+    state.serviceUsable = false;
   }
 }
 
@@ -84,9 +84,9 @@ void CommunicationCheck::MarkDone(unsigned bit) {
   if (!give_verdict || cancel_) return;
   // Both workers have ended: their results are complete and no longer written.
   CheckVerdict verdict = Judge(ports_);
-  verdict.port_list = ports_;
-  verdict.port_check_text = port_text_;
-  verdict.route_check_text = route_text_;
+  verdict.portList = ports_;
+  verdict.portCheckText = portText_;
+  verdict.routeCheckText = routeText_;
   if (callbacks_.verdict) callbacks_.verdict(verdict);
 }
 

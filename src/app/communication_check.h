@@ -24,9 +24,9 @@ struct CheckVerdict {
   int message = 0;              // 107 or 108
   std::vector<bool> reachable;  // per port-list entry, in order
   // What the workers found, for the survey state.
-  PortCheckList port_list;
-  std::string port_check_text;
-  std::string route_check_text;
+  PortCheckList portList;
+  std::string portCheckText;
+  std::string routeCheckText;
 };
 
 // Puts a verdict's results and run flags into the survey state; called on the
@@ -36,7 +36,7 @@ void ApplyCheckVerdict(SurveyState& state, const CheckVerdict& verdict);
 class CommunicationCheck {
  public:
   struct Callbacks {
-    OutputView route_output;  // the route check's growing text (worker thread)
+    OutputView routeOutput;  // the route check's growing text (worker thread)
     std::function<void(const CheckVerdict&)> verdict;  // once, on a worker thread
   };
 
@@ -71,14 +71,14 @@ class CommunicationCheck {
   RouteCheckCommands commands_;
   std::string target_;
   PortCheckList ports_;       // the port worker's
-  std::string port_text_;     // the port worker's
-  std::string route_text_;    // the route worker's
+  std::string portText_;     // the port worker's
+  std::string routeText_;    // the route worker's
   mutable std::mutex lock_;
   unsigned done_ = 0;
   std::atomic<bool> cancel_{false};
   // Last: joined before anything they use is destroyed.
-  std::jthread port_worker_;
-  std::jthread route_worker_;
+  std::jthread portWorker_;
+  std::jthread routeWorker_;
 };
 
 }  // namespace vela

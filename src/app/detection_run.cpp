@@ -55,7 +55,7 @@ DetectionRun::DetectionRun(SurveyState& state, TDisHost& host, DetectionView vie
       host_(host),
       view_(std::move(view)),
       options_(std::move(options)),
-      list_(state.selected_adapter.default_gateway),
+      list_(state.selectedAdapter.defaultGateway),
       alive_(std::make_shared<DetectionRun*>(this)) {
   if (options_.programDir.empty()) options_.programDir = ProgramDirectory();
   list_.onRowChanged = [this](size_t row, bool added) {
@@ -71,8 +71,8 @@ DetectionRun::~DetectionRun() {
   sweep_ = std::jthread();      // asks the sweep to stop, ends its pings, joins
   finishing_ = std::jthread();  // the request is cancelled; joins
   StopLibrary();
-  if (data_list_ != nullptr) TDisDeviceDataList_Delete(data_list_);
-  if (lib_initialized_) TDisLib_Finalize(lib_.get());
+  if (dataList_ != nullptr) TDisDeviceDataList_Delete(dataList_);
+  if (libInitialized_) TDisLib_Finalize(lib_.get());
 }
 
 CautionLists DetectionRun::Cautions() const {
@@ -83,8 +83,8 @@ CautionLists DetectionRun::Cautions() const {
 }
 
 int64_t DetectionRun::RemainingMs() const {
-  if (phase_ != DetectionPhase::kDetecting) return phase_ == DetectionPhase::kIdle ? state_.detection_duration_ms : 0;
-  const int64_t left = state_.detection_duration_ms + start_tick_ - kexGetTickCountPeer();
+  if (phase_ != DetectionPhase::kDetecting) return phase_ == DetectionPhase::kIdle ? state_.detectionDurationMs : 0;
+  const int64_t left = state_.detectionDurationMs + startTick_ - kexGetTickCountPeer();
   return left > 0 ? left : 0;
 }
 
@@ -98,17 +98,17 @@ std::string DetectionRun::RemainingText(int64_t ms) {
 bool DetectionRun::StartLibrary() {
   lib_ = std::make_unique<TDisLib>();
   if (!TDisLib_Initialize(lib_.get())) return false;
-  lib_initialized_ = true;
+  libInitialized_ = true;
   TDisPsvService* service = nullptr;
   // One way back for every failure below: what was made is undone in reverse.
   auto fail = [&] {
     if (drive_ != nullptr) TDisBaseDrive_Delete(drive_);
     drive_ = nullptr;
-    if (data_list_ != nullptr) TDisDeviceDataList_Delete(data_list_);
-    data_list_ = nullptr;
+    if (dataList_ != nullptr) TDisDeviceDataList_Delete(dataList_);
+    dataList_ = nullptr;
     if (service != nullptr) TDisPsvService_SetEventCallback(service, nullptr, nullptr);
     TDisLib_Finalize(lib_.get());
-    lib_initialized_ = false;
+    libInitialized_ = false;
     return false;
   };
   if (TDisLib_GetService(lib_.get(), &service) != KEX_E_OK ||
@@ -116,11 +116,11 @@ bool DetectionRun::StartLibrary() {
     return fail();
   }
   drive_ = DisBaseDrive_New(lib_->base, &host_);
-  data_list_ = DisDeviceDataList_New();
+  dataList_ = DisDeviceDataList_New();
   TNetAddr local{}, mask{};
-  const AdapterRecord& adapter = state_.selected_adapter;
-  const bool addressed = ParseAddr(adapter.ip_address, &local) && ParseAddr(adapter.subnet_mask, &mask);
-  if (drive_ == nullptr || data_list_ == nullptr || !addressed) {
+  const AdapterRecord& adapter = state_.selectedAdapter;
+  const bool addressed = ParseAddr(adapter.ipAddress, &local) && ParseAddr(adapter.subnetMask, &mask);
+  if (drive_ == nullptr || dataList_ == nullptr || !addressed) {
     KEX_LOG(KEX_LOG_ERROR, "DetectionRun::Start", "%s", addressed ? "out of memory." : "no IPv4 address.");
     return fail();
   }
@@ -130,9 +130,9 @@ bool DetectionRun::StartLibrary() {
   TString_Delete(nic);
   TDisPref_SetNetAddr(lib_->pref, DIS_PREF_KEY_A_LOCALADDR, &local);
   TDisPref_SetNetAddr(lib_->pref, DIS_PREF_KEY_A_NETMASK, &mask);
-  TDisDeviceDataList_SetLocalAddr(data_list_, &local);
-  TDisDeviceDataList_SetSubnetMask(data_list_, &mask);
-  TDisDeviceDataList_SetEnableFormat(data_list_, true);
+  TDisDeviceDataList_SetLocalAddr(dataList_, &local);
+  TDisDeviceDataList_SetSubnetMask(dataList_, &mask);
+  TDisDeviceDataList_SetEnableFormat(dataList_, true);
   if (!options_.ports.empty()) {
     TIntList* ports = IntList_NewArray(options_.ports.data(), static_cast<int32_t>(options_.ports.size()));
     TDisPref_SetPortList(lib_->pref, ports);
@@ -140,7 +140,7 @@ bool DetectionRun::StartLibrary() {
   }
   if (TDisLib_Start(lib_.get()) != KEX_E_OK) return fail();
   TDisBaseDrive_StartPacketRead(drive_);
-  lib_running_ = true;
+  libRunning_ = true;
   return true;
 }
 
@@ -150,8 +150,8 @@ void DetectionRun::StopLibrary() {
     TDisBaseDrive_Delete(drive_);
     drive_ = nullptr;
   }
-  if (lib_running_) {
-    lib_running_ = false;
+  if (libRunning_) {
+    libRunning_ = false;
     TDisLib_Stop(lib_.get());
   }
 }
@@ -163,14 +163,14 @@ bool DetectionRun::Start() {
     return false;
   }
   phase_ = DetectionPhase::kDetecting;
-  start_tick_ = kexGetTickCountPeer();
+  startTick_ = kexGetTickCountPeer();
   list_.SetVendors(&MacVendors());
   AddThisPc();
-  bar_maximum_ = kBarDetecting;
+  barMaximum_ = kBarDetecting;
   host_.ArmTimer(kDetectionTimerClock, kClockPeriodMs, [this] { OnClock(); });
   if (view_.remaining) view_.remaining(RemainingText(RemainingMs()));
   if (options_.pingSweep) {
-    sweep_ = std::jthread([address = state_.selected_adapter.ip_address, mask = state_.selected_adapter.subnet_mask,
+    sweep_ = std::jthread([address = state_.selectedAdapter.ipAddress, mask = state_.selectedAdapter.subnetMask,
                            sweep = options_.sweep, pause = options_.sweepPause](std::stop_token stop) {
       RunSweep(stop, address, mask, sweep, pause);
     });
@@ -183,13 +183,13 @@ bool DetectionRun::Start() {
 void DetectionRun::AddThisPc() {
   uint8_t mac8[8] = {};
   std::string mac;
-  const std::string nicId = NicId(state_.selected_adapter);
+  const std::string nicId = NicId(state_.selectedAdapter);
   if (kexDeviceGetMacAddrPeer(nicId.c_str(), mac8) == 0) {
     char text[KEX_MACADDR_TEXT_SIZE];
     MacAddr_WriteText(mac8, text);
     mac = text;
   }
-  list_.AddThisPc(mac, state_.selected_adapter.ip_address, Cautions(), state_.devices);
+  list_.AddThisPc(mac, state_.selectedAdapter.ipAddress, Cautions(), state_.devices);
 }
 
 void DetectionRun::OnPsvEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip, const TDisData* data,
@@ -198,21 +198,21 @@ void DetectionRun::OnPsvEvent(int32_t event, const uint8_t* mac, const TNetAddr*
 }
 
 void DetectionRun::OnEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip, const TDisData* data) {
-  if (data_list_ == nullptr || phase_ != DetectionPhase::kDetecting) return;
+  if (dataList_ == nullptr || phase_ != DetectionPhase::kDetecting) return;
   switch (event) {
     case DIS_PSV_EVENT_DEVICE_FOUND:
       // Listed at once: a device found is a result even before any data.
-      if (ip != nullptr && mac != nullptr) TDisDeviceDataList_CreateEntry(data_list_, ip, mac);
+      if (ip != nullptr && mac != nullptr) TDisDeviceDataList_CreateEntry(dataList_, ip, mac);
       list_.OnDeviceFound(mac, ip, Cautions(), state_.devices);
       break;
     case DIS_PSV_EVENT_DEVICE_LOST:
       // The row and the record stay, marked lost: only the document forgets the device.
-      if (ip != nullptr) TDisDeviceDataList_DeleteEntry(data_list_, ip);
+      if (ip != nullptr) TDisDeviceDataList_DeleteEntry(dataList_, ip);
       list_.OnDeviceLost(mac, ip, state_.devices);
       break;
     case DIS_PSV_EVENT_DEVICE_DATA_NOTIFIED:
       if (data == nullptr) break;
-      if (ip != nullptr && mac != nullptr) TDisDeviceDataList_SetEntryData(data_list_, ip, mac, data);
+      if (ip != nullptr && mac != nullptr) TDisDeviceDataList_SetEntryData(dataList_, ip, mac, data);
       list_.OnDataNotified(data, mac, ip, Cautions(), state_.devices);
       break;
     default:
@@ -222,8 +222,8 @@ void DetectionRun::OnEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip
 
 void DetectionRun::OnClock() {
   if (phase_ != DetectionPhase::kDetecting) return;
-  const uint32_t elapsed = kexGetTickCountPeer() - start_tick_;
-  if (state_.detection_duration_ms < 0 || static_cast<int64_t>(elapsed) > state_.detection_duration_ms) {
+  const uint32_t elapsed = kexGetTickCountPeer() - startTick_;
+  if (state_.detectionDurationMs < 0 || static_cast<int64_t>(elapsed) > state_.detectionDurationMs) {
     StopDetection();
     return;
   }
@@ -242,7 +242,7 @@ void DetectionRun::StopDetection() {
   // The pings cannot add a device any more.
   sweep_.request_stop();
 
-  bar_maximum_ = (state_.send_on_completion ? kBarSendSteps : 0) +
+  barMaximum_ = (state_.sendOnCompletion ? kBarSendSteps : 0) +
                  kBarStepsPerDevice * static_cast<int>(state_.devices.size());
   phase_ = DetectionPhase::kFinishing;
   Call(view_.finishingStarted);
@@ -253,7 +253,7 @@ void DetectionRun::StopDetection() {
   request.serverType = state_.settings.deviceServer.type;
   request.log = state_.settings.log;
   request.programDir = options_.programDir;
-  TDisDeviceDataList* list = data_list_;
+  TDisDeviceDataList* list = dataList_;
   const std::chrono::milliseconds pause = options_.stopPause;
   std::weak_ptr<DetectionRun*> alive = alive_;
   TDisHost* host = &host_;
@@ -274,18 +274,18 @@ void DetectionRun::OnExchangeDone(int error, const std::string& response) {
   if (finishing_.joinable()) finishing_.join();  // it has posted its last word
   classified_ = error == 0 && ApplyGuessResponse(response, state_.devices) == 0;
   if (classified_) list_.RefreshFromRecords(state_.devices, Cautions());
-  error_code_ = error;
+  errorCode_ = error;
   const std::tm now = LocalTimeNow();
-  WriteResultLog(classified_, error_code_, state_.devices, state_.settings.version, now, options_.programDir);
-  state_.detection_text = BuildDetectionText(state_.devices, state_.settings.version, now);
+  WriteResultLog(classified_, errorCode_, state_.devices, state_.settings.version, now, options_.programDir);
+  state_.detectionText = BuildDetectionText(state_.devices, state_.settings.version, now);
   if (view_.status) view_.status(AppMessageText(kMsgDetectionFinished));
   phase_ = DetectionPhase::kFinished;
-  if (data_list_ != nullptr) TDisDeviceDataList_Delete(data_list_);
-  data_list_ = nullptr;
-  if (lib_initialized_) TDisLib_Finalize(lib_.get());
-  lib_initialized_ = false;
+  if (dataList_ != nullptr) TDisDeviceDataList_Delete(dataList_);
+  dataList_ = nullptr;
+  if (libInitialized_) TDisLib_Finalize(lib_.get());
+  libInitialized_ = false;
   Call(view_.finished);
-  if (state_.auto_exit) {
+  if (state_.autoExit) {
     host_.ArmTimer(kDetectionTimerAutoExit, kAutoExitDelayMs, [this] { Call(view_.autoAdvance); });
   } else if (view_.closeEnabled) {
     view_.closeEnabled(true);

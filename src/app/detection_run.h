@@ -70,9 +70,9 @@ class DetectionRun {
   const DeviceList& List() const { return list_; }
   // Steps of the finishing bar: 300 when the results will be sent, plus 18
   // per device record; known once finishing has started.
-  int BarMaximum() const { return bar_maximum_; }
+  int BarMaximum() const { return barMaximum_; }
   bool Classified() const { return classified_; }
-  int ErrorCode() const { return error_code_; }
+  int ErrorCode() const { return errorCode_; }
   // Milliseconds of detection left (0 once the time is up).
   int64_t RemainingMs() const;
 
@@ -101,15 +101,15 @@ class DetectionRun {
   DeviceList list_;
 
   std::unique_ptr<TDisLib> lib_;
-  bool lib_initialized_ = false;
-  bool lib_running_ = false;
+  bool libInitialized_ = false;
+  bool libRunning_ = false;
   TDisBaseDrive* drive_ = nullptr;
-  TDisDeviceDataList* data_list_ = nullptr;
+  TDisDeviceDataList* dataList_ = nullptr;
   DetectionPhase phase_ = DetectionPhase::kIdle;
-  uint32_t start_tick_ = 0;
-  int bar_maximum_ = 500;
+  uint32_t startTick_ = 0;
+  int barMaximum_ = 500;
   bool classified_ = false;
-  int error_code_ = 0;
+  int errorCode_ = 0;
 
   std::atomic<bool> cancel_{false};  // ends the device server request early
   std::jthread sweep_;

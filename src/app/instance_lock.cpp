@@ -35,7 +35,7 @@ std::string InstanceLock::DefaultDirectory() {
 
 bool InstanceLock::Acquire(const std::string& directory) {
   Release();
-  already_running_ = false;
+  alreadyRunning_ = false;
   error_.clear();
   std::string path = directory + "/" + LockFileName();
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -44,7 +44,7 @@ bool InstanceLock::Acquire(const std::string& directory) {
     return false;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    already_running_ = (errno == EWOULDBLOCK);
+    alreadyRunning_ = (errno == EWOULDBLOCK);
     error_ = path + ": " + std::strerror(errno);
     close(fd);
     return false;

@@ -23,12 +23,12 @@ class InstanceLock {
   bool Acquire(const std::string& directory = DefaultDirectory());
   void Release();
   bool held() const { return fd_ >= 0; }
-  bool already_running() const { return already_running_; }
+  bool already_running() const { return alreadyRunning_; }
   const std::string& error() const { return error_; }
 
  private:
   int fd_ = -1;
-  bool already_running_ = false;
+  bool alreadyRunning_ = false;
   std::string error_;
 };
 

@@ -23,14 +23,14 @@ StartupResult RunStartup(InstanceLock& lock) {
     result.message = kMsgInitFailed;
     lock.Release();
   } else {
-    result.platform_started = true;
+    result.platformStarted = true;
   }
   return result;
 }
 
 void RunShutdown(StartupResult& started) {
-  if (started.platform_started) kexFinalizePeer();
-  started.platform_started = false;
+  if (started.platformStarted) kexFinalizePeer();
+  started.platformStarted = false;
 }
 
 }  // namespace vela

@@ -12,7 +12,7 @@ namespace vela {
 
 struct StartupResult {
   int message = 0;          // 0 when the program may run, else the message to show
-  bool platform_started = false;
+  bool platformStarted = false;
   std::string detail;       // what is missing, for a refusal of the privilege check
 };
 

@@ -35,16 +35,16 @@ int DurationChoiceForMinutes(int minutes) {
 
 void ApplySurveyChoices(SurveyState& state, const SurveyChoices& choices) {
   state.mode = choices.mode;
-  state.selected_adapter = choices.adapter;
-  state.send_on_completion = choices.send;
-  state.auto_exit = choices.send && choices.autoExit;
+  state.selectedAdapter = choices.adapter;
+  state.sendOnCompletion = choices.send;
+  state.autoExit = choices.send && choices.autoExit;
   if (choices.send) {
-    state.customer_name = choices.customerName;
-    state.licence_number = choices.licenceNumber;
+    state.customerName = choices.customerName;
+    state.licenceNumber = choices.licenceNumber;
   }
-  state.duration_choice = choices.durationChoice;
-  state.detection_duration_ms = DetectionDurationMs(choices.durationChoice);
-  if (choices.detectSeconds > 0) state.detection_duration_ms = choices.detectSeconds * 1000LL;
+  state.durationChoice = choices.durationChoice;
+  state.detectionDurationMs = DetectionDurationMs(choices.durationChoice);
+  if (choices.detectSeconds > 0) state.detectionDurationMs = choices.detectSeconds * 1000LL;
   state.ResetForNewSurvey();
 }
 

@@ -32,7 +32,7 @@ SurveyRun::~SurveyRun() {
   *alive_ = nullptr;
   check_.reset();      // cancels and joins the check's workers
   detection_.reset();  // ends the detection and its workers
-  left_detection_.reset();
+  leftDetection_.reset();
   workers_.clear();    // joins the settings and completion workers
 }
 
@@ -46,7 +46,7 @@ void SurveyRun::PostHere(std::function<void(SurveyRun&)> fn) {
 
 void SurveyRun::Begin(const SurveyChoices& choices) {
   End(stage_);
-  left_detection_.reset();
+  leftDetection_.reset();
   ApplySurveyChoices(state_, choices);
   const bool settings = outcome_.settingsLoaded;
   outcome_ = SurveyOutcome();
@@ -105,7 +105,7 @@ void SurveyRun::StartSettings() {
 
 void SurveyRun::StartCheck() {
   CommunicationCheck::Callbacks cb;
-  cb.route_output = events_.routeOutput;
+  cb.routeOutput = events_.routeOutput;
   std::weak_ptr<SurveyRun*> alive = alive_;
   TDisHost* host = &host_;
   cb.verdict = [alive, host](const CheckVerdict& verdict) {
@@ -147,13 +147,13 @@ bool SurveyRun::StartDetection() {
 
 void SurveyRun::StartCompletion() {
   auto end = std::make_shared<WorkerEnd>();
-  completion_end_ = end;
+  completionEnd_ = end;
   // Each step of the worker comes to the host's thread, in order; the outcome
   // takes it before the front-end sees it. Steps of a completion that is no
   // longer the current one (the next survey has begun) are dropped.
   auto post = [this, end](std::function<void(SurveyRun&, const CompletionCallbacks&)> fn) {
     PostHere([end, fn = std::move(fn)](SurveyRun& r) {
-      if (r.completion_end_ == end) fn(r, r.events_.completion);
+      if (r.completionEnd_ == end) fn(r, r.events_.completion);
     });
   };
   CompletionCallbacks cb;
@@ -231,14 +231,14 @@ bool SurveyRun::Cancel() {
 
 void SurveyRun::Leave() {
   if (stage_ == SurveyStage::kDetection && detection_) {
-    left_detection_ = std::move(detection_);
+    leftDetection_ = std::move(detection_);
     return;
   }
   End(stage_);
 }
 
 void SurveyRun::End(SurveyStage stage) {
-  if (stage == SurveyStage::kDetection) left_detection_.reset();
+  if (stage == SurveyStage::kDetection) leftDetection_.reset();
   if (stage != stage_) return;
   if (stage == SurveyStage::kCheck && check_) {
     check_->Cancel();
@@ -246,12 +246,12 @@ void SurveyRun::End(SurveyStage stage) {
   }
   if (stage == SurveyStage::kDetection) detection_.reset();
   // A mail still going ends on its own; the survey no longer hears of it.
-  if (stage == SurveyStage::kCompletion) completion_end_.reset();
+  if (stage == SurveyStage::kCompletion) completionEnd_.reset();
 }
 
 bool SurveyRun::WaitForCompletion(int ms) {
   // The worker may post its last steps meanwhile; they wait for the host.
-  return !completion_end_ || completion_end_->WaitFor(ms);
+  return !completionEnd_ || completionEnd_->WaitFor(ms);
 }
 
 }  // namespace vela

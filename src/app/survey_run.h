@@ -123,8 +123,8 @@ class SurveyRun {
   std::unique_ptr<DetectionRun> detection_;
   // The detection the survey has moved on from: the step that moved on may
   // be its own auto-exit timer, so it goes later (End, Begin, the run's end).
-  std::unique_ptr<DetectionRun> left_detection_;
-  std::shared_ptr<WorkerEnd> completion_end_;
+  std::unique_ptr<DetectionRun> leftDetection_;
+  std::shared_ptr<WorkerEnd> completionEnd_;
   // Closures posted from the workers check it: the run may be gone by then.
   std::shared_ptr<SurveyRun*> alive_;
   // Last: joined before anything else goes. A repeated survey may start while

@@ -20,29 +20,29 @@ namespace vela {
 struct SurveyState {
   // From the settings file.
   vela::SurveySettings settings;
-  PortCheckList port_list;  // the settings' port list with the check results
+  PortCheckList portList;  // the settings' port list with the check results
 
   AdapterList adapters;
-  AdapterRecord selected_adapter;
+  AdapterRecord selectedAdapter;
 
-  int64_t detection_duration_ms = DetectionDurationMs(kDefaultDurationChoice);
-  int duration_choice = kDefaultDurationChoice;
+  int64_t detectionDurationMs = DetectionDurationMs(kDefaultDurationChoice);
+  int durationChoice = kDefaultDurationChoice;
   bool repeat = false;
-  bool send_on_completion = false;
-  bool auto_exit = false;
+  bool sendOnCompletion = false;
+  bool autoExit = false;
   int mode = kModeCheckAndDetect;
 
   vela::DeviceRecordList devices;
-  std::string customer_name;
-  std::string licence_number;
+  std::string customerName;
+  std::string licenceNumber;
 
-  std::string detection_text;
-  std::string route_check_text;
-  std::string port_check_text;
+  std::string detectionText;
+  std::string routeCheckText;
+  std::string portCheckText;
   // vela::SurveyStep bits. Worker threads of the check page set them.
   std::atomic<unsigned> executed{0};
   std::atomic<unsigned> succeeded{0};
-  std::atomic<bool> service_usable{true};
+  std::atomic<bool> serviceUsable{true};
 
   // Takes the settings over and builds the port list from them.
   void ApplySettings(const vela::SurveySettings& loaded);

@@ -151,7 +151,7 @@ CliDetectionResult RunCliDetection(SurveyRun& run, TPollHost& host, const Survey
   if (!run.Start(SurveyStage::kDetection, events)) return result;
   result.started = true;
   // Detection, a pause, the device server's 20 s and some slack.
-  const int64_t limit = state.detection_duration_ms + 120000;
+  const int64_t limit = state.detectionDurationMs + 120000;
   host.RunUntil([&] { return run.StageDone() || interrupted.load(); },
                 static_cast<uint32_t>(limit > 0 ? limit : 120000));
   progress.End();
@@ -159,14 +159,14 @@ CliDetectionResult RunCliDetection(SurveyRun& run, TPollHost& host, const Survey
   const SurveyOutcome& outcome = run.Outcome();
   result.interrupted = !finished;
   result.classified = outcome.classified;
-  result.error_code = outcome.classifyError;
+  result.errorCode = outcome.classifyError;
   result.devices = run.Detection()->List().Rows().size();
   if (finished) {
     fputs(CliDeviceTable(run.Detection()->List(), state.devices).c_str(), stdout);
     if (result.classified) {
       printf("機器の分類: サーバーアクセス成功\n");
     } else {
-      printf("機器の分類: サーバーアクセス失敗 ErrorCode:%d (検出した名前と種別のまま)\n", result.error_code);
+      printf("機器の分類: サーバーアクセス失敗 ErrorCode:%d (検出した名前と種別のまま)\n", result.errorCode);
     }
     fflush(stdout);
   }

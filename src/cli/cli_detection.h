@@ -15,7 +15,7 @@ struct CliDetectionResult {
   bool started = false;     // false: the library could not start on the adapter
   bool interrupted = false;
   bool classified = false;
-  int error_code = 0;
+  int errorCode = 0;
   size_t devices = 0;       // rows of the device list at the end
 };
 

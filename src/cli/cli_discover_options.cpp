@@ -42,7 +42,7 @@ bool TakeValue(int value, const std::string& arg, DiscoverOptions* o, std::strin
         *error = "--interface needs an adapter name";
         return false;
       }
-      o->interface_name = arg;
+      o->interfaceName = arg;
       return true;
     case 't':
       if (!ParseIntArg(arg, 1, 86400, &o->seconds)) {
@@ -58,7 +58,7 @@ bool TakeValue(int value, const std::string& arg, DiscoverOptions* o, std::strin
       return true;
     case kOptAuditTtl:
     case kOptAuditPeriod:
-      if (!ParseIntArg(arg, 100, 3600000, value == kOptAuditTtl ? &o->audit_ttl_ms : &o->audit_period_ms)) {
+      if (!ParseIntArg(arg, 100, 3600000, value == kOptAuditTtl ? &o->auditTtlMs : &o->auditPeriodMs)) {
         *error = std::string(value == kOptAuditTtl ? "--audit-ttl" : "--audit-period") +
                  " takes milliseconds from 100 to 3600000, not '" + Shown(arg) + "'";
         return false;
@@ -69,7 +69,7 @@ bool TakeValue(int value, const std::string& arg, DiscoverOptions* o, std::strin
         *error = "--log-dir needs a folder";
         return false;
       }
-      o->log_dir = arg;
+      o->logDir = arg;
       return true;
     case kOptXml: o->xml = true; return true;
     case kOptJson: o->json = true; return true;

@@ -7,17 +7,17 @@
 namespace vela {
 
 struct DiscoverOptions {
-  std::string interface_name;  // empty: the first connected adapter
+  std::string interfaceName;  // empty: the first connected adapter
   int seconds = 60;            // how long to discover
   bool xml = false;            // print the device-data-list document at the end
   bool json = false;           // print the facts as JSON at the end
   bool quiet = false;          // no event lines, only the result
   bool verbose = false;        // echo the library log on stderr
   bool stats = false;          // engine step durations on stderr at the end
-  std::string log_dir;         // folder of the library log file; empty: the working directory
+  std::string logDir;         // folder of the library log file; empty: the working directory
   std::vector<int> ports;      // empty: the library's default list of 66 ports
-  int audit_ttl_ms = 0;        // 0: the library's default
-  int audit_period_ms = 0;     // 0: the library's default
+  int auditTtlMs = 0;        // 0: the library's default
+  int auditPeriodMs = 0;     // 0: the library's default
   bool help = false;
   bool version = false;
 };

@@ -40,7 +40,7 @@ uint32_t Ipv4Value(const std::string& ip) {
 }  // namespace
 
 DiscoverSession::DiscoverSession(FILE* events, uint32_t start_ms, const TNetAddr& local, const TNetAddr& mask)
-    : events_(events), start_ms_(start_ms), list_(DisDeviceDataList_New()) {
+    : events_(events), startMs_(start_ms), list_(DisDeviceDataList_New()) {
   TDisDeviceDataList_SetLocalAddr(list_, &local);
   TDisDeviceDataList_SetSubnetMask(list_, &mask);
   TDisDeviceDataList_SetEnableFormat(list_, true);
@@ -58,7 +58,7 @@ std::string DiscoverSession::Xml() {
   return text;
 }
 
-double DiscoverSession::Elapsed() const { return (kexGetTickCountPeer() - start_ms_) / 1000.0; }
+double DiscoverSession::Elapsed() const { return (kexGetTickCountPeer() - startMs_) / 1000.0; }
 
 DiscoveredDevice& DiscoverSession::DeviceFor(const std::string& ip, const std::string& mac) {
   for (DiscoveredDevice& d : devices_) {
@@ -67,7 +67,7 @@ DiscoveredDevice& DiscoverSession::DeviceFor(const std::string& ip, const std::s
   DiscoveredDevice device;
   device.ip = ip;
   device.mac = mac;
-  device.found_at = Elapsed();
+  device.foundAt = Elapsed();
   devices_.push_back(device);
   return devices_.back();
 }
@@ -86,7 +86,7 @@ void DiscoverSession::OnEvent(int32_t event, const uint8_t* mac, const TNetAddr*
     case 0:  // found
       if (device.lost || device.mac != macText) {  // back, or another device now
         device.facts.clear();
-        device.facts_at.clear();
+        device.factsAt.clear();
       }
       device.mac = macText;
       device.lost = false;
@@ -115,7 +115,7 @@ void DiscoverSession::OnEvent(int32_t event, const uint8_t* mac, const TNetAddr*
                 line.c_str());
       }
       device.facts[kind] = std::move(facts);
-      device.facts_at[kind] = Elapsed();
+      device.factsAt[kind] = Elapsed();
       break;
     }
     default:
@@ -135,7 +135,7 @@ std::string DiscoverSession::Table() const {
   snprintf(line, sizeof line, "%-15s  %-17s  %7s  %s\n", "IP", "MAC", "FOUND", "STATE");
   out += line;
   for (const DiscoveredDevice* d : sorted) {
-    snprintf(line, sizeof line, "%-15s  %-17s  %6.1fs  %s\n", d->ip.c_str(), d->mac.c_str(), d->found_at,
+    snprintf(line, sizeof line, "%-15s  %-17s  %6.1fs  %s\n", d->ip.c_str(), d->mac.c_str(), d->foundAt,
              d->lost ? "lost" : "present");
     out += line;
     for (const auto& [kind, facts] : d->facts) {
@@ -153,13 +153,13 @@ std::string DiscoverSession::Json() const {
     out += firstDevice ? "\n  " : ",\n  ";
     firstDevice = false;
     char found[32];
-    snprintf(found, sizeof found, "%.1f", d.found_at);
+    snprintf(found, sizeof found, "%.1f", d.foundAt);
     out += "{\"ip\":" + JsonString(d.ip) + ",\"mac\":" + JsonString(d.mac) + ",\"found_at\":" + found +
            ",\"lost\":" + (d.lost ? "true" : "false") + ",\"facts\":[";
     bool firstFact = true;
     for (const auto& [kind, facts] : d.facts) {
-      const auto at = d.facts_at.find(kind);
-      snprintf(found, sizeof found, "%.1f", at != d.facts_at.end() ? at->second : 0.0);
+      const auto at = d.factsAt.find(kind);
+      snprintf(found, sizeof found, "%.1f", at != d.factsAt.end() ? at->second : 0.0);
       for (const DiscoverFact& f : facts) {
         out += firstFact ? "" : ",";
         firstFact = false;

@@ -19,10 +19,10 @@ namespace vela {
 struct DiscoveredDevice {
   std::string ip;
   std::string mac;
-  double found_at = 0;  // seconds since the start
+  double foundAt = 0;  // seconds since the start
   bool lost = false;
   std::map<int32_t, std::vector<DiscoverFact>> facts;  // latest facts per record kind
-  std::map<int32_t, double> facts_at;                  // when each kind's facts arrived
+  std::map<int32_t, double> factsAt;                  // when each kind's facts arrived
 };
 
 class DiscoverSession {
@@ -48,7 +48,7 @@ class DiscoverSession {
   double Elapsed() const;
 
   FILE* events_;
-  uint32_t start_ms_;
+  uint32_t startMs_;
   std::vector<DiscoveredDevice> devices_;  // discovery order
   TDisDeviceDataList* list_;               // the same facts as records, for the XML
 };

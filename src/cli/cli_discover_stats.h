@@ -13,7 +13,7 @@ namespace vela {
 struct DiscoverCaptureCounts {
   TKexChannelCounters reader{};  // the passive reader's subscription
   TKexChannelCounters all{};     // every subscription of the process (kernel drops once)
-  uint64_t parser_drops = 0;     // frames the full packet queue dropped
+  uint64_t parserDrops = 0;     // frames the full packet queue dropped
 };
 
 // "frames dropped: N (kernel K, reader queue Q, probe queues R, parser queue P);

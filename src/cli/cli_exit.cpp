@@ -19,9 +19,9 @@ std::string CliExitHelp() {
 }
 
 CliExit CliExitForOutcome(const CliOutcome& o) {
-  if (o.detection_failed) return kExitDetectionFailed;
-  if (o.mail_failed) return kExitMailFailed;
-  if (o.output_failed) return kExitOutputFailed;
+  if (o.detectionFailed) return kExitDetectionFailed;
+  if (o.mailFailed) return kExitMailFailed;
+  if (o.outputFailed) return kExitOutputFailed;
   return o.checked && !o.usable ? kExitUnusable : kExitUsable;
 }
 

@@ -49,9 +49,9 @@ std::string CliExitHelp();
 
 // What a run that started came to.
 struct CliOutcome {
-  bool detection_failed = false;
-  bool mail_failed = false;
-  bool output_failed = false;
+  bool detectionFailed = false;
+  bool mailFailed = false;
+  bool outputFailed = false;
   bool checked = false;  // the check gave a verdict
   bool usable = false;
 };

@@ -44,12 +44,12 @@ std::string JsonString(const std::string& text) {
 JsonWriter& JsonWriter::Key(const std::string& name) {
   Separate();
   out_ += JsonString(name) + ": ";
-  after_key_ = true;
+  afterKey_ = true;
   return *this;
 }
 
 void JsonWriter::Separate() {
-  if (after_key_) return;
+  if (afterKey_) return;
   if (depth_ > 0) {
     if (!first_) out_ += ',';
     Indent();
@@ -64,7 +64,7 @@ void JsonWriter::Indent() {
 
 void JsonWriter::Open(char bracket) {
   Separate();
-  after_key_ = false;
+  afterKey_ = false;
   out_ += bracket;
   ++depth_;
   first_ = true;
@@ -80,7 +80,7 @@ void JsonWriter::Close(char bracket) {
 
 void JsonWriter::Scalar(const std::string& text) {
   Separate();
-  after_key_ = false;
+  afterKey_ = false;
   out_ += text;
 }
 

@@ -36,7 +36,7 @@ class JsonWriter {
   std::string out_;
   int depth_ = 0;
   bool first_ = true;      // no member or element yet at this depth
-  bool after_key_ = false; // a key was written; its value follows on the line
+  bool afterKey_ = false; // a key was written; its value follows on the line
 };
 
 }  // namespace vela

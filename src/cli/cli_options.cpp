@@ -114,33 +114,33 @@ bool TakeValue(int value, const std::string& arg, CliOptions* o, std::string* er
       return true;
     case kOptSave:
       if (!CheckPath("save", arg, error)) return false;
-      o->save_path = arg;
+      o->savePath = arg;
       return true;
     case kOptJson:
       if (!CheckPath("json", arg, error)) return false;
-      o->json_path = arg;
+      o->jsonPath = arg;
       return true;
     case kOptLogDir:
       if (!CheckPath("log-dir", arg, error)) return false;
-      o->log_dir = arg;
+      o->logDir = arg;
       return true;
     case kOptDetectSeconds:
-      if (!ParseIntArg(arg, 1, 900, &o->detect_seconds)) {
+      if (!ParseIntArg(arg, 1, 900, &o->detectSeconds)) {
         *error = "--detect-seconds takes seconds from 1 to 900, not '" + Shown(arg) + "'";
         return false;
       }
       return true;
     case kOptScanPorts:
-      if (!ParsePortListArg(arg, &o->scan_ports)) {
+      if (!ParsePortListArg(arg, &o->scanPorts)) {
         *error = "--scan-ports takes TCP ports from 1 to 65535 separated by commas, not '" + Shown(arg) + "'";
         return false;
       }
       return true;
     case kOptSend: o->send = true; return true;
     case kOptNoSend: o->send = false; return true;
-    case kOptAutoExit: o->auto_exit = true; return true;
-    case kOptPrintReport: o->print_report = true; return true;
-    case kOptNoPingSweep: o->ping_sweep = false; return true;
+    case kOptAutoExit: o->autoExit = true; return true;
+    case kOptPrintReport: o->printReport = true; return true;
+    case kOptNoPingSweep: o->pingSweep = false; return true;
     case kOptVersion: o->version = true; return true;
     case 'v': o->verbose = true; return true;
     case 'h': o->help = true; return true;

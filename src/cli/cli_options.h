@@ -14,15 +14,15 @@ struct CliOptions {
   std::string customer;
   std::string licence;
   bool send = true;          // agreeing to the terms turns sending on, as in the wizard
-  bool auto_exit = false;
-  std::string save_path;     // empty = do not save the report
-  std::string json_path;     // empty = no JSON result file
-  bool print_report = false; // the whole report text on standard output
-  std::string log_dir;       // folder of the Discovery library's log file; empty = working directory
+  bool autoExit = false;
+  std::string savePath;     // empty = do not save the report
+  std::string jsonPath;     // empty = no JSON result file
+  bool printReport = false; // the whole report text on standard output
+  std::string logDir;       // folder of the Discovery library's log file; empty = working directory
   bool verbose = false;      // the diagnostic channel on standard error
-  int detect_seconds = 0;    // > 0: a shorter detection than --minutes (tests, demos)
-  std::vector<int> scan_ports;  // ports scanned on every device; empty = the library's 66
-  bool ping_sweep = true;    // sweep the subnet with ping while detecting
+  int detectSeconds = 0;    // > 0: a shorter detection than --minutes (tests, demos)
+  std::vector<int> scanPorts;  // ports scanned on every device; empty = the library's 66
+  bool pingSweep = true;    // sweep the subnet with ping while detecting
   bool help = false;
   bool version = false;      // --version: print "vela-survey-cli VERSION" and end
 };

@@ -11,12 +11,12 @@ std::string CliResultJson(const CliSurveyResult& r, const std::string& version) 
   w.Key("program").String("vela-survey-cli");
   w.Key("version").String(version);
   w.Key("mode").Int(r.mode);
-  w.Key("exit_code").Int(r.exit_code);
+  w.Key("exit_code").Int(r.exitCode);
   w.Key("adapter").BeginObject();
-  w.Key("name").String(r.adapter.connection_name);
-  w.Key("ip").String(r.adapter.ip_address);
-  w.Key("mask").String(r.adapter.subnet_mask);
-  w.Key("gateway").String(r.adapter.default_gateway);
+  w.Key("name").String(r.adapter.connectionName);
+  w.Key("ip").String(r.adapter.ipAddress);
+  w.Key("mask").String(r.adapter.subnetMask);
+  w.Key("gateway").String(r.adapter.defaultGateway);
   w.EndObject();
 
   w.Key("check");
@@ -33,22 +33,22 @@ std::string CliResultJson(const CliSurveyResult& r, const std::string& version) 
       w.Key("host").String(p.host);
       w.Key("port").Int(p.port);
       w.Key("reachable").Bool(p.reachable == 1);
-      w.Key("service").String(p.service_name);
+      w.Key("service").String(p.serviceName);
       w.EndObject();
     }
     w.EndArray();
-    w.Key("route").String(r.route_output);
+    w.Key("route").String(r.routeOutput);
     w.EndObject();
   }
 
   w.Key("detection");
-  if (!r.detection_ran) {
+  if (!r.detectionRan) {
     w.Null();
   } else {
     w.BeginObject();
-    w.Key("started").Bool(r.detection_started);
+    w.Key("started").Bool(r.detectionStarted);
     w.Key("classified").Bool(r.classified);
-    if (!r.classified) w.Key("classify_error").Int(r.classify_error);
+    if (!r.classified) w.Key("classify_error").Int(r.classifyError);
     w.Key("devices").BeginArray();
     for (const DeviceRecord& d : r.devices) {
       w.BeginObject();
@@ -75,10 +75,10 @@ std::string CliResultJson(const CliSurveyResult& r, const std::string& version) 
   w.Key("mail_requested").Bool(r.send);
   w.Key("mail_delivered").Bool(r.delivered);
   w.Key("saved_to");
-  if (r.saved_path.empty()) {
+  if (r.savedPath.empty()) {
     w.Null();
   } else {
-    w.String(r.saved_path);
+    w.String(r.savedPath);
   }
   w.EndObject();
   w.EndObject();

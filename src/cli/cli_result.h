@@ -14,17 +14,17 @@ struct CliSurveyResult {
   bool checked = false;          // the communication check ran to its verdict
   bool usable = false;
   std::string verdict;           // the verdict's message text
-  std::string route_output;
+  std::string routeOutput;
   PortCheckList ports;           // with each entry's result
-  bool detection_ran = false;    // detection was asked for
-  bool detection_started = false;
+  bool detectionRan = false;    // detection was asked for
+  bool detectionStarted = false;
   bool classified = false;       // the device server answered
-  int classify_error = 0;
+  int classifyError = 0;
   DeviceRecordList devices;
   bool send = false;             // the results were to be mailed
   bool delivered = false;
-  std::string saved_path;        // empty: not saved
-  int exit_code = 0;
+  std::string savedPath;        // empty: not saved
+  int exitCode = 0;
 };
 
 // The result as a JSON document.

@@ -32,7 +32,7 @@ void OnSignal(int) { g_interrupted = 1; }
 // The adapter to use: the named one, or the first with a full IPv4 configuration.
 const AdapterRecord* ChooseAdapter(const AdapterList& adapters, const std::string& name) {
   for (const AdapterRecord& a : adapters) {
-    if (name.empty() ? (!a.ip_address.empty() && !a.subnet_mask.empty()) : a.connection_name == name) return &a;
+    if (name.empty() ? (!a.ipAddress.empty() && !a.subnetMask.empty()) : a.connectionName == name) return &a;
   }
   return nullptr;
 }
@@ -44,8 +44,8 @@ void ListAdapters(const AdapterList& adapters) {
   }
   fprintf(stderr, "usable adapters:\n");
   for (const AdapterRecord& a : adapters) {
-    fprintf(stderr, "  %-12s %s/%s\n", a.connection_name.c_str(),
-            a.ip_address.empty() ? "(no IPv4 address)" : a.ip_address.c_str(), a.subnet_mask.c_str());
+    fprintf(stderr, "  %-12s %s/%s\n", a.connectionName.c_str(),
+            a.ipAddress.empty() ? "(no IPv4 address)" : a.ipAddress.c_str(), a.subnetMask.c_str());
   }
 }
 
@@ -58,14 +58,14 @@ bool ParseAddr(const std::string& text, TNetAddr* out) {
 }
 
 struct Run {
-  int exit_code = kDiscoverOk;
+  int exitCode = kDiscoverOk;
 };
 
 int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
   TNetAddr local{}, mask{};
-  if (!ParseAddr(adapter.ip_address, &local) || !ParseAddr(adapter.subnet_mask, &mask) ||
+  if (!ParseAddr(adapter.ipAddress, &local) || !ParseAddr(adapter.subnetMask, &mask) ||
       local.type != KEX_NETADDR_IPV4) {
-    fprintf(stderr, "vela-discover: %s has no IPv4 address and mask\n", adapter.connection_name.c_str());
+    fprintf(stderr, "vela-discover: %s has no IPv4 address and mask\n", adapter.connectionName.c_str());
     return kDiscoverNoAdapter;
   }
   TDisLib lib;
@@ -89,9 +89,9 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
   TString_Delete(nic);
   TDisPref_SetNetAddr(lib.pref, DIS_PREF_KEY_A_LOCALADDR, &local);
   TDisPref_SetNetAddr(lib.pref, DIS_PREF_KEY_A_NETMASK, &mask);
-  if (options.audit_ttl_ms > 0) TDisPref_SetInt(lib.pref, DIS_PREF_KEY_I_DEVICE_AUDIT_TTL, options.audit_ttl_ms);
-  if (options.audit_period_ms > 0) {
-    TDisPref_SetInt(lib.pref, DIS_PREF_KEY_I_DEVICE_AUDIT_TIMER_PERIOD, options.audit_period_ms);
+  if (options.auditTtlMs > 0) TDisPref_SetInt(lib.pref, DIS_PREF_KEY_I_DEVICE_AUDIT_TTL, options.auditTtlMs);
+  if (options.auditPeriodMs > 0) {
+    TDisPref_SetInt(lib.pref, DIS_PREF_KEY_I_DEVICE_AUDIT_TIMER_PERIOD, options.auditPeriodMs);
   }
 
   if (!options.ports.empty()) {
@@ -103,12 +103,12 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
   int code = kDiscoverOk;
   if (drive == nullptr || TDisLib_Start(&lib) != KEX_E_OK) {
     fprintf(stderr, "vela-discover: discovery could not start on %s (see the library log %s)\n",
-            adapter.connection_name.c_str(), KexLog_FileName() != nullptr ? KexLog_FileName() : "");
+            adapter.connectionName.c_str(), KexLog_FileName() != nullptr ? KexLog_FileName() : "");
     code = kDiscoverFailed;
   } else {
     if (events != nullptr) {
-      fprintf(events, "discovering on %s (%s/%s) for %d s\n", adapter.connection_name.c_str(),
-              adapter.ip_address.c_str(), adapter.subnet_mask.c_str(), options.seconds);
+      fprintf(events, "discovering on %s (%s/%s) for %d s\n", adapter.connectionName.c_str(),
+              adapter.ipAddress.c_str(), adapter.subnetMask.c_str(), options.seconds);
       fflush(events);
     }
     TDisBaseDrive_StartPacketRead(drive);
@@ -121,7 +121,7 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
       DiscoverCaptureCounts counts;
       TPacketReader_Counters(lib.base->packetReader->reader, &counts.reader);
       kexChannelTotalsPeer(&counts.all);
-      counts.parser_drops = TPacketParser_DropCount(lib.base->packetParser->parser);
+      counts.parserDrops = TPacketParser_DropCount(lib.base->packetParser->parser);
       fputs(DiscoverCaptureStatsLine(counts).c_str(), stderr);
     }
   }
@@ -164,20 +164,20 @@ int main(int argc, char** argv) {
     return kDiscoverOk;
   }
   std::string reason;
-  if (!options.log_dir.empty() && !CheckWritableFolder(options.log_dir, &reason)) {
-    fprintf(stderr, "vela-discover: cannot write the log file in %s: %s\n", Shown(options.log_dir, 512).c_str(),
+  if (!options.logDir.empty() && !CheckWritableFolder(options.logDir, &reason)) {
+    fprintf(stderr, "vela-discover: cannot write the log file in %s: %s\n", Shown(options.logDir, 512).c_str(),
             reason.c_str());
     return kDiscoverUsage;
   }
   AdapterList adapters;
   EnumerateAdapters(adapters);
-  const AdapterRecord* adapter = ChooseAdapter(adapters, options.interface_name);
+  const AdapterRecord* adapter = ChooseAdapter(adapters, options.interfaceName);
   if (adapter == nullptr) {
-    if (options.interface_name.empty()) {
+    if (options.interfaceName.empty()) {
       fprintf(stderr, "vela-discover: no connected adapter with an IPv4 address\n");
     } else {
-      fprintf(stderr, "vela-discover: no such adapter: %s%s\n", options.interface_name.c_str(),
-              options.interface_name == "lo" ? " (the loopback interface has no devices to discover)" : "");
+      fprintf(stderr, "vela-discover: no such adapter: %s%s\n", options.interfaceName.c_str(),
+              options.interfaceName == "lo" ? " (the loopback interface has no devices to discover)" : "");
     }
     ListAdapters(adapters);
     return kDiscoverNoAdapter;
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     return kDiscoverNoPrivilege;
   }
   KexLog_SetDebuggerChannel(options.verbose);
-  if (!options.log_dir.empty()) kexLogSetFolder(options.log_dir.c_str());
+  if (!options.logDir.empty()) kexLogSetFolder(options.logDir.c_str());
   if (!kexInitializePeer()) {
     fprintf(stderr, "vela-discover: the Discovery platform could not start (log file, sockets, SNMP)\n");
     return kDiscoverFailed;

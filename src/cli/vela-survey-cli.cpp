@@ -89,9 +89,9 @@ bool WaitForStage(SurveyRun& run, TPollHost& host, CliProgress& progress, const 
 }
 
 std::string AdapterLine(const AdapterRecord& a) {
-  return a.connection_name + "  IP " + (a.ip_address.empty() ? "-" : a.ip_address) + "  マスク " +
-         (a.subnet_mask.empty() ? "-" : a.subnet_mask) + "  ゲートウェイ " +
-         (a.default_gateway.empty() ? "-" : a.default_gateway);
+  return a.connectionName + "  IP " + (a.ipAddress.empty() ? "-" : a.ipAddress) + "  マスク " +
+         (a.subnetMask.empty() ? "-" : a.subnetMask) + "  ゲートウェイ " +
+         (a.defaultGateway.empty() ? "-" : a.defaultGateway);
 }
 
 // The adapter the survey runs on: the named one, or the first connected one.
@@ -101,7 +101,7 @@ const AdapterRecord* ChooseAdapter(const AdapterList& adapters, const std::strin
   const AdapterRecord* named = nullptr;
   for (const AdapterRecord& a : adapters) {
     if (name.empty() && IsAdapterChoosable(a)) return &a;
-    if (!name.empty() && a.connection_name == name) named = &a;
+    if (!name.empty() && a.connectionName == name) named = &a;
   }
   if (named != nullptr && IsAdapterChoosable(*named)) return named;
 
@@ -143,24 +143,24 @@ int CheckUpFront(const CliOptions& options) {
     }
   }
   std::string reason;
-  if (!options.save_path.empty()) {
+  if (!options.savePath.empty()) {
     // A folder is refused as it was named: the ".txt" rule would turn "/tmp"
     // into "/tmp.txt".
     std::error_code ec;
-    const bool folder = options.save_path.back() == '/' || std::filesystem::is_directory(options.save_path, ec);
-    const std::string path = folder ? options.save_path : ReportFilePath(options.save_path);
+    const bool folder = options.savePath.back() == '/' || std::filesystem::is_directory(options.savePath, ec);
+    const std::string path = folder ? options.savePath : ReportFilePath(options.savePath);
     if (folder) reason = strerror(EISDIR);
     if (folder || !CheckOutputFile(path, &reason)) {
       Error("cannot save the report to " + Shown(path, 512) + ": " + reason);
       return kExitOutputFailed;
     }
   }
-  if (!options.json_path.empty() && !CheckOutputFile(options.json_path, &reason)) {
-    Error("cannot write the JSON result to " + Shown(options.json_path, 512) + ": " + reason);
+  if (!options.jsonPath.empty() && !CheckOutputFile(options.jsonPath, &reason)) {
+    Error("cannot write the JSON result to " + Shown(options.jsonPath, 512) + ": " + reason);
     return kExitOutputFailed;
   }
-  if (!options.log_dir.empty() && !CheckWritableFolder(options.log_dir, &reason)) {
-    Error("cannot write the log file in " + Shown(options.log_dir, 512) + ": " + reason);
+  if (!options.logDir.empty() && !CheckWritableFolder(options.logDir, &reason)) {
+    Error("cannot write the log file in " + Shown(options.logDir, 512) + ": " + reason);
     return kExitOutputFailed;
   }
   return kExitUsable;
@@ -168,7 +168,7 @@ int CheckUpFront(const CliOptions& options) {
 
 std::string PortLines(const SurveyState& state) {
   std::string out;
-  for (const PortCheckEntry& e : state.port_list) {
+  for (const PortCheckEntry& e : state.portList) {
     out += e.protocol + " " + e.host + ":" + std::to_string(e.port) + " " +
            (e.reachable == 1 ? "通信可" : "通信不可") + "\n";
   }
@@ -179,14 +179,14 @@ std::string Summary(const CliSurveyResult& r, const std::vector<SummaryRow>& row
   std::string out;
   if (r.checked) out += "判定: " + OneLine(r.verdict.c_str()) + "\n";
   for (const SummaryRow& row : rows) out += row.item + ": " + row.result + "\n";
-  if (r.detection_started) {
+  if (r.detectionStarted) {
     out += "機器: " + std::to_string(r.devices.size()) + " 台 (分類: " +
-           (r.classified ? "サーバーアクセス成功" : "サーバーアクセス失敗 ErrorCode:" + std::to_string(r.classify_error)) +
+           (r.classified ? "サーバーアクセス成功" : "サーバーアクセス失敗 ErrorCode:" + std::to_string(r.classifyError)) +
            ")\n";
   }
   out += std::string("送信: ") + (!r.send ? "しない" : r.delivered ? "送信しました" : "送信できませんでした") + "\n";
-  if (!r.saved_path.empty()) out += "保存: " + r.saved_path + "\n";
-  if (!options.json_path.empty()) out += "JSON: " + options.json_path + "\n";
+  if (!r.savedPath.empty()) out += "保存: " + r.savedPath + "\n";
+  if (!options.jsonPath.empty()) out += "JSON: " + options.jsonPath + "\n";
   return out;
 }
 
@@ -236,14 +236,14 @@ int Survey(const CliOptions& options) {
   choices.mode = options.mode;
   choices.adapter = *adapter;
   choices.send = options.send;
-  choices.autoExit = options.auto_exit;
+  choices.autoExit = options.autoExit;
   choices.customerName = options.customer;
   choices.licenceNumber = options.licence;
   choices.durationChoice = DurationChoiceForMinutes(options.minutes);
-  choices.detectSeconds = options.detect_seconds;
+  choices.detectSeconds = options.detectSeconds;
   SurveyRunOptions run_options;
-  run_options.detection.ports = options.scan_ports;
-  run_options.detection.pingSweep = options.ping_sweep;
+  run_options.detection.ports = options.scanPorts;
+  run_options.detection.pingSweep = options.pingSweep;
   run_options.completion.initialPauseMs = 0;
   TPollHost host;
   SurveyRun run(state, host, run_options);
@@ -273,20 +273,20 @@ int Survey(const CliOptions& options) {
         result.checked = true;
         result.usable = verdict.usable;
         result.verdict = AppMessageText(verdict.message);
-        result.route_output = state.route_check_text;
-        result.ports = state.port_list;
-        progress.Line(state.route_check_text);
+        result.routeOutput = state.routeCheckText;
+        result.ports = state.portList;
+        progress.Line(state.routeCheckText);
         progress.Line(PortLines(state));
         break;
       }
 
       case SurveyStage::kDetection: {
-        result.detection_ran = true;
-        progress.Stage("機器の検出 (" + DetectionRun::RemainingText(state.detection_duration_ms) + ")");
+        result.detectionRan = true;
+        progress.Stage("機器の検出 (" + DetectionRun::RemainingText(state.detectionDurationMs) + ")");
         const CliDetectionResult found = RunCliDetection(run, host, state, g_interrupted);
-        result.detection_started = found.started;
+        result.detectionStarted = found.started;
         result.classified = found.classified;
-        result.classify_error = found.error_code;
+        result.classifyError = found.errorCode;
         result.devices = state.devices;
         if (found.started && found.interrupted) {
           run.Cancel();
@@ -294,20 +294,20 @@ int Survey(const CliOptions& options) {
           return kExitInterrupted;
         }
         if (!found.started) {
-          Error("device detection could not start on " + adapter->connection_name +
+          Error("device detection could not start on " + adapter->connectionName +
                 " (see the Discovery library's log)");
           detection_failed = true;
         } else if (found.devices == 0) {
-          Error("device detection found no device on " + adapter->connection_name);
+          Error("device detection found no device on " + adapter->connectionName);
           detection_failed = true;
         }
         break;
       }
 
       case SurveyStage::kCompletion:
-        progress.Stage(state.send_on_completion ? "報告書の作成と送信" : "報告書の作成");
+        progress.Stage(state.sendOnCompletion ? "報告書の作成と送信" : "報告書の作成");
         run.Start(stage, {});
-        WaitForStage(run, host, progress, state.send_on_completion ? "結果を送信しています" : "報告書を作成しています");
+        WaitForStage(run, host, progress, state.sendOnCompletion ? "結果を送信しています" : "報告書を作成しています");
         break;
 
       case SurveyStage::kFinished:
@@ -317,39 +317,39 @@ int Survey(const CliOptions& options) {
 
   const SurveyOutcome& outcome = run.Outcome();
   const std::string& report = outcome.reportText;
-  result.send = state.send_on_completion;
+  result.send = state.sendOnCompletion;
   result.delivered = outcome.delivered;
   const bool mail_failed = outcome.completed && result.send && !outcome.delivered;
   if (mail_failed) Error(AppMessageText(kMsgMailFailed));
 
   bool output_failed = false;
-  if (!options.save_path.empty() && !report.empty()) {
-    const std::string path = ReportFilePath(options.save_path);
+  if (!options.savePath.empty() && !report.empty()) {
+    const std::string path = ReportFilePath(options.savePath);
     std::string reason;
     if (WriteFileAtomically(path, report, &reason)) {
-      result.saved_path = path;
+      result.savedPath = path;
     } else {
       Error("the report could not be saved to " + Shown(path, 512) + ": " + reason);
       output_failed = true;
     }
   }
 
-  result.exit_code = CliExitForOutcome({detection_failed, mail_failed, output_failed, result.checked, result.usable});
-  if (!options.json_path.empty()) {
+  result.exitCode = CliExitForOutcome({detection_failed, mail_failed, output_failed, result.checked, result.usable});
+  if (!options.jsonPath.empty()) {
     std::string reason;
-    if (!WriteFileAtomically(options.json_path, CliResultJson(result, VELA_VERSION), &reason)) {
-      Error("the JSON result could not be written to " + Shown(options.json_path, 512) + ": " + reason);
-      if (result.exit_code == kExitUsable || result.exit_code == kExitUnusable) result.exit_code = kExitOutputFailed;
+    if (!WriteFileAtomically(options.jsonPath, CliResultJson(result, VELA_VERSION), &reason)) {
+      Error("the JSON result could not be written to " + Shown(options.jsonPath, 512) + ": " + reason);
+      if (result.exitCode == kExitUsable || result.exitCode == kExitUnusable) result.exitCode = kExitOutputFailed;
     }
   }
 
-  if (options.print_report && !report.empty()) {
+  if (options.printReport && !report.empty()) {
     progress.Stage("報告書");
     progress.Line(report);
   }
   progress.Stage("結果");
   progress.Line(Summary(result, outcome.summary, options));
-  return result.exit_code;
+  return result.exitCode;
 }
 
 }  // namespace
@@ -381,7 +381,7 @@ int main(int argc, char** argv) {
 
   SetDiagThreshold(options.verbose ? DiagLevel::kVerbose : DiagLevel::kWarning);
   // The Discovery library's lines go to its log file only.
-  RouteLibraryLog(options.log_dir);
+  RouteLibraryLog(options.logDir);
 
   const int checked = CheckUpFront(options);
   if (checked != kExitUsable) return checked;

@@ -169,7 +169,7 @@ bool EnumerateAdapters(AdapterList& list) {
 
   int probe_socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   std::set<std::string> used_device_names;
-  for (const AdapterRecord& existing : list) used_device_names.insert(existing.device_name);
+  for (const AdapterRecord& existing : list) used_device_names.insert(existing.deviceName);
 
   for (const Link& link : links) {
     long type = 0, flags = 0;
@@ -178,14 +178,14 @@ bool EnumerateAdapters(AdapterList& list) {
     if (flags & IFF_LOOPBACK) continue;
 
     AdapterLinkState state;
-    state.admin_up = (flags & IFF_UP) != 0;
+    state.adminUp = (flags & IFF_UP) != 0;
     state.operstate = ReadSysfs(link.name, "operstate");
     long carrier = -1;
     state.carrier = ReadSysfsNumber(link.name, "carrier", carrier) ? static_cast<int>(carrier) : -1;
 
     AdapterRecord record;
-    record.connection_name = link.name;
-    record.device_name = UniqueDeviceName(DeviceDescription(probe_socket, link), used_device_names);
+    record.connectionName = link.name;
+    record.deviceName = UniqueDeviceName(DeviceDescription(probe_socket, link), used_device_names);
     record.guid = "{" + link.name + "}";
     record.status = AdapterStatusText(AdapterStatusFromLink(state));
     const LinkAddress& address = first_addresses[link.name];

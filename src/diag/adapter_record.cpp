@@ -54,7 +54,7 @@ bool IsFourPartDotted(const std::string& text) {
 
 int AdapterStatusFromLink(const AdapterLinkState& link) {
   if (link.operstate.empty() && link.carrier < 0) return -1;
-  if (!link.admin_up) return kAdapterDisconnected;
+  if (!link.adminUp) return kAdapterDisconnected;
   const std::string& state = link.operstate;
   if (state == "up") return kAdapterConnected;
   if (state == "dormant") return kAdapterAuthenticating;
@@ -69,11 +69,11 @@ int AdapterStatusFromLink(const AdapterLinkState& link) {
 void ApplyAdapterAddresses(AdapterRecord& record, const std::string& address,
                            const std::string& mask, const std::string& gateway) {
   if (record.status != kAdapterStatusConnected) return;
-  record.ip_address = Truncated(address);
-  record.subnet_mask = Truncated(mask);
-  record.default_gateway = Truncated(gateway);
-  if (!IsFourPartDotted(record.ip_address) || !IsFourPartDotted(record.subnet_mask) ||
-      !IsFourPartDotted(record.default_gateway)) {
+  record.ipAddress = Truncated(address);
+  record.subnetMask = Truncated(mask);
+  record.defaultGateway = Truncated(gateway);
+  if (!IsFourPartDotted(record.ipAddress) || !IsFourPartDotted(record.subnetMask) ||
+      !IsFourPartDotted(record.defaultGateway)) {
     record.status = kAdapterStatusInvalidAddress;
   }
 }

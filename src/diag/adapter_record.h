@@ -8,12 +8,12 @@
 namespace vela {
 
 struct AdapterRecord {
-  std::string connection_name;  // interface name, e.g. "eth0"
-  std::string device_name;      // driver description; unique within one list
+  std::string connectionName;  // interface name, e.g. "eth0"
+  std::string deviceName;      // driver description; unique within one list
   std::string guid;             // "{" + interface name + "}"
-  std::string ip_address;       // first address (IPv4 when it has one)
-  std::string subnet_mask;      // dotted mask of that address
-  std::string default_gateway;  // first IPv4 default gateway through the link
+  std::string ipAddress;       // first address (IPv4 when it has one)
+  std::string subnetMask;      // dotted mask of that address
+  std::string defaultGateway;  // first IPv4 default gateway through the link
   std::string status;           // one of the texts of AdapterStatusText, or empty
 };
 
@@ -54,7 +54,7 @@ bool IsFourPartDotted(const std::string& text);
 
 // The link facts the status is derived from (sysfs of the interface).
 struct AdapterLinkState {
-  bool admin_up = false;     // IFF_UP
+  bool adminUp = false;     // IFF_UP
   std::string operstate;     // "up", "down", "dormant", "unknown", ...; empty when unreadable
   int carrier = -1;          // 1, 0, or -1 when unreadable
 };

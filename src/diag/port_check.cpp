@@ -172,7 +172,7 @@ void CheckEntry(PortCheckEntry& entry, const std::atomic<bool>* cancel) {
   if (Cancelled(cancel)) return;  // an interrupted check proves nothing
   entry.reachable = reachable ? 1 : 0;
   entry.datagram = reachable && *protocol == CheckProtocol::kUdp ? 1 : 0;
-  entry.service_name = reachable ? PortServiceName(entry.port, entry.protocol) : "";
+  entry.serviceName = reachable ? PortServiceName(entry.port, entry.protocol) : "";
   Diag(DiagLevel::kVerbose, "CheckPorts: %s %s:%d %s", entry.protocol.c_str(), entry.host.c_str(), entry.port,
            reachable ? "reachable" : "not reachable");
 }

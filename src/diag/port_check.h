@@ -13,7 +13,7 @@ struct PortCheckEntry {
   std::string protocol;      // "TCP" or "UDP" as written in the configuration
   int port = 0;
   int reachable = 0;         // 1 when the last check succeeded
-  std::string service_name;  // the system's name of the port when reachable
+  std::string serviceName;  // the system's name of the port when reachable
   int datagram = 0;          // 1 when the successful check used UDP
   std::string host;          // host name or address to check
 };

@@ -17,8 +17,8 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 std::string RouteCheck(const std::string& target, const OutputView& view,
                        const std::atomic<bool>* cancel, const RouteCheckCommands& commands) {
   std::string text;
-  if (!Cancelled(cancel)) text = RunCommand(commands.address_show, "", view, cancel);
-  if (!Cancelled(cancel)) text += RunCommand(commands.route_show, text, view, cancel);
+  if (!Cancelled(cancel)) text = RunCommand(commands.addressShow, "", view, cancel);
+  if (!Cancelled(cancel)) text += RunCommand(commands.routeShow, text, view, cancel);
   text += "\r\n";
   if (!Cancelled(cancel)) {
     std::vector<std::string> trace{commands.traceroute};

@@ -13,8 +13,8 @@ namespace vela {
 // The commands the route check runs. The defaults are the system's tools;
 // tests substitute harmless stand-ins.
 struct RouteCheckCommands {
-  std::vector<std::string> address_show{"ip", "address", "show"};
-  std::vector<std::string> route_show{"ip", "route", "show"};
+  std::vector<std::string> addressShow{"ip", "address", "show"};
+  std::vector<std::string> routeShow{"ip", "route", "show"};
   std::string traceroute{"traceroute"};
 };
 

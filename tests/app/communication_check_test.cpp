@@ -43,8 +43,8 @@ struct VerdictWaiter {
 
 RouteCheckCommands StandIns() {
   RouteCheckCommands c;
-  c.address_show = {"echo", "addresses"};
-  c.route_show = {"echo", "routes"};
+  c.addressShow = {"echo", "addresses"};
+  c.routeShow = {"echo", "routes"};
   c.traceroute = "echo";
   return c;
 }
@@ -62,7 +62,7 @@ void RunCheck(SurveyState& state, VerdictWaiter& waiter) {
   EXPECT_EQ(check->done_bits(), CommunicationCheck::kAllDone);
   // The workers never touch the state; the owner's thread applies the verdict.
   EXPECT_EQ(state.executed.load(), 0u);
-  EXPECT_TRUE(state.route_check_text.empty());
+  EXPECT_TRUE(state.routeCheckText.empty());
   check.reset();
   ApplyCheckVerdict(state, waiter.verdict);
 }
@@ -79,7 +79,7 @@ TEST(CommunicationCheck, AllReachableIsUsable) {
   LoopbackListener open;
   SurveyState state;
   state.settings.tracertTarget = "target.example";
-  state.port_list = {Tcp(open.port())};
+  state.portList = {Tcp(open.port())};
   VerdictWaiter waiter;
   RunCheck(state, waiter);
   EXPECT_EQ(waiter.calls, 1);
@@ -87,15 +87,15 @@ TEST(CommunicationCheck, AllReachableIsUsable) {
   EXPECT_EQ(waiter.verdict.message, kMsgCheckUsable);
   EXPECT_EQ(state.executed.load(), 3u);
   EXPECT_EQ(state.succeeded.load(), 3u);
-  EXPECT_TRUE(state.service_usable);
-  EXPECT_NE(state.route_check_text.find("target.example"), std::string::npos);
-  EXPECT_NE(state.port_check_text.find("通信可"), std::string::npos);
+  EXPECT_TRUE(state.serviceUsable);
+  EXPECT_NE(state.routeCheckText.find("target.example"), std::string::npos);
+  EXPECT_NE(state.portCheckText.find("通信可"), std::string::npos);
 }
 
 TEST(CommunicationCheck, OneRefusedPortMakesItUnusable) {
   LoopbackListener open;
   SurveyState state;
-  state.port_list = {Tcp(open.port()), Tcp(ClosedPort())};
+  state.portList = {Tcp(open.port()), Tcp(ClosedPort())};
   VerdictWaiter waiter;
   RunCheck(state, waiter);
   EXPECT_FALSE(waiter.verdict.usable);
@@ -103,7 +103,7 @@ TEST(CommunicationCheck, OneRefusedPortMakesItUnusable) {
   EXPECT_EQ(waiter.verdict.reachable, (std::vector<bool>{true, false}));
   EXPECT_EQ(state.executed.load(), 3u);
   EXPECT_EQ(state.succeeded.load(), 1u);
-  EXPECT_FALSE(state.service_usable);
+  EXPECT_FALSE(state.serviceUsable);
 }
 
 TEST(CommunicationCheck, NoPortsIsUsable) {
@@ -120,15 +120,15 @@ TEST(CommunicationCheck, NoPortsIsUsable) {
 TEST(CommunicationCheck, RepeatedStartAndStopJoinsTheWorkers) {
   LoopbackListener open;  // accepts, so no connect waits on a full backlog
   SurveyState state;
-  state.port_list = {Tcp(open.port())};
+  state.portList = {Tcp(open.port())};
   // Commands that cannot start keep each round short; now and then a long one
   // must be ended by the cancel.
   RouteCheckCommands quick;
-  quick.address_show = {""};
-  quick.route_show = {""};
+  quick.addressShow = {""};
+  quick.routeShow = {""};
   quick.traceroute = "";
   RouteCheckCommands slow = quick;
-  slow.address_show = {"sleep", "5"};
+  slow.addressShow = {"sleep", "5"};
   for (int i = 0; i < 1000; ++i) {
     // The round's own count lives shorter than the check: a verdict given
     // after the check is gone would write to it late (AddressSanitizer sees

@@ -42,11 +42,11 @@ class DetectionRunTest : public ::testing::Test {
 
   void SetUp() override {
     if (!HasNetworkCapabilities()) GTEST_SKIP() << "capturing on lo needs CAP_NET_RAW and CAP_NET_ADMIN";
-    state.selected_adapter.connection_name = "lo";
-    state.selected_adapter.guid = "{lo}";
-    state.selected_adapter.ip_address = "127.0.0.1";
-    state.selected_adapter.subnet_mask = "255.255.255.252";
-    state.detection_duration_ms = 1500;
+    state.selectedAdapter.connectionName = "lo";
+    state.selectedAdapter.guid = "{lo}";
+    state.selectedAdapter.ipAddress = "127.0.0.1";
+    state.selectedAdapter.subnetMask = "255.255.255.252";
+    state.detectionDurationMs = 1500;
     state.settings.version = "9.9";
     // Nothing answers there.
     state.settings.deviceServer.url = "http://127.0.0.1:9/";
@@ -107,8 +107,8 @@ TEST_F(DetectionRunTest, EndsWhenTheTimeIsUpAndWritesTheResults) {
   // document is not empty. Nothing listens where the device server should
   // be: the failure line, then one line per device record.
   EXPECT_FALSE(run.Classified());
-  EXPECT_EQ(state.detection_text.rfind(vela::kDetectionTextHeader, 0), 0u);
-  EXPECT_EQ(std::count(state.detection_text.begin(), state.detection_text.end(), '\n'),
+  EXPECT_EQ(state.detectionText.rfind(vela::kDetectionTextHeader, 0), 0u);
+  EXPECT_EQ(std::count(state.detectionText.begin(), state.detectionText.end(), '\n'),
             1 + static_cast<long>(state.devices.size()));
   int logs = 0;
   for (const auto& e : fs::directory_iterator(options.programDir)) {
@@ -125,8 +125,8 @@ TEST_F(DetectionRunTest, EndsWhenTheTimeIsUpAndWritesTheResults) {
 }
 
 TEST_F(DetectionRunTest, AutoExitAdvancesOneSecondAfterFinishing) {
-  state.auto_exit = true;
-  state.send_on_completion = true;
+  state.autoExit = true;
+  state.sendOnCompletion = true;
   vela::DetectionRun run(state, host, View(), options);
   ASSERT_TRUE(run.Start());
   host.RunUntil([&] { return seen.finished > 0; }, 15000);
@@ -146,7 +146,7 @@ TEST_F(DetectionRunTest, AutoExitAdvancesOneSecondAfterFinishing) {
 }
 
 TEST_F(DetectionRunTest, ANegativeDurationEndsAtTheFirstTick) {
-  state.detection_duration_ms = -1;
+  state.detectionDurationMs = -1;
   vela::DetectionRun run(state, host, View(), options);
   ASSERT_TRUE(run.Start());
   host.RunUntil([&] { return seen.finished > 0; }, 5000);
@@ -179,7 +179,7 @@ TEST_F(DetectionRunTest, ARunCanBeEndedWhileDetectingOrFinishing) {
 }
 
 TEST_F(DetectionRunTest, AnAdapterWithoutAnAddressDoesNotStart) {
-  state.selected_adapter.ip_address = "";
+  state.selectedAdapter.ipAddress = "";
   vela::DetectionRun run(state, host, View(), options);
   EXPECT_FALSE(run.Start());
   EXPECT_EQ(run.Phase(), vela::DetectionPhase::kFailed);

@@ -75,8 +75,8 @@ class SurveyRunTest : public testing::Test {
       *s = settings_;
       return true;
     };
-    options_.routeCommands.address_show = {"echo", "addresses"};
-    options_.routeCommands.route_show = {"echo", "routes"};
+    options_.routeCommands.addressShow = {"echo", "addresses"};
+    options_.routeCommands.routeShow = {"echo", "routes"};
     options_.routeCommands.traceroute = "echo";
     options_.detection.pingSweep = false;
     options_.detection.stopPause = std::chrono::milliseconds(0);
@@ -84,10 +84,10 @@ class SurveyRunTest : public testing::Test {
     options_.completion.initialPauseMs = 0;
     options_.completion.mail.tempDirectory = (dir_ / "tmp").string();
 
-    choices_.adapter.connection_name = "lo";
+    choices_.adapter.connectionName = "lo";
     choices_.adapter.guid = "{lo}";
-    choices_.adapter.ip_address = "127.0.0.1";
-    choices_.adapter.subnet_mask = "255.255.255.252";
+    choices_.adapter.ipAddress = "127.0.0.1";
+    choices_.adapter.subnetMask = "255.255.255.252";
     choices_.detectSeconds = 1;
   }
 
@@ -164,7 +164,7 @@ TEST_F(SurveyRunTest, EachModeRunsItsStagesAndReportsWhatRan) {
 
 TEST_F(SurveyRunTest, ADetectionThatCannotStartEndsTheSurveyWithoutCompletion) {
   choices_.mode = kModeCheckAndDetect;
-  choices_.adapter.ip_address.clear();  // no IPv4 address: the library cannot run
+  choices_.adapter.ipAddress.clear();  // no IPv4 address: the library cannot run
   SurveyRun run(state_, host_, options_);
   run.Begin(choices_);
   EXPECT_EQ(Drive(run), (std::vector<SurveyStage>{SurveyStage::kSettings, SurveyStage::kCheck,

@@ -19,9 +19,9 @@ TEST(CliOptions, DefaultsAgreeToSendingLikeTheWizard) {
   EXPECT_EQ(o.mode, 0);
   EXPECT_EQ(o.minutes, 15);
   EXPECT_TRUE(o.send);
-  EXPECT_FALSE(o.auto_exit);
+  EXPECT_FALSE(o.autoExit);
   EXPECT_FALSE(o.verbose);
-  EXPECT_TRUE(o.save_path.empty());
+  EXPECT_TRUE(o.savePath.empty());
   EXPECT_FALSE(o.help);
 }
 
@@ -40,15 +40,15 @@ TEST(CliOptions, LongOptionsTakeTheirValueAttachedOrSeparate) {
   EXPECT_EQ(o.customer, "山田 太郎");
   EXPECT_EQ(o.licence, "AB12345678");
   EXPECT_FALSE(o.send);
-  EXPECT_TRUE(o.auto_exit);
-  EXPECT_EQ(o.save_path, "out.dat");
-  EXPECT_EQ(o.json_path, "r.json");
-  EXPECT_EQ(o.log_dir, "logs");
+  EXPECT_TRUE(o.autoExit);
+  EXPECT_EQ(o.savePath, "out.dat");
+  EXPECT_EQ(o.jsonPath, "r.json");
+  EXPECT_EQ(o.logDir, "logs");
   EXPECT_TRUE(o.verbose);
-  EXPECT_TRUE(o.print_report);
-  EXPECT_EQ(o.detect_seconds, 30);
-  EXPECT_EQ(o.scan_ports, (std::vector<int>{22, 80}));
-  EXPECT_FALSE(o.ping_sweep);
+  EXPECT_TRUE(o.printReport);
+  EXPECT_EQ(o.detectSeconds, 30);
+  EXPECT_EQ(o.scanPorts, (std::vector<int>{22, 80}));
+  EXPECT_FALSE(o.pingSweep);
 
   CliOptions later;
   ASSERT_TRUE(ParseCliOptions({"--no-send", "--send", "-hv", "--verb", "--version"}, &later, &error)) << error;
@@ -152,7 +152,7 @@ TEST(CliExit, AFailureOutranksTheVerdictInTheDocumentedOrder) {
   for (const Case& c : cases) {
     const CliOutcome& o = c.outcome;
     EXPECT_EQ(CliExitForOutcome(o), c.code)
-        << o.detection_failed << o.mail_failed << o.output_failed << o.checked << o.usable;
+        << o.detectionFailed << o.mailFailed << o.outputFailed << o.checked << o.usable;
   }
 }
 

@@ -43,12 +43,12 @@ TEST(CliJson, StringsAreEscapedAndBrokenUtf8IsReplaced) {
 TEST(CliJson, TheResultDocumentParsesWithEveryFact) {
   CliSurveyResult r;
   r.mode = 0;
-  r.adapter.connection_name = "eth0";
+  r.adapter.connectionName = "eth0";
   r.checked = true;
   r.usable = false;
   r.verdict = "通信の確認が完了しました\nVelaが使用できません。";
   r.ports = {{"TCP", 443, 1, "https", 0, "203.0.113.5"}, {"UDP", 5060, 0, "", 0, "203.0.113.5"}};
-  r.detection_ran = r.detection_started = true;
+  r.detectionRan = r.detectionStarted = true;
   DeviceRecord d;
   d.mac = "02:00:00:00:00:01";
   d.name = "bad\"name\x1b\xff";
@@ -60,7 +60,7 @@ TEST(CliJson, TheResultDocumentParsesWithEveryFact) {
   pc.lost = true;
   r.devices = {d, pc};
   r.send = true;
-  r.exit_code = 3;
+  r.exitCode = 3;
   TempWorkingDirectory dir("cli-json-");
   ASSERT_TRUE(dir.ok());
   std::ofstream("r.json") << CliResultJson(r, "9.9");

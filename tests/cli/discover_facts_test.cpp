@@ -117,8 +117,8 @@ TEST(DiscoverOptionsTest, Cases) {
   DiscoverOptions options;
   std::string error;
   ASSERT_TRUE(ParseDiscoverOptions({"-i", "eth0", "-t", "30", "-p", "22,80", "--log-dir", "logs"}, &options, &error));
-  EXPECT_EQ(options.log_dir, "logs");
-  EXPECT_EQ(options.interface_name, "eth0");
+  EXPECT_EQ(options.logDir, "logs");
+  EXPECT_EQ(options.interfaceName, "eth0");
   EXPECT_EQ(options.seconds, 30);
   EXPECT_EQ(options.ports, (std::vector<int>{22, 80}));
 }

@@ -27,7 +27,7 @@ TEST(AdapterStatusText, TableAndOutOfRangeValues) {
 
 TEST(AdapterStatusFromLink, OperstateAndCarrier) {
   struct Case {
-    bool admin_up;
+    bool adminUp;
     const char* operstate;
     int carrier;
     int expected;
@@ -44,7 +44,7 @@ TEST(AdapterStatusFromLink, OperstateAndCarrier) {
       {true, "", -1, -1},                                 // nothing readable
   };
   for (const Case& c : cases) {
-    AdapterLinkState link{c.admin_up, c.operstate, c.carrier};
+    AdapterLinkState link{c.adminUp, c.operstate, c.carrier};
     EXPECT_EQ(AdapterStatusFromLink(link), c.expected) << c.operstate << " carrier " << c.carrier;
   }
 }
@@ -71,9 +71,9 @@ TEST(ApplyAdapterAddresses, OnlyAFullIPv4ConfigurationStaysConnected) {
     EXPECT_EQ(record.status, c.expected_status) << c.address << " / " << c.gateway;
     EXPECT_EQ(IsAdapterChoosable(record), record.status == "接続済み");
     if (std::string(c.status) != "接続済み") {
-      EXPECT_EQ(record.ip_address, "") << "a disconnected adapter shows no addresses";
+      EXPECT_EQ(record.ipAddress, "") << "a disconnected adapter shows no addresses";
     } else {
-      EXPECT_EQ(record.ip_address, c.address);
+      EXPECT_EQ(record.ipAddress, c.address);
     }
   }
 }
@@ -82,7 +82,7 @@ TEST(ApplyAdapterAddresses, FieldsHoldAtMostSixtyFourCharacters) {
   AdapterRecord record;
   record.status = "接続済み";
   ApplyAdapterAddresses(record, std::string(80, '1'), "255.255.255.0", "1.2.3.4");
-  EXPECT_EQ(record.ip_address.size(), 64u);
+  EXPECT_EQ(record.ipAddress.size(), 64u);
 }
 
 TEST(IsFourPartDotted, CountsPiecesOnly) {
@@ -108,21 +108,21 @@ TEST(DefaultGateways, LowestMetricUpGatewayRoutePerInterface) {
 TEST(EnumerateAdapters, ListsEthernetLinksWithoutLoopback) {
   AdapterList list;
   AdapterRecord kept;
-  kept.device_name = "already listed";
+  kept.deviceName = "already listed";
   list.push_back(kept);
   ASSERT_TRUE(EnumerateAdapters(list));
   ASSERT_GE(list.size(), 1u);
-  EXPECT_EQ(list[0].device_name, "already listed");
+  EXPECT_EQ(list[0].deviceName, "already listed");
   std::set<std::string> device_names;
   for (size_t i = 1; i < list.size(); ++i) {
     const AdapterRecord& record = list[i];
-    EXPECT_NE(record.connection_name, "lo");
-    EXPECT_EQ(record.guid, "{" + record.connection_name + "}");
-    EXPECT_FALSE(record.device_name.empty());
-    EXPECT_TRUE(device_names.insert(record.device_name).second) << "device names are unique";
-    EXPECT_NE(record.device_name, "already listed");
+    EXPECT_NE(record.connectionName, "lo");
+    EXPECT_EQ(record.guid, "{" + record.connectionName + "}");
+    EXPECT_FALSE(record.deviceName.empty());
+    EXPECT_TRUE(device_names.insert(record.deviceName).second) << "device names are unique";
+    EXPECT_NE(record.deviceName, "already listed");
     if (record.status != "接続済み" && record.status != "無効なアドレス(IPv6アドレス)") {
-      EXPECT_EQ(record.ip_address, "");
+      EXPECT_EQ(record.ipAddress, "");
     }
   }
 }

@@ -88,15 +88,15 @@ TEST(PortCheck, OpenTcpIsReachableWithServiceNameAndClosedIsNot) {
   closed.Close();  // nothing listens there now: the connect is refused
 
   PortCheckList list{Entry("TCP", open.port), Entry("tcp", closed_port), Entry("Tcp", open.port)};
-  list[1].service_name = "stale";
+  list[1].serviceName = "stale";
   list[1].reachable = 1;
   EXPECT_EQ(CheckPorts(list), 0);
   EXPECT_EQ(list[0].reachable, 1);
   EXPECT_EQ(list[0].datagram, 0);
-  EXPECT_EQ(list[0].service_name, PortServiceName(open.port, "tcp"));
-  EXPECT_FALSE(list[0].service_name.empty());
+  EXPECT_EQ(list[0].serviceName, PortServiceName(open.port, "tcp"));
+  EXPECT_FALSE(list[0].serviceName.empty());
   EXPECT_EQ(list[1].reachable, 0);
-  EXPECT_EQ(list[1].service_name, "");
+  EXPECT_EQ(list[1].serviceName, "");
   EXPECT_EQ(list[2].reachable, 1) << "protocol names ignore case, as in the settings file";
   EXPECT_EQ(PortCheckText(list), "プロトコル,ポート番号,結果\r\n"
                                  "TCP," + std::to_string(open.port) + ",通信可\r\n"
@@ -111,7 +111,7 @@ TEST(PortCheck, AnsweringUdpIsReachableAsDatagram) {
   EXPECT_EQ(CheckPorts(list), 0);
   EXPECT_EQ(list[0].reachable, 1);
   EXPECT_EQ(list[0].datagram, 1);
-  EXPECT_EQ(list[0].service_name, PortServiceName(server.port, "udp"));
+  EXPECT_EQ(list[0].serviceName, PortServiceName(server.port, "udp"));
   EXPECT_EQ(peer.received(), 1);
 }
 
@@ -145,7 +145,7 @@ TEST(PortCheck, UncheckableEntriesAreLeftAsTheyWereAndIcmpIsNeverReachable) {
   no_host.reachable = 1;
   PortCheckEntry icmp = Entry("ICMP", 0);
   icmp.reachable = 1;
-  icmp.service_name = "x";
+  icmp.serviceName = "x";
   PortCheckEntry out_of_range = Entry("TCP", 70000);
   out_of_range.reachable = 1;
   PortCheckList list{unknown, no_host, icmp, out_of_range};
@@ -153,7 +153,7 @@ TEST(PortCheck, UncheckableEntriesAreLeftAsTheyWereAndIcmpIsNeverReachable) {
   EXPECT_EQ(list[0].reachable, 1);
   EXPECT_EQ(list[1].reachable, 1);
   EXPECT_EQ(list[2].reachable, 0);
-  EXPECT_EQ(list[2].service_name, "");
+  EXPECT_EQ(list[2].serviceName, "");
   EXPECT_EQ(list[3].reachable, 0);
 
   ResetPortResults(list);

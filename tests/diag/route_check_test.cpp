@@ -17,8 +17,8 @@ class RouteCheckFake : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::current_path();
-    commands_.address_show = {"echo", "ADDRESSES"};
-    commands_.route_show = {"echo", "ROUTES"};
+    commands_.addressShow = {"echo", "ADDRESSES"};
+    commands_.routeShow = {"echo", "ROUTES"};
     commands_.traceroute = (dir_ / "fake_trace.sh").string();
     std::ofstream(commands_.traceroute)
         << "#!/bin/sh\n[ $# -eq 0 ] && echo 'usage: trace host'\nfor a in \"$@\"; do echo \"[$a]\"; done\n";
@@ -70,7 +70,7 @@ TEST_F(RouteCheckFake, MissingTraceCommandStillCompletes) {
 
 TEST_F(RouteCheckFake, CancelledBeforeItBeginsRunsNothing) {
   const std::filesystem::path spawned = dir_ / "spawned";
-  commands_.address_show = {"sh", "-c", "touch " + spawned.string() + "; echo ADDRESSES"};
+  commands_.addressShow = {"sh", "-c", "touch " + spawned.string() + "; echo ADDRESSES"};
   std::atomic<bool> cancel{true};
   EXPECT_EQ(RouteCheck("x", nullptr, &cancel, commands_), "\r\n");
   EXPECT_FALSE(std::filesystem::exists(spawned));

@@ -78,14 +78,14 @@ TEST(CheckPage, VerdictFollowsThePortsAndShowsItsPicture) {
     unsigned both = vela::kStepRouteCheck | vela::kStepPortCheck;
     EXPECT_EQ(s.executed.load(), both);
     EXPECT_EQ(s.succeeded.load(), c.usable ? both : unsigned{vela::kStepRouteCheck});
-    EXPECT_EQ(s.service_usable.load(), c.usable);
+    EXPECT_EQ(s.serviceUsable.load(), c.usable);
 
     // The route text: the harmless stand-in commands, the target after "--".
     auto* trace = Control<QPlainTextEdit>(*frame, 1055);
     ASSERT_TRUE(WaitFor([&] { return trace->toPlainText().contains("確認完了..."); }));
     EXPECT_TRUE(trace->toPlainText().contains("address list"));
     EXPECT_TRUE(trace->toPlainText().contains("service.example"));
-    EXPECT_NE(s.route_check_text.find("service.example"), std::string::npos);
+    EXPECT_NE(s.routeCheckText.find("service.example"), std::string::npos);
   }
 }
 
@@ -120,7 +120,7 @@ TEST(CheckPage, ClosingIsRefusedWhileTheChecksRun) {
   FakeWorld world;
   world.settings.tracertTarget = "2";  // the stand-in trace below sleeps that long
   WizardServices services = world.Services();
-  services.route_commands.traceroute = "sleep";
+  services.routeCommands.traceroute = "sleep";
   auto frame = StartWizard(std::move(services));
   ASSERT_TRUE(DriveToPreparation(*frame));
   Control<QLineEdit>(*frame, 1045)->setText("山田");

@@ -31,16 +31,16 @@ class DetectionPageTest : public ::testing::Test {
   void SetUp() override {
     if (!HasNetworkCapabilities()) GTEST_SKIP() << "capturing on lo needs CAP_NET_RAW and CAP_NET_ADMIN";
     AdapterRecord lo = ConnectedAdapter("lo", "Loopback");
-    lo.ip_address = "127.0.0.1";
-    lo.subnet_mask = "255.255.255.252";
-    lo.default_gateway = "127.0.0.2";
+    lo.ipAddress = "127.0.0.1";
+    lo.subnetMask = "255.255.255.252";
+    lo.defaultGateway = "127.0.0.2";
     world.adapters = {lo};
     world.settings.deviceServer.url = "http://127.0.0.1:9/";
   }
 
   WizardServices Services() {
     WizardServices s = world.Services();
-    s.detection_seconds = 2;
+    s.detectionSeconds = 2;
     s.detection.pingSweep = false;
     s.detection.stopPause = std::chrono::milliseconds(0);
     s.detection.programDir = std::filesystem::current_path().string();
@@ -91,7 +91,7 @@ TEST_F(DetectionPageTest, ShowsTheRemainingTimeThenTheResultAndOnlyThenNext) {
   EXPECT_EQ(bar->EndColour(), QColor(0x00, 0x77, 0xFF));
   EXPECT_EQ(bar->FilledWidth(), bar->width() - 2);
   EXPECT_TRUE(frame->close_enabled());
-  EXPECT_EQ(frame->state().detection_text.rfind("IPアドレス,MACアドレス,", 0), 0u);
+  EXPECT_EQ(frame->state().detectionText.rfind("IPアドレス,MACアドレス,", 0), 0u);
 
   ASSERT_TRUE(Click(*frame, 1010));
   EXPECT_TRUE(WaitPage(*frame, WizardPage::Result));

@@ -18,7 +18,7 @@ bool DriveToModePage(WizardFrame& frame) {
 TEST(ModePage, DetectionModesAreGreyedWithTheReasonOnThePage) {
   struct Case {
     std::string refusal;
-    bool detection_offered;
+    bool detectionOffered;
   } cases[] = {
       {"", true},
       {"この PC では機器検出に必要なパケットキャプチャの権限がありません。", false},
@@ -26,17 +26,17 @@ TEST(ModePage, DetectionModesAreGreyedWithTheReasonOnThePage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refusal);
     FakeWorld world;
-    world.detection_refusal = c.refusal;
+    world.detectionRefusal = c.refusal;
     auto frame = StartWizard(world);
     ASSERT_TRUE(DriveToModePage(*frame));
-    EXPECT_EQ(Control<QPushButton>(*frame, 1049)->isEnabled(), c.detection_offered);
+    EXPECT_EQ(Control<QPushButton>(*frame, 1049)->isEnabled(), c.detectionOffered);
     EXPECT_TRUE(Control<QPushButton>(*frame, 1050)->isEnabled());
-    EXPECT_EQ(Control<QPushButton>(*frame, 1051)->isEnabled(), c.detection_offered);
+    EXPECT_EQ(Control<QPushButton>(*frame, 1051)->isEnabled(), c.detectionOffered);
 
     auto* why = frame->current_page_widget()->findChild<QLabel*>("modeRefusal");
     ASSERT_NE(why, nullptr);
-    EXPECT_EQ(why->isVisible(), !c.detection_offered);
-    if (!c.detection_offered) {
+    EXPECT_EQ(why->isVisible(), !c.detectionOffered);
+    if (!c.detectionOffered) {
       const QString text = why->text();
       EXPECT_TRUE(text.contains(QString::fromStdString(c.refusal))) << text.toStdString();
       EXPECT_TRUE(text.contains("ネットワーク診断のみ実施できます")) << text.toStdString();

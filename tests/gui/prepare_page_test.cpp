@@ -49,21 +49,21 @@ TEST(PreparePage, FirstConnectedAdapterIsChosenAndADisconnectedRowDisablesNext) 
   auto* next = Control<QPushButton>(*frame, 1010);
   ASSERT_EQ(list->currentItem(), list->topLevelItem(1));
   EXPECT_EQ(list->currentItem()->text(2), QString("接続済み"));
-  EXPECT_EQ(frame->state().selected_adapter.connection_name, "eth1");
+  EXPECT_EQ(frame->state().selectedAdapter.connectionName, "eth1");
   EXPECT_TRUE(next->isEnabled());
 
   list->setCurrentItem(list->topLevelItem(0));
   EXPECT_FALSE(next->isEnabled());
   list->setCurrentItem(list->topLevelItem(2));
   EXPECT_TRUE(next->isEnabled());
-  EXPECT_EQ(frame->state().selected_adapter.connection_name, "eth2");
+  EXPECT_EQ(frame->state().selectedAdapter.connectionName, "eth2");
 }
 
 TEST(PreparePage, TheChosenAdaptersAddressIsShownWithoutScrolling) {
   FakeWorld world;
   world.adapters = {ConnectedAdapter("eth0", "NIC A"), ConnectedAdapter("eth1", "NIC B")};
-  world.adapters[1].ip_address = "198.51.100.7";
-  world.adapters[1].default_gateway.clear();
+  world.adapters[1].ipAddress = "198.51.100.7";
+  world.adapters[1].defaultGateway.clear();
   auto frame = StartWizard(world);
   ASSERT_TRUE(DriveToPreparation(*frame));
   auto* list = Control<QTreeWidget>(*frame, 1021);
@@ -126,8 +126,8 @@ TEST(PreparePage, CustomerFieldsAreCheckedOnlyWhenSending) {
     } else {
       EXPECT_TRUE(world.messages.empty());
       EXPECT_EQ(frame->current_page(), WizardPage::Check);
-      EXPECT_EQ(frame->state().customer_name, c.name);
-      EXPECT_EQ(frame->state().licence_number, c.licence);
+      EXPECT_EQ(frame->state().customerName, c.name);
+      EXPECT_EQ(frame->state().licenceNumber, c.licence);
       WaitEnabled(*frame, 1010, 60000);  // let the check end before the frame goes
     }
   }
@@ -154,11 +154,11 @@ TEST(PreparePage, SendingOffClearsAndDisablesTheFieldsAndIgnoresThem) {
   ASSERT_TRUE(Click(*frame, 1010));
   EXPECT_TRUE(world.messages.empty());
   EXPECT_EQ(frame->current_page(), WizardPage::Check);
-  EXPECT_TRUE(frame->state().customer_name.empty());
-  EXPECT_FALSE(frame->state().send_on_completion);
-  EXPECT_FALSE(frame->state().auto_exit);
-  EXPECT_EQ(frame->state().detection_duration_ms, 300000);
-  EXPECT_EQ(frame->state().duration_choice, 0);
+  EXPECT_TRUE(frame->state().customerName.empty());
+  EXPECT_FALSE(frame->state().sendOnCompletion);
+  EXPECT_FALSE(frame->state().autoExit);
+  EXPECT_EQ(frame->state().detectionDurationMs, 300000);
+  EXPECT_EQ(frame->state().durationChoice, 0);
   WaitEnabled(*frame, 1010, 60000);
 }
 

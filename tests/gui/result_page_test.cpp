@@ -53,10 +53,10 @@ TEST_F(ResultPageTest, SummaryShowsWhatRan) {
 
 TEST_F(ResultPageTest, SavingAppliesTheTxtRuleAndThenClosingAsksNothing) {
   fs::path dir = fs::current_path() / "saved";
-  world_.save_answer = QString::fromStdString((dir / "report.dat").string());
+  world_.saveAnswer = QString::fromStdString((dir / "report.dat").string());
   ASSERT_TRUE(Click(*frame_, 1024));
-  EXPECT_TRUE(world_.last_proposed.contains("survey-params-"));
-  EXPECT_TRUE(world_.last_proposed.endsWith(".txt"));
+  EXPECT_TRUE(world_.lastProposed.contains("survey-params-"));
+  EXPECT_TRUE(world_.lastProposed.endsWith(".txt"));
   std::string saved = vela_test::ReadFileText(dir / "report.dat.txt");
   EXPECT_NE(saved.find("経路確認診断結果 [成功]"), std::string::npos);
   EXPECT_NE(saved.find("機器検出 [未実行]"), std::string::npos);
@@ -64,7 +64,7 @@ TEST_F(ResultPageTest, SavingAppliesTheTxtRuleAndThenClosingAsksNothing) {
   EXPECT_EQ(frame_->quit_mode(), kQuitNow);
 
   // A name that already holds ".TXT" is kept.
-  world_.save_answer = QString::fromStdString((dir / "report.TXT").string());
+  world_.saveAnswer = QString::fromStdString((dir / "report.TXT").string());
   ASSERT_TRUE(Click(*frame_, 1024));
   EXPECT_EQ(vela_test::ReadFileText(dir / "report.TXT"), saved);
 
@@ -94,26 +94,26 @@ TEST_F(ResultPageTest, ASaveThatFailsSaysWhyAndCountsAsNotSaved) {
     if (c.error == EACCES && geteuid() == 0) continue;  // root writes anyway
     SCOPED_TRACE(c.path);
     world_.messages.clear();
-    world_.save_answer = QString::fromStdString(c.path);
+    world_.saveAnswer = QString::fromStdString(c.path);
     ASSERT_TRUE(Click(*frame_, 1024));
     EXPECT_EQ(world_.messages, std::vector<int>{kMsgSaveFailed});
-    EXPECT_TRUE(world_.last_detail.contains(QString::fromStdString(c.path))) << world_.last_detail.toStdString();
-    EXPECT_TRUE(world_.last_detail.contains(QString::fromLocal8Bit(strerror(c.error))))
-        << world_.last_detail.toStdString();
+    EXPECT_TRUE(world_.lastDetail.contains(QString::fromStdString(c.path))) << world_.lastDetail.toStdString();
+    EXPECT_TRUE(world_.lastDetail.contains(QString::fromLocal8Bit(strerror(c.error))))
+        << world_.lastDetail.toStdString();
     EXPECT_EQ(frame_->quit_mode(), kQuitAskUnsaved);
   }
   fs::permissions("locked", fs::perms::owner_all);
 
   // Another place then works.
   world_.messages.clear();
-  world_.save_answer = QString::fromStdString((fs::current_path() / "report.txt").string());
+  world_.saveAnswer = QString::fromStdString((fs::current_path() / "report.txt").string());
   ASSERT_TRUE(Click(*frame_, 1024));
   EXPECT_TRUE(world_.messages.empty());
   EXPECT_EQ(frame_->quit_mode(), kQuitNow);
 }
 
 TEST_F(ResultPageTest, CancelledSaveAsChangesNothing) {
-  world_.save_answer.clear();
+  world_.saveAnswer.clear();
   ASSERT_TRUE(Click(*frame_, 1024));
   EXPECT_EQ(frame_->quit_mode(), kQuitAskUnsaved);
   ASSERT_TRUE(Click(*frame_, 1010));  // finish: not delivered, asks 110
@@ -125,7 +125,7 @@ TEST_F(ResultPageTest, FinishAsksWhenNothingWasDeliveredAndClosesOnYes) {
   ASSERT_TRUE(Click(*frame_, 1010));
   EXPECT_EQ(world_.messages, std::vector<int>{kMsgUnsavedQuit});
   EXPECT_FALSE(Closed(*frame_));
-  world_.answer_yes = true;
+  world_.answerYes = true;
   ASSERT_TRUE(Click(*frame_, 1010));
   EXPECT_TRUE(WaitFor([&] { return Closed(*frame_); }));
   EXPECT_EQ(world_.messages.size(), 2u);
@@ -136,9 +136,9 @@ TEST_F(ResultPageTest, RunAgainAsksThenStartsOverWithTheRepeatFlag) {
   EXPECT_EQ(world_.messages, std::vector<int>{kMsgUnsavedRepeat});
   EXPECT_EQ(frame_->current_page(), WizardPage::Result);
 
-  world_.answer_yes = true;
-  frame_->state().customer_name = "山田";
-  frame_->state().duration_choice = 1;
+  world_.answerYes = true;
+  frame_->state().customerName = "山田";
+  frame_->state().durationChoice = 1;
   ASSERT_TRUE(Click(*frame_, 1025));
   ASSERT_TRUE(WaitPage(*frame_, WizardPage::Optional));
   EXPECT_EQ(world_.messages, (std::vector<int>{kMsgUnsavedRepeat, kMsgUnsavedRepeat}));
@@ -146,7 +146,7 @@ TEST_F(ResultPageTest, RunAgainAsksThenStartsOverWithTheRepeatFlag) {
   EXPECT_TRUE(frame_->state().repeat);
   EXPECT_EQ(frame_->quit_mode(), kQuitAsk);
   EXPECT_EQ(frame_->state().executed.load(), 0u);
-  EXPECT_TRUE(frame_->state().route_check_text.empty());
+  EXPECT_TRUE(frame_->state().routeCheckText.empty());
 
   // The preparation page of a repeated survey lists the adapters afresh and
   // brings the customer fields and the duration back.
@@ -157,7 +157,7 @@ TEST_F(ResultPageTest, RunAgainAsksThenStartsOverWithTheRepeatFlag) {
   EXPECT_EQ(world_.enumerations, before + 1);
   EXPECT_EQ(Control<QLineEdit>(*frame_, 1045)->text(), QString("山田"));
   EXPECT_EQ(Control<QComboBox>(*frame_, 1039)->currentIndex(), 1);
-  world_.answer_yes = false;
+  world_.answerYes = false;
   QTest::keyClick(frame_.get(), Qt::Key_Escape);
   EXPECT_EQ(world_.messages, std::vector<int>{kMsgQuitQuestion});
 }
@@ -192,7 +192,7 @@ TEST(ResultPageMail, AFailedMailShowsMessage120AndLeavesTheResultsUndelivered) {
   EXPECT_EQ(world.messages, std::vector<int>{kMsgMailFailed});
   EXPECT_EQ(Control<QLabel>(*frame, 1030)->text(), QString("診断詳細"));
   EXPECT_EQ(frame->quit_mode(), kQuitAskUnsaved);
-  EXPECT_TRUE(frame->state().send_on_completion);
+  EXPECT_TRUE(frame->state().sendOnCompletion);
   QTest::keyClick(frame.get(), Qt::Key_Escape);
   EXPECT_EQ(world.messages.back(), kMsgUnsavedQuit);
 }

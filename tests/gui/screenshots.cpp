@@ -94,17 +94,17 @@ bool SaveDetection(const QString& dir, const std::string& eula) {
   }
   if (!HasNetworkCapabilities() || !kexInitializePeer()) return false;
   FakeWorld world;
-  world.eula_path = eula;
+  world.eulaPath = eula;
   AdapterList all;
   EnumerateAdapters(all);
   world.adapters.clear();
   for (const AdapterRecord& a : all)
-    if (a.connection_name == adapter) world.adapters.push_back(a);
+    if (a.connectionName == adapter) world.adapters.push_back(a);
   const char* server = std::getenv("VELA_SHOTS_DEVICE_SERVER");
   world.settings.deviceServer.url = server != nullptr ? server : "";
   world.settings.cautionTypes = {{"Printer", "複合機のファームウェアを確認してください"}};
   WizardServices services = world.Services();
-  services.detection_seconds = 45;
+  services.detectionSeconds = 45;
   services.detection.ports = {22, 23, 80, 139, 445, 515, 631, 9100};
   services.detection.programDir = QDir::tempPath().toStdString();
   auto frame = StartWizard(services);
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   int port = ListeningLoopbackPort(&fd);
 
   FakeWorld world;
-  world.eula_path = eula;
+  world.eulaPath = eula;
   world.adapters = {ConnectedAdapter("eth0", "Intel(R) Ethernet Connection I219-V"),
                     DisconnectedAdapter("wlan0", "Wireless LAN Adapter")};
   world.settings.tracertTarget = "service.example";
@@ -180,8 +180,8 @@ int main(int argc, char** argv) {
     // The mode page on a machine without capture rights (the tool itself may
     // well have them).
     FakeWorld refused;
-    refused.eula_path = eula;
-    refused.detection_refusal = kNoCaptureRightsText;
+    refused.eulaPath = eula;
+    refused.detectionRefusal = kNoCaptureRightsText;
     auto second = StartWizard(refused);
     ok = ok && WaitEnabled(*second, 1004) && Click(*second, 1004) && WaitPage(*second, WizardPage::Optional) &&
          Save(*second, dir, "2b-mode-without-detection");

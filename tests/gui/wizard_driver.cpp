@@ -15,29 +15,29 @@ FakeWorld::FakeWorld() { adapters.push_back(ConnectedAdapter("eth0", "Lab NIC et
 
 WizardServices FakeWorld::Services() {
   WizardServices s;
-  s.load_settings = [this](vela::SurveySettings* out) {
-    if (settings_ok) *out = settings;
-    return settings_ok;
+  s.loadSettings = [this](vela::SurveySettings* out) {
+    if (settingsOk) *out = settings;
+    return settingsOk;
   };
-  s.enumerate_adapters = [this](AdapterList& list) {
+  s.enumerateAdapters = [this](AdapterList& list) {
     ++enumerations;
     list = adapters;
     return !list.empty();
   };
-  s.eula_path = [this] { return eula_path; };
-  s.detection_refusal = [this] { return detection_refusal; };
-  s.choose_save_path = [this](QWidget*, const QString& proposed) {
-    last_proposed = proposed;
-    return save_answer;
+  s.eulaPath = [this] { return eulaPath; };
+  s.detectionRefusal = [this] { return detectionRefusal; };
+  s.chooseSavePath = [this](QWidget*, const QString& proposed) {
+    lastProposed = proposed;
+    return saveAnswer;
   };
-  s.message_box = [this](QWidget*, int id, QMessageBox::Icon, bool question, const QString& detail) {
+  s.messageBox = [this](QWidget*, int id, QMessageBox::Icon, bool question, const QString& detail) {
     messages.push_back(id);
-    last_detail = detail;
-    return question && answer_yes;
+    lastDetail = detail;
+    return question && answerYes;
   };
-  s.route_commands.address_show = {"echo", "address list"};
-  s.route_commands.route_show = {"echo", "route list"};
-  s.route_commands.traceroute = "echo";
+  s.routeCommands.addressShow = {"echo", "address list"};
+  s.routeCommands.routeShow = {"echo", "route list"};
+  s.routeCommands.traceroute = "echo";
   s.completion.initialPauseMs = 0;
   // A mail that cannot go fails at once instead of retrying for minutes.
   s.completion.mail.senderOverrides.Set("retrySendCount", int32_t{1});
@@ -49,20 +49,20 @@ WizardServices FakeWorld::Services() {
 
 AdapterRecord ConnectedAdapter(const std::string& name, const std::string& device) {
   AdapterRecord a;
-  a.connection_name = name;
-  a.device_name = device;
+  a.connectionName = name;
+  a.deviceName = device;
   a.guid = "{" + name + "}";
-  a.ip_address = "192.0.2.10";
-  a.subnet_mask = "255.255.255.0";
-  a.default_gateway = "192.0.2.1";
+  a.ipAddress = "192.0.2.10";
+  a.subnetMask = "255.255.255.0";
+  a.defaultGateway = "192.0.2.1";
   a.status = kAdapterStatusConnected;
   return a;
 }
 
 AdapterRecord DisconnectedAdapter(const std::string& name, const std::string& device) {
   AdapterRecord a;
-  a.connection_name = name;
-  a.device_name = device;
+  a.connectionName = name;
+  a.deviceName = device;
   a.guid = "{" + name + "}";
   a.status = AdapterStatusText(kAdapterMediaDisconnected);
   return a;

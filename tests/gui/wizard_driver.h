@@ -18,17 +18,17 @@ namespace vela {
 
 // What the wizard sees of the machine. Must outlive the frames built on it.
 struct FakeWorld {
-  bool settings_ok = true;
+  bool settingsOk = true;
   vela::SurveySettings settings;
   AdapterList adapters;
-  std::string eula_path;          // empty: a missing terms file
-  QString save_answer;            // what the Save As dialog answers ("" = cancel)
-  bool answer_yes = false;        // the answer to every question
+  std::string eulaPath;          // empty: a missing terms file
+  QString saveAnswer;            // what the Save As dialog answers ("" = cancel)
+  bool answerYes = false;        // the answer to every question
   std::vector<int> messages;      // numbers of the messages shown, in order
-  QString last_detail;            // the text under the last message
-  std::string detection_refusal;  // why detection cannot run ("" = it can)
+  QString lastDetail;            // the text under the last message
+  std::string detectionRefusal;  // why detection cannot run ("" = it can)
   int enumerations = 0;           // adapter enumerations asked for
-  QString last_proposed;          // the name the Save As dialog was offered
+  QString lastProposed;          // the name the Save As dialog was offered
 
   FakeWorld();
   // The wizard's services on this world: harmless route commands, no pause

@@ -19,7 +19,7 @@ namespace {
 // Escape on the frame, answered No: the message asked (0 for none) and
 // whether the frame is still open.
 int EscapeAsked(FakeWorld& world, WizardFrame& frame) {
-  world.answer_yes = false;
+  world.answerYes = false;
   size_t before = world.messages.size();
   QTest::keyClick(&frame, Qt::Key_Escape);
   DeliverPostedEvents();
@@ -30,7 +30,7 @@ int EscapeAsked(FakeWorld& world, WizardFrame& frame) {
 TEST(WizardFlow, ModeOneVisitsPreparationCheckAndCompletionAskingToQuitOnTheWay) {
   FakeWorld world;
   std::ofstream("eula.txt") << "使用許諾の本文\n";
-  world.eula_path = "eula.txt";
+  world.eulaPath = "eula.txt";
   auto frame = StartWizard(world);
 
   ASSERT_TRUE(WaitEnabled(*frame, 1004));
@@ -41,7 +41,7 @@ TEST(WizardFlow, ModeOneVisitsPreparationCheckAndCompletionAskingToQuitOnTheWay)
 
   ASSERT_TRUE(Click(*frame, 1004));
   ASSERT_TRUE(WaitPage(*frame, WizardPage::Optional));
-  EXPECT_TRUE(frame->state().send_on_completion);
+  EXPECT_TRUE(frame->state().sendOnCompletion);
   for (int id : {1049, 1050, 1051}) EXPECT_TRUE(Control<QPushButton>(*frame, id)->isEnabled()) << id;
   EXPECT_EQ(EscapeAsked(world, *frame), kMsgQuitQuestion);
 
@@ -64,14 +64,14 @@ TEST(WizardFlow, ModeOneVisitsPreparationCheckAndCompletionAskingToQuitOnTheWay)
   EXPECT_EQ(EscapeAsked(world, *frame), kMsgUnsavedQuit);
 
   // Yes to the question closes the wizard.
-  world.answer_yes = true;
+  world.answerYes = true;
   QTest::keyClick(frame.get(), Qt::Key_Escape);
   EXPECT_TRUE(WaitFor([&] { return Closed(*frame); }));
 }
 
 TEST(WizardFlow, MissingTermsFileLeavesTheTextEmptyAndAgreeStillWorks) {
   FakeWorld world;
-  world.eula_path = "no-such-eula.txt";
+  world.eulaPath = "no-such-eula.txt";
   auto frame = StartWizard(world);
   ASSERT_TRUE(WaitEnabled(*frame, 1004));
   EXPECT_TRUE(Control<QPlainTextEdit>(*frame, 1040)->toPlainText().isEmpty());
@@ -86,7 +86,7 @@ TEST(WizardFlow, DisagreeAsksBeforeQuitting) {
   ASSERT_TRUE(Click(*frame, 1005));
   EXPECT_EQ(world.messages, std::vector<int>{kMsgQuitQuestion});
   EXPECT_FALSE(Closed(*frame));
-  world.answer_yes = true;
+  world.answerYes = true;
   ASSERT_TRUE(Click(*frame, 1005));
   EXPECT_TRUE(WaitFor([&] { return Closed(*frame); }));
 }
@@ -96,7 +96,7 @@ TEST(WizardFlow, DisagreeAsksBeforeQuitting) {
 TEST(WizardFlow, NoSettingsOrNoAdapterShowTheirMessageAndCloseWithoutAsking) {
   {
     FakeWorld world;
-    world.settings_ok = false;
+    world.settingsOk = false;
     auto frame = StartWizard(world);
     ASSERT_TRUE(WaitFor([&] { return Closed(*frame); }));
     EXPECT_EQ(world.messages, std::vector<int>{kMsgNoSettings});

@@ -26,8 +26,8 @@ class WizardLog : public testing::Test {
  protected:
   void SetUp() override {
     const char* old = std::getenv("XDG_STATE_HOME");
-    had_state_ = old != nullptr;
-    if (had_state_) old_state_ = old;
+    hadState_ = old != nullptr;
+    if (hadState_) oldState_ = old;
     state_ = fs::current_path() / "state";
     setenv("XDG_STATE_HOME", state_.c_str(), 1);
   }
@@ -38,15 +38,15 @@ class WizardLog : public testing::Test {
     SetDiagThreshold(DiagLevel::kWarning);
     kexLogSetFolder(nullptr);
     KexLog_SetDebuggerChannel(true);
-    if (had_state_) {
-      setenv("XDG_STATE_HOME", old_state_.c_str(), 1);
+    if (hadState_) {
+      setenv("XDG_STATE_HOME", oldState_.c_str(), 1);
     } else {
       unsetenv("XDG_STATE_HOME");
     }
   }
   fs::path state_;
-  bool had_state_ = false;
-  std::string old_state_;
+  bool hadState_ = false;
+  std::string oldState_;
 };
 
 TEST_F(WizardLog, LinesAndQtWarningsGoToAPrivateFileUnderTheStateFolder) {

@@ -71,10 +71,10 @@ CheckPage::~CheckPage() { host()->survey().End(SurveyStage::kCheck); }
 void CheckPage::Start() {
   SurveyState& s = state();
   next_->setEnabled(false);
-  ip_->setText(":" + QString::fromStdString(s.selected_adapter.ip_address));
-  mask_->setText(":" + QString::fromStdString(s.selected_adapter.subnet_mask));
-  gateway_->setText(":" + QString::fromStdString(s.selected_adapter.default_gateway));
-  for (const PortCheckEntry& e : s.port_list) {
+  ip_->setText(":" + QString::fromStdString(s.selectedAdapter.ipAddress));
+  mask_->setText(":" + QString::fromStdString(s.selectedAdapter.subnetMask));
+  gateway_->setText(":" + QString::fromStdString(s.selectedAdapter.defaultGateway));
+  for (const PortCheckEntry& e : s.portList) {
     auto* item = new QTreeWidgetItem(ports_);
     item->setText(0, QString::fromStdString(e.protocol));
     item->setText(1, QString::number(e.port));
@@ -98,20 +98,20 @@ void CheckPage::Start() {
 }
 
 void CheckPage::NextFrame() {
-  frame_index_ = (frame_index_ + 1) % (kPictureAnimLast - kPictureAnimFirst + 1);
-  picture_->setPixmap(VelaPicture(kPictureAnimFirst + frame_index_));
+  frameIndex_ = (frameIndex_ + 1) % (kPictureAnimLast - kPictureAnimFirst + 1);
+  picture_->setPixmap(VelaPicture(kPictureAnimFirst + frameIndex_));
 }
 
 void CheckPage::OnVerdict(const CheckVerdict& verdict) {
-  if (verdict_given_) return;
-  verdict_given_ = true;
+  if (verdictGiven_) return;
+  verdictGiven_ = true;
   animation_.stop();
   for (int i = 0; i < ports_->topLevelItemCount() && i < static_cast<int>(verdict.reachable.size()); ++i) {
     ports_->topLevelItem(i)->setText(2, verdict.reachable[i] ? "通信可" : "通信不可");
   }
   status_->setText(QString::fromUtf8(AppMessageText(verdict.message)));
   picture_->setPixmap(VelaPicture(verdict.usable ? kPictureUsable : kPictureUnusable));
-  if (!state().auto_exit) {
+  if (!state().autoExit) {
     next_->setEnabled(true);
     host()->SetCloseEnabled(true);
   } else {

@@ -21,7 +21,7 @@ class CheckPage : public WizardPageWidget {
   ~CheckPage() override;
   void Start() override;
 
-  bool verdict_given() const { return verdict_given_; }
+  bool verdict_given() const { return verdictGiven_; }
 
  private:
   void OnVerdict(const CheckVerdict& verdict);
@@ -38,8 +38,8 @@ class CheckPage : public WizardPageWidget {
   QTreeWidget* ports_;
   QPushButton* next_;
   QTimer animation_;
-  int frame_index_ = 0;
-  bool verdict_given_ = false;
+  int frameIndex_ = 0;
+  bool verdictGiven_ = false;
 };
 
 }  // namespace vela

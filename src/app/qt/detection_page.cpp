@@ -86,7 +86,7 @@ void DetectionPage::ShowCount(size_t devices) {
 
 void DetectionPage::OnFinished() {
   next_->setText(QString::fromUtf8(AppMessageText(kMsgNext)));
-  if (!state().auto_exit) {
+  if (!state().autoExit) {
     next_->show();
     next_->setEnabled(true);
   }

@@ -34,8 +34,8 @@ EulaPage::EulaPage(WizardHost* host) : WizardPageWidget(host, 0, false) {
   layout->addLayout(buttons);
 
   connect(agree_, &QPushButton::clicked, this, [this] {
-    state().send_on_completion = true;
-    state().auto_exit = false;
+    state().sendOnCompletion = true;
+    state().autoExit = false;
     this->host()->ShowPage(WizardPage::Optional);
   });
   connect(disagree_, &QPushButton::clicked, this, [this] { this->host()->Quit(); });
@@ -49,10 +49,10 @@ void EulaPage::Start() {
   QPointer<EulaPage> self(this);
   worker_ = std::jthread([services, self] {
     auto loaded = std::make_shared<Loaded>();
-    loaded->settings_ok = services.load_settings && services.load_settings(&loaded->settings);
-    if (loaded->settings_ok) {
-      if (services.enumerate_adapters) services.enumerate_adapters(loaded->adapters);
-      if (services.eula_path) loaded->eula = ReadEulaText(services.eula_path());
+    loaded->settingsOk = services.loadSettings && services.loadSettings(&loaded->settings);
+    if (loaded->settingsOk) {
+      if (services.enumerateAdapters) services.enumerateAdapters(loaded->adapters);
+      if (services.eulaPath) loaded->eula = ReadEulaText(services.eulaPath());
     }
     PostToGuiThread([self, loaded] {
       if (self) self->OnLoaded(*loaded);
@@ -62,7 +62,7 @@ void EulaPage::Start() {
 
 void EulaPage::OnLoaded(const Loaded& loaded) {
   host()->SetCloseEnabled(true);
-  if (!loaded.settings_ok) {
+  if (!loaded.settingsOk) {
     host()->Message(kMsgNoSettings, QMessageBox::Warning);
     host()->set_quit_mode(kQuitNow);
     host()->Quit();

@@ -19,7 +19,7 @@ class EulaPage : public WizardPageWidget {
 
  private:
   struct Loaded {
-    bool settings_ok = false;
+    bool settingsOk = false;
     vela::SurveySettings settings;
     AdapterList adapters;
     std::string eula;

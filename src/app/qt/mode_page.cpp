@@ -50,7 +50,7 @@ ModePage::ModePage(WizardHost* host) : WizardPageWidget(host, 1, true) {
 void ModePage::Start() {
   state().ResetForNewSurvey();
   host()->SetCloseEnabled(true);
-  const auto& ask = host()->services().detection_refusal;
+  const auto& ask = host()->services().detectionRefusal;
   const std::string refusal = ask ? ask() : std::string();
   for (int i = 0; i < 3; ++i) {
     const bool available = SurveyModeAvailable(kChoices[i].mode, refusal);

@@ -40,20 +40,20 @@ PreparePage::PreparePage(WizardHost* host) : WizardPageWidget(host, 1, true) {
   layout->addWidget(address_);
 
   send_ = Named(new QCheckBox("完了時に診断結果を送信する(&M)", this), 1015);
-  auto_exit_ = Named(new QCheckBox("送信後に自動でアプリケーションを終了する(&A)", this), 1016);
+  autoExit_ = Named(new QCheckBox("送信後に自動でアプリケーションを終了する(&A)", this), 1016);
   layout->addWidget(send_);
-  layout->addWidget(auto_exit_);
+  layout->addWidget(autoExit_);
 
   auto* fields = new QGridLayout();
-  name_label_ = Named(new QLabel("(新規のお客様) お客様名", this), 1046);
+  nameLabel_ = Named(new QLabel("(新規のお客様) お客様名", this), 1046);
   name_ = Named(new QLineEdit(this), 1045);
   name_->setMaxLength(511);
-  licence_label_ = Named(new QLabel("(ご契約のお客様) ライセンスNo.", this), 1047);
+  licenceLabel_ = Named(new QLabel("(ご契約のお客様) ライセンスNo.", this), 1047);
   licence_ = Named(new QLineEdit(this), 1044);
   licence_->setMaxLength(511);
-  fields->addWidget(name_label_, 0, 0);
+  fields->addWidget(nameLabel_, 0, 0);
   fields->addWidget(name_, 0, 1);
-  fields->addWidget(licence_label_, 1, 0);
+  fields->addWidget(licenceLabel_, 1, 0);
   fields->addWidget(licence_, 1, 1);
   layout->addLayout(fields);
 
@@ -73,14 +73,14 @@ PreparePage::PreparePage(WizardHost* host) : WizardPageWidget(host, 1, true) {
   connect(adapters_, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* item) { OnAdapterChosen(item); });
   connect(send_, &QCheckBox::clicked, this, [this] { OnSendOptionsChanged(); });
-  connect(auto_exit_, &QCheckBox::clicked, this, [this] { OnSendOptionsChanged(); });
+  connect(autoExit_, &QCheckBox::clicked, this, [this] { OnSendOptionsChanged(); });
   connect(next_, &QPushButton::clicked, this, [this] { OnNext(); });
 }
 
 void PreparePage::Start() {
   SurveyState& s = state();
-  send_->setChecked(s.send_on_completion);
-  auto_exit_->setChecked(s.auto_exit);
+  send_->setChecked(s.sendOnCompletion);
+  autoExit_->setChecked(s.autoExit);
   next_->setEnabled(false);
   if (!s.repeat) {
     if (s.adapters.empty()) {
@@ -99,11 +99,11 @@ void PreparePage::Start() {
   // A repeated survey: the customer fields and the duration come back, and
   // the adapters are listed afresh.
   setCursor(Qt::WaitCursor);
-  name_->setText(QString::fromStdString(s.customer_name));
-  licence_->setText(QString::fromStdString(s.licence_number));
-  minutes_->setCurrentIndex(s.duration_choice);
+  name_->setText(QString::fromStdString(s.customerName));
+  licence_->setText(QString::fromStdString(s.licenceNumber));
+  minutes_->setCurrentIndex(s.durationChoice);
   ApplySendEnabling();
-  auto enumerate = host()->services().enumerate_adapters;
+  auto enumerate = host()->services().enumerateAdapters;
   QPointer<PreparePage> self(this);
   worker_ = std::jthread([enumerate, self] {
     auto list = std::make_shared<AdapterList>();
@@ -129,8 +129,8 @@ void PreparePage::FillAdapterRows() {
   adapters_->clear();
   for (const AdapterRecord& a : state().adapters) {
     auto* item = new QTreeWidgetItem(adapters_);
-    const std::string* cols[] = {&a.connection_name, &a.device_name, &a.status, &a.guid,
-                                 &a.ip_address, &a.subnet_mask, &a.default_gateway};
+    const std::string* cols[] = {&a.connectionName, &a.deviceName, &a.status, &a.guid,
+                                 &a.ipAddress, &a.subnetMask, &a.defaultGateway};
     for (int c = 0; c < 7; ++c) item->setText(c, QString::fromStdString(*cols[c]));
   }
   int w = adapters_->viewport()->width() > 0 ? adapters_->viewport()->width() : 540;
@@ -141,7 +141,7 @@ void PreparePage::FillAdapterRows() {
 }
 
 void PreparePage::SelectInitialRow() {
-  int row = InitialAdapterRow(state().adapters, chosen_row_);
+  int row = InitialAdapterRow(state().adapters, chosenRow_);
   if (row >= 0) adapters_->setCurrentItem(adapters_->topLevelItem(row));
 }
 
@@ -151,9 +151,9 @@ void PreparePage::OnAdapterChosen(QTreeWidgetItem* item) {
   if (record == nullptr) return;
   ShowAddress(record);
   if (record->status == kAdapterStatusConnected) {
-    state().selected_adapter = *record;
+    state().selectedAdapter = *record;
     next_->setEnabled(true);
-    chosen_row_ = adapters_->indexOfTopLevelItem(item);
+    chosenRow_ = adapters_->indexOfTopLevelItem(item);
   } else {
     next_->setEnabled(false);
   }
@@ -162,13 +162,13 @@ void PreparePage::OnAdapterChosen(QTreeWidgetItem* item) {
 void PreparePage::ShowAddress(const AdapterRecord* record) {
   auto value = [](const std::string& text) { return text.empty() ? QStringLiteral("-") : QString::fromStdString(text); };
   address_->setText(QStringLiteral("IPアドレス: %1　サブネットマスク: %2　デフォルトゲートウェイ: %3")
-                        .arg(value(record->ip_address), value(record->subnet_mask), value(record->default_gateway)));
+                        .arg(value(record->ipAddress), value(record->subnetMask), value(record->defaultGateway)));
 }
 
 void PreparePage::ApplySendEnabling() {
   bool send = send_->isChecked();
-  if (!send) auto_exit_->setChecked(false);
-  for (QWidget* w : std::initializer_list<QWidget*>{auto_exit_, name_, name_label_, licence_, licence_label_}) {
+  if (!send) autoExit_->setChecked(false);
+  for (QWidget* w : std::initializer_list<QWidget*>{autoExit_, name_, nameLabel_, licence_, licenceLabel_}) {
     w->setEnabled(send);
   }
 }
@@ -179,9 +179,9 @@ void PreparePage::OnNext() {
   const SurveyState& s = state();
   SurveyChoices choices;
   choices.mode = s.mode;
-  choices.adapter = s.selected_adapter;
+  choices.adapter = s.selectedAdapter;
   choices.send = send_->isChecked();
-  choices.autoExit = auto_exit_->isChecked();
+  choices.autoExit = autoExit_->isChecked();
   if (choices.send) {
     choices.customerName = name_->text().toStdString();
     choices.licenceNumber = licence_->text().toStdString();
@@ -192,7 +192,7 @@ void PreparePage::OnNext() {
     }
   }
   choices.durationChoice = minutes_->currentIndex();
-  choices.detectSeconds = host()->services().detection_seconds;
+  choices.detectSeconds = host()->services().detectionSeconds;
   host()->survey().Begin(choices);
   host()->ShowPage(NextPage(WizardPage::Prepare, s.mode));
 }

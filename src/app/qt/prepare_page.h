@@ -33,14 +33,14 @@ class PreparePage : public WizardPageWidget {
   QTreeWidget* adapters_;
   QLabel* address_;  // the chosen row's IPv4 configuration, readable without scrolling
   QCheckBox* send_;
-  QCheckBox* auto_exit_;
-  QLabel* name_label_;
+  QCheckBox* autoExit_;
+  QLabel* nameLabel_;
   QLineEdit* name_;
-  QLabel* licence_label_;
+  QLabel* licenceLabel_;
   QLineEdit* licence_;
   QComboBox* minutes_;
   QPushButton* next_;
-  int chosen_row_ = -1;
+  int chosenRow_ = -1;
   // Loads in the background; the page owns it and joins it when it goes.
   std::jthread worker_;
 };

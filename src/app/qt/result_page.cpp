@@ -37,8 +37,8 @@ ResultPage::ResultPage(WizardHost* host) : WizardPageWidget(host, 4, true) {
   layout->addLayout(buttons);
   for (QPushButton* b : {save_, repeat_, finish_}) b->setEnabled(false);
 
-  auto_exit_timer_.setSingleShot(true);
-  connect(&auto_exit_timer_, &QTimer::timeout, this, [this] { OnAutoExitTimer(); });
+  autoExitTimer_.setSingleShot(true);
+  connect(&autoExitTimer_, &QTimer::timeout, this, [this] { OnAutoExitTimer(); });
   connect(save_, &QPushButton::clicked, this, [this] { OnSave(); });
   connect(repeat_, &QPushButton::clicked, this, [this] { OnRepeat(); });
   connect(finish_, &QPushButton::clicked, this, [this] { OnFinish(); });
@@ -66,7 +66,7 @@ void ResultPage::Start() {
     delivered_ = true;
     host()->set_quit_mode(kQuitNow);
   };
-  cb.startAutoExitTimer = [this] { auto_exit_timer_.start(vela::kAutoExitTimerMs); };
+  cb.startAutoExitTimer = [this] { autoExitTimer_.start(vela::kAutoExitTimerMs); };
   cb.enableButtons = [this] { EnableButtons(); };
   cb.repaint = [this] { update(); };
   // The run owns the worker: a mail still going when the page is left ends on
@@ -98,7 +98,7 @@ void ResultPage::EnableButtons() {
 }
 
 void ResultPage::OnSave() {
-  const auto& choose = host()->services().choose_save_path;
+  const auto& choose = host()->services().chooseSavePath;
   if (!choose) return;
   QString chosen = choose(this, QString::fromStdString(ProposedReportPath()));
   if (chosen.isEmpty()) return;
@@ -126,7 +126,7 @@ void ResultPage::OnRepeat() {
 }
 
 void ResultPage::OnFinish() {
-  if (vela::CompletionFinishAsks(delivered_, state().auto_exit) &&
+  if (vela::CompletionFinishAsks(delivered_, state().autoExit) &&
       !host()->Message(kMsgUnsavedQuit, QMessageBox::Question, true)) {
     return;
   }
@@ -136,7 +136,7 @@ void ResultPage::OnFinish() {
 }
 
 void ResultPage::OnAutoExitTimer() {
-  auto_exit_timer_.stop();
+  autoExitTimer_.stop();
   WaitForWorker();
   host()->set_quit_mode(kQuitNow);
   host()->CloseNow();

@@ -38,7 +38,7 @@ class ResultPage : public WizardPageWidget {
   QPushButton* save_;
   QPushButton* repeat_;
   QPushButton* finish_;
-  QTimer auto_exit_timer_;  // timer 2500
+  QTimer autoExitTimer_;  // timer 2500
   std::string report_;
   bool delivered_ = false;
   bool started_ = false;  // the completion stage was started by this page

@@ -25,8 +25,8 @@ namespace {
 
 SurveyRunOptions RunOptions(const WizardServices& services) {
   SurveyRunOptions options;
-  options.loadSettings = services.load_settings;
-  options.routeCommands = services.route_commands;
+  options.loadSettings = services.loadSettings;
+  options.routeCommands = services.routeCommands;
   options.detection = services.detection;
   options.completion = services.completion;
   return options;
@@ -35,7 +35,7 @@ SurveyRunOptions RunOptions(const WizardServices& services) {
 }  // namespace
 
 WizardFrame::WizardFrame(WizardServices services, QWidget* parent)
-    : QDialog(parent), services_(std::move(services)), survey_(state_, survey_host_, RunOptions(services_)) {
+    : QDialog(parent), services_(std::move(services)), survey_(state_, surveyHost_, RunOptions(services_)) {
   setObjectName("c129");
   setWindowTitle(WizardTitle());
   setWindowIcon(VelaIcon());
@@ -73,10 +73,10 @@ WizardFrame::WizardFrame(WizardServices services, QWidget* parent)
   line->setFrameShape(QFrame::VLine);
   line->setFrameShadow(QFrame::Sunken);
   body->addWidget(line);
-  page_area_ = new QWidget(this);
-  auto* page_layout = new QVBoxLayout(page_area_);
+  pageArea_ = new QWidget(this);
+  auto* page_layout = new QVBoxLayout(pageArea_);
   page_layout->setContentsMargins(0, 0, 0, 0);
-  body->addWidget(page_area_, 1);
+  body->addWidget(pageArea_, 1);
   outer->addLayout(body);
   setFixedSize(720, 470);
 }
@@ -85,7 +85,7 @@ WizardFrame::WizardFrame(WizardServices services, QWidget* parent)
 // while the run and the state still exist (a page left earlier may still wait
 // for its deletion).
 WizardFrame::~WizardFrame() {
-  for (WizardPageWidget* page : page_area_->findChildren<WizardPageWidget*>(Qt::FindDirectChildrenOnly)) delete page;
+  for (WizardPageWidget* page : pageArea_->findChildren<WizardPageWidget*>(Qt::FindDirectChildrenOnly)) delete page;
 }
 
 WizardPageWidget* WizardFrame::CreatePage(WizardPage page) {
@@ -107,15 +107,15 @@ void WizardFrame::ShowPage(WizardPage kind) {
     page_->deleteLater();  // its handlers may still be on the stack
     page_ = nullptr;
   }
-  current_kind_ = kind;
+  currentKind_ = kind;
   WizardPageWidget* page = CreatePage(kind);
   if (page == nullptr) {
     CloseNow();
     return;
   }
   page_ = page;
-  page->setParent(page_area_);
-  page_area_->layout()->addWidget(page);
+  page->setParent(pageArea_);
+  pageArea_->layout()->addWidget(page);
   HighlightStep(page->step());
   page->show();
   page->Start();
@@ -126,8 +126,8 @@ void WizardFrame::HighlightStep(int step) {
 }
 
 void WizardFrame::Quit() {
-  if (!close_enabled_ || closing_) return;
-  int question = QuitQuestion(quit_mode_);
+  if (!closeEnabled_ || closing_) return;
+  int question = QuitQuestion(quitMode_);
   if (question != 0 && !Message(question, QMessageBox::Question, true)) return;
   CloseNow();
 }
@@ -137,11 +137,11 @@ void WizardFrame::CloseNow() {
   done(QDialog::Accepted);
 }
 
-void WizardFrame::SetCloseEnabled(bool enabled) { close_enabled_ = enabled; }
+void WizardFrame::SetCloseEnabled(bool enabled) { closeEnabled_ = enabled; }
 
 bool WizardFrame::Message(int id, QMessageBox::Icon icon, bool question, const QString& detail) {
-  if (!services_.message_box) return question;
-  return services_.message_box(this, id, icon, question, detail);
+  if (!services_.messageBox) return question;
+  return services_.messageBox(this, id, icon, question, detail);
 }
 
 void WizardFrame::PostToGui(std::function<void()> fn) {

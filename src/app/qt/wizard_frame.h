@@ -23,17 +23,17 @@ class WizardFrame : public QDialog, public WizardHost {
   SurveyState& state() override { return state_; }
   SurveyRun& survey() override { return survey_; }
   const WizardServices& services() const override { return services_; }
-  int quit_mode() const { return quit_mode_; }
-  void set_quit_mode(int mode) override { quit_mode_ = mode; }
+  int quit_mode() const { return quitMode_; }
+  void set_quit_mode(int mode) override { quitMode_ = mode; }
 
   void ShowPage(WizardPage page) override;
-  WizardPage current_page() const { return current_kind_; }
+  WizardPage current_page() const { return currentKind_; }
   WizardPageWidget* current_page_widget() const { return page_; }
 
   void Quit() override;
   void CloseNow() override;
   void SetCloseEnabled(bool enabled) override;
-  bool close_enabled() const { return close_enabled_; }
+  bool close_enabled() const { return closeEnabled_; }
 
   // Through the services' message box.
   bool Message(int id, QMessageBox::Icon icon = QMessageBox::NoIcon, bool question = false,
@@ -55,16 +55,16 @@ class WizardFrame : public QDialog, public WizardHost {
 
   WizardServices services_;
   SurveyState state_;
-  QtHost survey_host_;
+  QtHost surveyHost_;
   // The completion worker's mail may outlive its page: the run joins it when
   // the frame goes, before the program shuts the libraries down.
   SurveyRun survey_;
-  int quit_mode_ = kQuitAsk;
-  bool close_enabled_ = true;
+  int quitMode_ = kQuitAsk;
+  bool closeEnabled_ = true;
   bool closing_ = false;
-  WizardPage current_kind_ = WizardPage::Closed;
+  WizardPage currentKind_ = WizardPage::Closed;
   QPointer<WizardPageWidget> page_;
-  QWidget* page_area_ = nullptr;
+  QWidget* pageArea_ = nullptr;
   QLabel* steps_[4] = {};
 };
 

@@ -11,13 +11,13 @@
 namespace vela {
 
 WizardPageWidget::WizardPageWidget(WizardHost* host, int step, bool shows_logo)
-    : QWidget(nullptr), host_(host), step_(step), shows_logo_(shows_logo) {}
+    : QWidget(nullptr), host_(host), step_(step), showsLogo_(shows_logo) {}
 
 SurveyState& WizardPageWidget::state() const { return host_->state(); }
 
 void WizardPageWidget::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
-  if (!shows_logo_) return;
+  if (!showsLogo_) return;
   QPainter p(this);
   p.drawPixmap(13, 12, VelaPicture(kPictureLogo));
 }

@@ -27,7 +27,7 @@ class WizardPageWidget : public QWidget {
  private:
   WizardHost* host_;
   int step_;
-  bool shows_logo_;
+  bool showsLogo_;
 };
 
 // Gives a control the object name "c" + its number, so tests find it.

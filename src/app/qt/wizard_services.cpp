@@ -11,20 +11,20 @@ namespace vela {
 
 WizardServices WizardServices::Real() {
   WizardServices s;
-  s.load_settings = [](vela::SurveySettings* settings) { return LoadSettingsForSurvey(settings); };
-  s.enumerate_adapters = [](AdapterList& list) { return ListSurveyAdapters(list); };
-  s.eula_path = [] { return EulaFilePath(); };
-  s.choose_save_path = [](QWidget* parent, const QString& proposed) {
+  s.loadSettings = [](vela::SurveySettings* settings) { return LoadSettingsForSurvey(settings); };
+  s.enumerateAdapters = [](AdapterList& list) { return ListSurveyAdapters(list); };
+  s.eulaPath = [] { return EulaFilePath(); };
+  s.chooseSavePath = [](QWidget* parent, const QString& proposed) {
     // Qt's own dialog, not the desktop's: it speaks Japanese through the
     // translation loaded at start whatever the desktop's language.
     return QFileDialog::getSaveFileName(parent, QString(), proposed, "情報ファイル (*.txt);;すべてのファイル (*)",
                                         nullptr, QFileDialog::DontUseNativeDialog);
   };
-  s.message_box = [](QWidget* parent, int id, QMessageBox::Icon icon, bool question, const QString& detail) {
+  s.messageBox = [](QWidget* parent, int id, QMessageBox::Icon icon, bool question, const QString& detail) {
     std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, id, icon, question, detail);
     return box->exec() == QMessageBox::Yes;
   };
-  s.detection_refusal = [] { return DetectionRefusal(); };
+  s.detectionRefusal = [] { return DetectionRefusal(); };
   return s;
 }
 

@@ -32,17 +32,17 @@ namespace {
 
 struct Dialogs {
   std::vector<int> messages;
-  bool answer_yes = false;
-  QString save_answer;
+  bool answerYes = false;
+  QString saveAnswer;
 };
 
 WizardServices LabServices(Dialogs& d) {
   WizardServices s = WizardServices::Real();
-  s.message_box = [&d](QWidget*, int id, QMessageBox::Icon, bool question, const QString&) {
+  s.messageBox = [&d](QWidget*, int id, QMessageBox::Icon, bool question, const QString&) {
     d.messages.push_back(id);
-    return question && d.answer_yes;
+    return question && d.answerYes;
   };
-  s.choose_save_path = [&d](QWidget*, const QString&) { return d.save_answer; };
+  s.chooseSavePath = [&d](QWidget*, const QString&) { return d.saveAnswer; };
   s.completion.initialPauseMs = 0;
   return s;
 }
@@ -71,8 +71,8 @@ TEST_F(WizardSurveyLab, ReachablePortsAreUsableAndTheMailIsDelivered) {
   // The pc's own adapter is listed and chosen.
   auto* list = Control<QTreeWidget>(*frame, 1021);
   ASSERT_NE(list->currentItem(), nullptr);
-  EXPECT_EQ(frame->state().selected_adapter.ip_address, Fact("pc", "ip"));
-  EXPECT_EQ(frame->state().selected_adapter.default_gateway, Fact("lab", "gateway"));
+  EXPECT_EQ(frame->state().selectedAdapter.ipAddress, Fact("pc", "ip"));
+  EXPECT_EQ(frame->state().selectedAdapter.defaultGateway, Fact("lab", "gateway"));
 
   Control<QLineEdit>(*frame, 1045)->setText("ラボ 花子");
   ASSERT_TRUE(DriveToVerdict(*frame, true));
@@ -114,11 +114,11 @@ TEST_F(WizardSurveyLab, ARefusedPortMakesTheServiceUnusable) {
   ASSERT_EQ(ports->topLevelItemCount(), 2);
   EXPECT_EQ(ports->topLevelItem(0)->text(2), QString("通信可"));
   EXPECT_EQ(ports->topLevelItem(1)->text(2), QString("通信不可"));
-  EXPECT_FALSE(frame->state().service_usable.load());
+  EXPECT_FALSE(frame->state().serviceUsable.load());
 
   // Saved instead of mailed: the report file, then no question on finishing.
   ASSERT_TRUE(DriveToCompletion(*frame));
-  dialogs_.save_answer = QString::fromStdString((dirs_.temp / "lab-report").string());
+  dialogs_.saveAnswer = QString::fromStdString((dirs_.temp / "lab-report").string());
   ASSERT_TRUE(Click(*frame, 1024));
   std::string report = vela_test::ReadFileText(dirs_.temp / "lab-report.txt");
   EXPECT_NE(report.find("--- ポートチェック診断結果 [失敗] ---"), std::string::npos) << report;
@@ -187,7 +187,7 @@ TEST_F(WizardSurveyLab, DetectionListsAndClassifiesTheDevicesAndMailsThem) {
                       "調査結果\n%R");
   const auto before = Mails();
   WizardServices services = LabServices(dialogs_);
-  services.detection_seconds = 60;
+  services.detectionSeconds = 60;
   services.detection.ports = {80, 139, 445, 515, 631, 9100};
   auto frame = StartWizard(services);
   EXPECT_EQ(EffectiveCapabilities(), "0000000000000000");

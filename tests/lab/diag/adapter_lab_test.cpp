@@ -16,7 +16,7 @@ namespace {
 
 const AdapterRecord* Find(const AdapterList& list, const std::string& name) {
   for (const AdapterRecord& record : list) {
-    if (record.connection_name == name) return &record;
+    if (record.connectionName == name) return &record;
   }
   return nullptr;
 }
@@ -58,10 +58,10 @@ TEST_F(AdapterLab, EthZeroIsConnectedWithTheLabConfiguration) {
   ASSERT_NE(eth, nullptr) << name;
   EXPECT_EQ(eth->status, "接続済み");
   EXPECT_EQ(eth->guid, "{" + name + "}");
-  EXPECT_EQ(eth->ip_address, lab_.Value("pc", "ip"));
-  EXPECT_EQ(eth->subnet_mask, MaskOf(lab_.Value("lab", "lan_cidr")));
-  EXPECT_EQ(eth->default_gateway, lab_.Value("lab", "gateway"));
-  EXPECT_FALSE(eth->device_name.empty());
+  EXPECT_EQ(eth->ipAddress, lab_.Value("pc", "ip"));
+  EXPECT_EQ(eth->subnetMask, MaskOf(lab_.Value("lab", "lan_cidr")));
+  EXPECT_EQ(eth->defaultGateway, lab_.Value("lab", "gateway"));
+  EXPECT_FALSE(eth->deviceName.empty());
   EXPECT_EQ(Find(list, "lo"), nullptr);
 }
 
@@ -92,22 +92,22 @@ TEST_F(AdapterLab, LinksWithoutFullConfigurationAreNotChoosable) {
   ASSERT_TRUE(a && b && c && d);
 
   EXPECT_EQ(a->status, "無効なアドレス(IPv6アドレス)");
-  EXPECT_EQ(a->ip_address, "10.99.0.2");
-  EXPECT_EQ(a->subnet_mask, "255.255.255.0");
-  EXPECT_EQ(a->default_gateway, "");
+  EXPECT_EQ(a->ipAddress, "10.99.0.2");
+  EXPECT_EQ(a->subnetMask, "255.255.255.0");
+  EXPECT_EQ(a->defaultGateway, "");
 
   EXPECT_EQ(b->status, "未接続");
-  EXPECT_EQ(b->ip_address, "");
+  EXPECT_EQ(b->ipAddress, "");
   EXPECT_EQ(c->status, "切断");
-  EXPECT_EQ(c->ip_address, "");
+  EXPECT_EQ(c->ipAddress, "");
 
   EXPECT_EQ(d->status, "無効なアドレス(IPv6アドレス)");
-  if (!d->ip_address.empty()) {
-    EXPECT_NE(d->ip_address.find(':'), std::string::npos) << d->ip_address;
+  if (!d->ipAddress.empty()) {
+    EXPECT_NE(d->ipAddress.find(':'), std::string::npos) << d->ipAddress;
   }
 
   // Equal drivers get told apart; eth0 stays the one choosable adapter.
-  EXPECT_NE(a->device_name, b->device_name);
+  EXPECT_NE(a->deviceName, b->deviceName);
   int choosable = 0;
   for (const AdapterRecord& record : list) choosable += IsAdapterChoosable(record);
   EXPECT_EQ(choosable, 1);

@@ -42,10 +42,10 @@ TEST(PortCheckLab, ServicePortsGiveTheirResultsAndText) {
 
   EXPECT_EQ(list[0].reachable, 1);
   EXPECT_EQ(list[0].datagram, 0);
-  EXPECT_EQ(list[0].service_name, PortServiceName(list[0].port, "tcp"));
-  EXPECT_FALSE(list[0].service_name.empty());
+  EXPECT_EQ(list[0].serviceName, PortServiceName(list[0].port, "tcp"));
+  EXPECT_FALSE(list[0].serviceName.empty());
   EXPECT_EQ(list[1].reachable, 0);
-  EXPECT_EQ(list[1].service_name, "");
+  EXPECT_EQ(list[1].serviceName, "");
   EXPECT_EQ(list[2].reachable, 1);
   EXPECT_EQ(list[2].datagram, 1);
   EXPECT_EQ(list[3].reachable, 0);

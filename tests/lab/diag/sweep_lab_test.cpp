@@ -57,7 +57,7 @@ TEST(SweepLab, EveryLanDeviceAnswers) {
   AdapterList adapters;
   ASSERT_TRUE(EnumerateAdapters(adapters));
   auto pc = std::find_if(adapters.begin(), adapters.end(),
-                         [&](const AdapterRecord& r) { return r.connection_name == interface_name; });
+                         [&](const AdapterRecord& r) { return r.connectionName == interface_name; });
   ASSERT_NE(pc, adapters.end());
   ASSERT_TRUE(IsAdapterChoosable(*pc));
 
@@ -65,7 +65,7 @@ TEST(SweepLab, EveryLanDeviceAnswers) {
   RunCommand({"ip", "neigh", "flush", "dev", interface_name}, "", nullptr);
   LabCapture capture(interface_name, "(arp and arp[6:2] = 2) or (icmp and icmp[icmptype] = icmp-echoreply)");
   ASSERT_TRUE(capture.ok()) << capture.error();
-  SubnetPingSweep(pc->ip_address, pc->subnet_mask);  // one ping every 500 ms
+  SubnetPingSweep(pc->ipAddress, pc->subnetMask);  // one ping every 500 ms
   capture.Stop();
   std::map<std::string, std::string> answers = Answers(capture.Frames());
 
@@ -73,7 +73,7 @@ TEST(SweepLab, EveryLanDeviceAnswers) {
   for (const std::string& node : lab.Nodes()) {
     std::string ip = lab.Value(node, "ip");
     std::string mac = lab.Value(node, "mac");
-    if (node == "pc" || ip.empty() || mac.empty() || !SameSubnet(ip, pc->ip_address)) continue;
+    if (node == "pc" || ip.empty() || mac.empty() || !SameSubnet(ip, pc->ipAddress)) continue;
     ++devices;
     auto answer = answers.find(ip);
     ASSERT_NE(answer, answers.end()) << node << " " << ip << " did not answer";

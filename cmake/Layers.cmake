@@ -1,5 +1,7 @@
 # One static library per source folder. A folder's sources are found by glob, so
-# adding a file to a layer needs no edit here; what a layer links is declared once.
+# adding a file to a layer needs no edit here; what a layer links is declared once:
+# the layers and libraries after the folder are PUBLIC, those after a PRIVATE
+# keyword private to the layer.
 function(vela_layer name dir)
   file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   if(_sources)

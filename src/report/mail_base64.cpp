@@ -1,8 +1,8 @@
 // Base64 encoding and decoding through Crypto++'s filters.
 #include "report/mail_base64.h"
 
-#include <cryptopp/base64.h>
-#include <cryptopp/filters.h>
+#include <crypto++/base64.h>
+#include <crypto++/filters.h>
 
 namespace vela {
 

@@ -248,8 +248,10 @@ void DisPortScanMgrTask_PortScannerEventCallback(int32_t kind, TPortScanner* sca
   if (task->window < task->inFlightCap) ++task->window;
 
   TDisPortScanSlot* s = &task->slots[slot];
+  if (kind == PORT_SCAN_OPEN || (kind == PORT_SCAN_NOT_OPEN && !unanswered)) task->answering = true;
+  const int32_t tries = task->answering ? DIS_PORTSCAN_TRIES_ANSWERING : DIS_PORTSCAN_TRIES;
   bool failed = false;
-  if (kind == PORT_SCAN_NOT_OPEN && unanswered && s->tries < DIS_PORTSCAN_TRIES) {
+  if (kind == PORT_SCAN_NOT_OPEN && unanswered && s->tries < tries) {
     // A lost SYN or answer says nothing about the port: ask once more.
     if (StartProbe(task, slot) == KEX_E_OK) return;
     failed = true;

@@ -1,6 +1,7 @@
 // TDisPortScanMgrTask: the scan of one device. Its ports are probed a few at a
 // time (the ports households most often open first), each unanswered probe is
-// tried once more before the port counts as closed, and each port's state is
+// tried once more (twice on a device that answers other probes) before the
+// port counts as closed, and each port's state is
 // reported as soon as it is known; the record lists the ports in list order.
 #pragma once
 
@@ -35,6 +36,9 @@ enum : int32_t {
   DIS_PORTSCAN_FIRST_TRY_MS = 1000,
   DIS_PORTSCAN_RETRY_MS = 2000,
   DIS_PORTSCAN_TRIES = 2,
+  // A device that answers other probes drops few on purpose: a silent port of
+  // it is more likely a lost frame on a poor line, so it gets one try more.
+  DIS_PORTSCAN_TRIES_ANSWERING = 3,
 };
 
 // What the task tells its manager.
@@ -82,6 +86,7 @@ struct TDisPortScanMgrTask {
   int32_t inFlight;
   int32_t inFlightCap;  // 1..DIS_PORTSCAN_DEVICE_IN_FLIGHT
   int32_t window;       // probes out at most now, growing to inFlightCap
+  bool answering;       // some probe of the device got an answer (SYN+ACK or reset)
   int32_t cls;          // DIS_PORTSCAN_CLASS_...
   bool started;         // probing (a suspect may wait for its turn)
   TDisPortScannerFactory factory;  // null: the mode's scanner

@@ -250,22 +250,29 @@ TEST(PortScanSchedule, ARunningScanMovesToTheClassItEarns) {
   EXPECT_EQ(TDisPortScanMgr_SetClass(s.mgr, &none, DIS_PORTSCAN_CLASS_SUSPECT), KEX_E_NOTFOUND);
 }
 
-TEST(PortScanSchedule, AnUnansweredProbeIsTriedOnceMoreAResetIsFinal) {
+TEST(PortScanSchedule, AnUnansweredProbeIsTriedAgainAResetIsFinal) {
   Schedule s(1000, 16, 16);
   s.Ports({80, 81, 82, 83});
   s.wire.answers[{1, 80}] = OPEN;
   s.wire.answers[{1, 81}] = RESET;
   s.wire.answers[{1, 82}] = SILENT;
   s.wire.answers[{1, 83}] = LOST_ONCE;
+  // A device that answers nothing: every port is tried twice.
+  s.wire.answers[{2, 80}] = SILENT;
+  s.wire.answers[{2, 81}] = SILENT;
+  s.wire.answers[{2, 82}] = SILENT;
+  s.wire.answers[{2, 83}] = SILENT;
   s.Start(1, DIS_PORTSCAN_CLASS_PREFERRED);
+  s.Start(2, DIS_PORTSCAN_CLASS_PREFERRED);
   ASSERT_TRUE(s.Run());
   EXPECT_EQ((s.wire.tries[{1, 80}]), 1);
   EXPECT_EQ((s.wire.tries[{1, 81}]), 1);
-  EXPECT_EQ((s.wire.tries[{1, 82}]), 2);
+  EXPECT_EQ((s.wire.tries[{1, 82}]), DIS_PORTSCAN_TRIES_ANSWERING) << "the device answers other probes";
   EXPECT_EQ((s.wire.tries[{1, 83}]), 2);
+  for (uint16_t port = 80; port <= 83; ++port) EXPECT_EQ((s.wire.tries[{2, port}]), DIS_PORTSCAN_TRIES) << port;
   uint32_t first82 = 0, second82 = 0;
   for (const Sent& sent : s.wire.sent)
-    if (sent.port == 82) (first82 == 0 ? first82 : second82) = sent.at;
+    if (sent.device == 1 && sent.port == 82) (first82 == 0 ? first82 : second82) = sent.at;
   EXPECT_GT(second82 - first82, static_cast<uint32_t>(DIS_PORTSCAN_FIRST_TRY_MS));
 
   const Report* open80 = s.Find(1, DIS_PORTSCAN_MGR_EVENT_PORT_SCANNED, 80);

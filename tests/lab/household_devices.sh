@@ -12,10 +12,10 @@ lab_init
 # Slow, passive checks run in the background while the others go on.
 phone_mac=$(inv phone mac)
 in_pc timeout $(( $(inv phone dhcp_interval) + 8 )) \
-  tcpdump -c 1 -n -vv -i eth0 "udp port 67 and ether src $phone_mac" >"$LAB_DIR/t-dhcp.txt" 2>&1 &
+  tcpdump -p -c 1 -n -vv -i eth0 "udp port 67 and ether src $phone_mac" >"$LAB_DIR/t-dhcp.txt" 2>&1 &
 dhcp_job=$!
 in_pc timeout $(( $(inv plug dhcp_interval) + 10 )) \
-  tcpdump -c 1 -n -vv -i eth0 "udp port 67 and ether src $(inv plug mac)" >"$LAB_DIR/t-dhcp-plug.txt" 2>&1 &
+  tcpdump -p -c 1 -n -vv -i eth0 "udp port 67 and ether src $(inv plug mac)" >"$LAB_DIR/t-dhcp-plug.txt" 2>&1 &
 plug_job=$!
 in_pc /usr/bin/python3 - "$(inv stb ip)" "$(( 2 * $(inv stb ssdp_notify_interval) + 8 ))" \
   >"$LAB_DIR/t-notify.txt" 2>&1 <<'EOF' &
@@ -45,11 +45,11 @@ notify_job=$!
 dhcp_jobs=()
 for node in iphone win11; do
   in_pc timeout $(( $(inv "$node" dhcp_interval) + 10 )) \
-    tcpdump -c 1 -n -vv -i eth0 "udp port 67 and ether src $(inv "$node" mac)" >"$LAB_DIR/t-dhcp-$node.txt" 2>&1 &
+    tcpdump -p -c 1 -n -vv -i eth0 "udp port 67 and ether src $(inv "$node" mac)" >"$LAB_DIR/t-dhcp-$node.txt" 2>&1 &
   dhcp_jobs+=($!)
 done
 # ARP that devices send on their own (nobody asks them here).
-in_pc timeout 65 tcpdump -l -n -e -i eth0 arp >"$LAB_DIR/t-arp.txt" 2>/dev/null &
+in_pc timeout 65 tcpdump -p -l -n -e -i eth0 arp >"$LAB_DIR/t-arp.txt" 2>/dev/null &
 arp_job=$!
 arp_since=$SECONDS
 

@@ -411,7 +411,12 @@ PY
   expect_has "as user nobody with cap_net_raw alone: started, dropped, sent" "$out" \
     "started caps 0000000000000000 0000000000000000 replied"
   expect_has "... with the interface in promiscuous mode" "$out" "promiscuous: yes"
-  flags=$(in_pc cat "/sys/class/net/$(inv lab pc_if)/flags")
+  # Another test's capture on pc may still be ending: the flag counts every holder.
+  for _ in $(seq 30); do
+    flags=$(in_pc cat "/sys/class/net/$(inv lab pc_if)/flags")
+    (( (flags & 0x100) == 0 )) && break
+    sleep 0.1
+  done
   expect "... and not once it has ended" "$(( flags & 0x100 ))" 0
   expect_has "... and ended with status 0" "$out" "status 0"
   setcap -r "$work/bin/vela-netcap"

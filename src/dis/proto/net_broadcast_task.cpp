@@ -150,12 +150,16 @@ KEX_RESULT DoBind(TNetBroadcastTask* task, ListNode* handle) {
   return KEX_E_WOULDBLOCK;
 }
 
-KEX_RESULT DoSend(TNetBroadcastTask* task, ListNode* handle) {
+// The probe to 255.255.255.255 at the task's port: what the send returned.
+int SendProbe(TNetBroadcastTask* task) {
   TNetAddr broadcast = {};
   broadcast.type = KEX_NETADDR_IPV4;
   std::memset(broadcast.address, 0xff, 4);
-  int n = kexUdpSendToPeer(task->sock, task->datagram->data, task->datagram->size, &broadcast,
-                           task->port);
+  return kexUdpSendToPeer(task->sock, task->datagram->data, task->datagram->size, &broadcast, task->port);
+}
+
+KEX_RESULT DoSend(TNetBroadcastTask* task, ListNode* handle) {
+  int n = SendProbe(task);
   if (n >= 0) {
     task->sends = 1;
     task->lastSendTime = kexGetTickCountPeer();
@@ -179,10 +183,7 @@ void ResendWhenDue(TNetBroadcastTask* task) {
   if (now - task->lastSendTime < NET_BROADCAST_RESEND_MS) return;
   task->lastSendTime = now;
   ++task->sends;
-  TNetAddr broadcast = {};
-  broadcast.type = KEX_NETADDR_IPV4;
-  std::memset(broadcast.address, 0xff, 4);
-  if (kexUdpSendToPeer(task->sock, task->datagram->data, task->datagram->size, &broadcast, task->port) < 0) {
+  if (SendProbe(task) < 0) {
     KEX_LOG(KEX_LOG_WARN, "TNetBroadcastTask_DoTask", "resend failed; sends=[%d]", task->sends);
   }
 }

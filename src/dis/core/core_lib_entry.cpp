@@ -110,6 +110,25 @@ void DeletePendTask(TDisCoreLib* self, ListNode* node) {
   TGenericList_Remove(&self->pendTasks, node);
 }
 
+// Results that waited for the MAC of `ip` are told now, oldest first: once the
+// address is in the table, later results go straight through, and a waiting one
+// told after them would replace a newer record with an older one.
+void FlushPendTasks(TDisCoreLib* self, const TNetAddr* ip) {
+  for (;;) {
+    ListNode* node = TList_First(&self->pendTasks);
+    while (node != nullptr && TNetAddr_IsEqualIP(&TGenericList_Item<TDisCoreLibPendTask>(node)->ip, ip) != 1) {
+      node = TList_Next(&self->pendTasks, node);
+    }
+    if (node == nullptr) return;
+    // Taken out first: telling it may call back into the library.
+    TDisCoreLibPendTask task = *TGenericList_Item<TDisCoreLibPendTask>(node);
+    TGenericList_Remove(&self->pendTasks, node);
+    if (task.request != nullptr) TDisArping_CancelRequest(self->arping, task.request);
+    TDisCoreLib_Notify(self, &task.ip, task.data, task.success, task.kind, nullptr);
+    if (task.data != nullptr) TDisData_Delete(task.data);
+  }
+}
+
 }  // namespace
 
 void TDisCoreLib_RaiseEvent(TDisCoreLib* self, int32_t event, const uint8_t* mac, const TNetAddr* ip,
@@ -176,6 +195,7 @@ void TDisCoreLib_DoCreateEntryFrom(TDisCoreLib* self, const TNetAddr* ip, const 
   } else {
     return;
   }
+  FlushPendTasks(self, ip);
   StartProbes(self, ip, mac);
   DemoteGreedyMac(self, mac);
 }
@@ -266,16 +286,20 @@ void DisCoreLib_ArpingCallback(int32_t result, const TNetAddr* target, const uin
     KEX_LOG(KEX_LOG_WARN, "DisCoreLib_ArpingCallback", "pend task not found.");
     return;
   }
-  // Take the task out first: the callbacks below may call back into the library.
+  if (result == DIS_ARPING_RESULT_RESOLVED && mac != nullptr) {
+    // This request ends with its callback; the results waiting for the address
+    // (this one among them) are told in the order they came.
+    TGenericList_Item<TDisCoreLibPendTask>(node)->request = nullptr;
+    const TNetAddr ip = TGenericList_Item<TDisCoreLibPendTask>(node)->ip;
+    TDisCoreLib_DoCreateEntryFrom(self, &ip, mac, true);
+    FlushPendTasks(self, &ip);
+    return;
+  }
+  // Take the task out first: the callback below may call back into the library.
   TDisCoreLibPendTask task = *TGenericList_Item<TDisCoreLibPendTask>(node);
   TGenericList_Remove(&self->pendTasks, node);
-  if (result == DIS_ARPING_RESULT_RESOLVED && mac != nullptr) {
-    TDisCoreLib_DoCreateEntryFrom(self, &task.ip, mac, true);
-    TDisCoreLib_Notify(self, &task.ip, task.data, task.success, task.kind, nullptr);
-  } else {
-    TDisCoreLib_SendCollectStatus(self, DIS_COLLECT_STATUS_EVENT_FAILED, nullptr, target != nullptr ? target : &task.ip,
-                                  task.kind, nullptr);
-  }
+  TDisCoreLib_SendCollectStatus(self, DIS_COLLECT_STATUS_EVENT_FAILED, nullptr, target != nullptr ? target : &task.ip,
+                                task.kind, nullptr);
   if (task.data != nullptr) TDisData_Delete(task.data);
 }
 

@@ -42,13 +42,16 @@ bool WasAsked(const TDisMdnsMgr* self, const TNetAddr* to, const TDnsName* name,
 KEX_RESULT Ask(TDisMdnsMgr* self, const TNetAddr* to, const TDnsName* name, uint16_t type) {
   if (WasAsked(self, to, name, type)) return KEX_E_IGNORED;
   if (self->asked.count >= DIS_MDNS_MGR_ASKED_LIMIT) return KEX_E_IGNORED;
-  TDisMdnsMgrAsked asked{*to, *name, type};
-  if (TGenericList_Append(&self->asked, &asked) == nullptr) return KEX_E_GENERIC;
   TDnsQuestion question{*name, type};
   uint8_t query[DIS_ASKER_QUESTION_MAX];
   const int32_t length = DnsMessage_WriteQuery(query, sizeof query, self->nextId++, &question, 1);
   if (length < 0) return KEX_E_GENERIC;
-  return TDisDatagramAsker_Ask(&self->asker, to, self->port, query, length);
+  const KEX_RESULT result = TDisDatagramAsker_Ask(&self->asker, to, self->port, query, length);
+  // Only a question that went out (or waits for its token) counts as asked: one
+  // the full queue turned away may be asked again by a later answer.
+  if (result != KEX_E_OK) return result;
+  TDisMdnsMgrAsked asked{*to, *name, type};
+  return TGenericList_Append(&self->asked, &asked) != nullptr ? KEX_E_OK : KEX_E_GENERIC;
 }
 
 struct AnswerContext {

@@ -135,6 +135,42 @@ TEST_F(CoreLibTest, DataAboutAnUnknownIpWaitsForItsMacThenFindsTheDevice) {
   EXPECT_EQ(core->portScanMgr->tasks.count, 1);
 }
 
+// Results that wait for a MAC are told as soon as the address is listed, in the
+// order they came, whichever lists it (the sweep or the arping of a later one):
+// told after a newer result, an older record would replace it.
+TEST_F(CoreLibTest, WaitingResultsAreToldInTheirOrderOnceTheAddressIsListed) {
+  StartOnLoopback();
+  const TNetAddr ip = Ip("127.0.0.2");
+  for (const bool bySweep : {true, false}) {
+    SCOPED_TRACE(bySweep ? "listed by the sweep" : "listed by the second arping");
+    rec.lines.clear();
+    TDisHttpData* http = DisHttpData_New(&ip);
+    DisCoreLib_HttpMgrEventCallback(DIS_HTTP_MGR_EVENT_CREATED, &ip, http, core);
+    TDisHttpData_Delete(http);
+    TString* host = String_NewCS("phone");
+    TDisDhcpData* dhcp = DisDhcpData_New(kMacA, host, nullptr);
+    DisCoreLib_DhcpMgrEventCallback(DIS_DHCP_MGR_EVENT_CREATED, &ip, dhcp, core);
+    TDisDhcpData_Delete(dhcp);
+    TString_Delete(host);
+    ASSERT_EQ(core->pendTasks.count, 2);
+
+    if (bySweep) {
+      DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &ip, kMacA, core);
+    } else {
+      ListNode* second = TList_Next(&core->pendTasks, TList_First(&core->pendTasks));
+      DisCoreLib_ArpingCallback(DIS_ARPING_RESULT_RESOLVED, &ip, kMacA,
+                                TGenericList_Item<TDisCoreLibPendTask>(second)->request, core);
+    }
+    EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_FOUND 02:00:00:00:00:0a",
+                                                   "DIS_CORELIB_EVENT_DEVICE_DATA_NOTIFIED 02:00:00:00:00:0a DIS_DATA_TYPE_HTTP",
+                                                   "DIS_COLLECT_STATUS_EVENT_DONE DIS_DATA_TYPE_HTTP 02:00:00:00:00:0a",
+                                                   "DIS_CORELIB_EVENT_DEVICE_DATA_NOTIFIED 02:00:00:00:00:0a DIS_DATA_TYPE_DHCP",
+                                                   "DIS_COLLECT_STATUS_EVENT_DONE DIS_DATA_TYPE_DHCP 02:00:00:00:00:0a"}));
+    EXPECT_EQ(core->pendTasks.count, 0);
+    DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_DELETED, &ip, kMacA, core);
+  }
+}
+
 TEST_F(CoreLibTest, AnUnansweredArpingEndsTheResultAsFailed) {
   StartOnLoopback();
   const TNetAddr ip = Ip("127.0.0.2");

@@ -3,6 +3,7 @@
 #include "dis/core/core_lib_steps.h"
 
 #include "dis/base/kex_log.h"
+#include "dis/base/peer_sockaddr.h"
 #include "dis/core/core_lib.h"
 #include "dis/core/core_lib_events.h"
 #include "dis/mgr/arp_mgr.h"
@@ -272,6 +273,8 @@ void StopWsd(TDisCoreLib* self) {
 KEX_RESULT StartNeighbor(TDisCoreLib* self) {
   const TString* nicId = NicId(self, kNoNicId);
   if (nicId == nullptr) return KEX_E_GENERIC;
+  // Link-local addresses are reached through the surveyed interface.
+  kexSetLinkLocalZonePeer(nicId->data);
   if (TDisNeighborMgr_SetNicID(self->neighborMgr, nicId) != KEX_E_OK ||
       TDisNeighborMgr_StartListenPacket(self->neighborMgr) != KEX_E_OK) {
     KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisCoreLib_StartNeighborMgr");

@@ -116,19 +116,22 @@ void ReadTable(TDisNeighborMgr* self, uint32_t now) {
 // Offers every MAC known for the settle time and not placed. The MACs are
 // taken first: the owner's reaction may change the entries.
 void OfferUnplaced(TDisNeighborMgr* self, uint32_t now) {
-  std::vector<TDisNeighborEntry> due;
+  struct Mac {
+    uint8_t bytes[6];
+  };
+  std::vector<Mac> due;
   for (ListNode* n = TList_First(&self->entries); n != nullptr; n = TList_Next(&self->entries, n)) {
     const auto* entry = TGenericList_Item<TDisNeighborEntry>(n);
     if (!entry->placed && KnownMs(entry, now) >= static_cast<uint32_t>(DIS_NEIGHBOR_MGR_SETTLE_MS)) {
-      due.push_back(*entry);
+      Mac mac;
+      std::memcpy(mac.bytes, entry->data->mac, 6);
+      due.push_back(mac);
     }
   }
-  for (const TDisNeighborEntry& d : due) {
-    uint8_t mac[6];
-    std::memcpy(mac, d.data->mac, 6);
-    const TDisNeighborEntry* entry = Find(self, mac);
+  for (const Mac& mac : due) {
+    const TDisNeighborEntry* entry = Find(self, mac.bytes);
     if (entry == nullptr || entry->placed) continue;
-    DisMgrEvents_Raise(self, kEvents, DIS_NEIGHBOR_MGR_EVENT_UNPLACED, static_cast<const uint8_t*>(mac),
+    DisMgrEvents_Raise(self, kEvents, DIS_NEIGHBOR_MGR_EVENT_UNPLACED, static_cast<const uint8_t*>(mac.bytes),
                        static_cast<const TDisIpv6Data*>(entry->data), KnownMs(entry, now));
   }
 }

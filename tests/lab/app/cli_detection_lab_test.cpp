@@ -8,6 +8,7 @@
 #include <cctype>
 #include <regex>
 
+#include "cli/cli_text_cells.h"
 #include "lab/app/lab_survey.h"
 
 using namespace lab_survey;
@@ -34,17 +35,36 @@ std::string Upper(std::string text) {
 
 // The device table's type column holds TYPE (one of a few spellings).
 bool HasType(const std::string& line, const std::string& pattern) {
-  return std::regex_search(line, std::regex("\\s(" + pattern + ")\\s"));
+  return std::regex_search(line, std::regex("\\s(" + pattern + ")(\\s|$)"));
 }
 
-// The table line of the device at IP ("" when none).
+// The table's lines about the device at IP: its row and the facts indented
+// under it ("" when none).
 std::string TableLine(const std::string& out, const std::string& ip) {
   std::istringstream in(out);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind(ip + " ", 0) == 0) return line;
+    if (line.rfind(ip + " ", 0) != 0) continue;
+    std::string block = line;
+    while (std::getline(in, line) && line.rfind("    ", 0) == 0) block += "\n" + line;
+    return block;
   }
   return "";
+}
+
+// The device table of OUT, from its heading to its count.
+std::vector<std::string> TableLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    inside = inside || line.rfind("IPアドレス", 0) == 0;
+    if (!inside) continue;
+    lines.push_back(line);
+    if (std::regex_match(line, std::regex("[0-9]+ 台"))) break;
+  }
+  return lines;
 }
 
 // The device-server settings and a caution entry for the router's type.
@@ -78,6 +98,10 @@ TEST_F(CliDetectionLab, AFullSurveyListsClassifiesReportsAndMailsEveryDevice) {
 
   for (const std::string& node : LanDevices())
     EXPECT_FALSE(TableLine(r.out, Fact(node, "ip")).empty()) << node << " is not listed:\n" << r.out;
+  // Not a terminal: the narrow table, every line within 80 columns.
+  const std::vector<std::string> table = TableLines(r.out);
+  EXPECT_GT(table.size(), LanDevices().size()) << r.out;
+  for (const std::string& line : table) EXPECT_LE(vela::TextCells(line), 80u) << line;
   const std::string router = TableLine(r.out, Fact("router", "ip"));
   EXPECT_TRUE(HasType(router, "ルーター")) << router;
   EXPECT_NE(router.find("! 設定を確認"), std::string::npos) << router;

@@ -211,9 +211,11 @@ int Survey(const CliOptions& options) {
   temp.UseAsTmpdir();
 
   InstanceLock lock;
-  StartupResult started = RunStartup(lock);
+  // The check alone needs no capture: only detection is refused without it.
+  StartupResult started =
+      RunStartup(lock, options.mode == kModeCheckOnly ? StartupNeed::kCheckOnly : StartupNeed::kCapture);
   if (started.message != 0) {
-    // What the privilege check found missing, besides the message.
+    // What the refused check found (the capture helper, the lock file), besides the message.
     if (!started.detail.empty()) Error(started.detail);
     return Refuse(started.message);
   }
@@ -357,6 +359,7 @@ int Survey(const CliOptions& options) {
 
 int main(int argc, char** argv) {
   using namespace vela;
+  MakeCreatedFilesPrivate();
   CliOptions options;
   std::string error;
   if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
@@ -380,8 +383,9 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
 
   SetDiagThreshold(options.verbose ? DiagLevel::kVerbose : DiagLevel::kWarning);
-  // The Discovery library's lines go to its log file only.
-  RouteLibraryLog(options.logDir);
+  // The Discovery library's lines go to its log file only: the one --log-dir
+  // asks for, else the state folder's when the settings turn the log on.
+  RouteLibraryLog(options.logDir, options.logDir.empty() ? LibraryLogFile::kBySettings : LibraryLogFile::kAlways);
 
   const int checked = CheckUpFront(options);
   if (checked != kExitUsable) return checked;

@@ -53,9 +53,26 @@ DeviceRecord* FindStored(const DeviceRecord& record, DeviceRecordList& records) 
   return nullptr;
 }
 
+// A fact the device announced: the newest given value replaces the stored one.
+void Replace(std::string& stored, const std::string& value) {
+  if (!value.empty()) stored = value;
+}
+
+// Service types join the stored ones, each once, up to kDeviceServicesMax.
+void JoinServices(std::vector<std::string>& stored, const std::vector<std::string>& services) {
+  for (const std::string& s : services) {
+    if (stored.size() >= kDeviceServicesMax) return;
+    bool known = false;
+    for (const std::string& t : stored) known = known || t == s;
+    if (!known && !s.empty()) stored.push_back(s);
+  }
+}
+
 // Merges one update's record (fields not given are empty) into the device
-// records; FOUND (the device is present) clears a lost mark.
-void MergeRecord(const DeviceRecord& record, bool trusted, bool found, DeviceRecordList& records) {
+// records; FOUND (the device is present) clears a lost mark. The name follows
+// the order of device_name_order.h: a name of the same rank or higher
+// replaces the stored one, and any name replaces an unknown one.
+void MergeRecord(const DeviceRecord& record, bool found, DeviceRecordList& records) {
   DeviceRecord* stored = FindStored(record, records);
   if (stored == nullptr) {
     DeviceRecord copy = record;
@@ -75,11 +92,22 @@ void MergeRecord(const DeviceRecord& record, bool trusted, bool found, DeviceRec
   fill(stored->modelName, record.modelName);
   fill(stored->modelNumber, record.modelNumber);
   fill(stored->platform, record.platform);
-  if (!record.name.empty() && (trusted || stored->name == kDeviceUnknown)) stored->name = record.name;
+  if (!record.name.empty() && record.nameSource != NameSource::kNone &&
+      NameReplaces(record.nameSource, stored->nameSource)) {
+    stored->name = record.name;
+    stored->nameSource = record.nameSource;
+  } else {
+    fill(stored->name, record.name);
+  }
   fill(stored->type, record.type);
   if (stored->vendor.empty()) stored->vendor = record.vendor;
   if (record.thisPc) stored->thisPc = true;
   if (found) stored->lost = false;
+  Replace(stored->mdnsHost, record.mdnsHost);
+  JoinServices(stored->services, record.services);
+  Replace(stored->wsdTypes, record.wsdTypes);
+  Replace(stored->dhcpParams, record.dhcpParams);
+  Replace(stored->dhcpVendorClass, record.dhcpVendorClass);
   if (!stored->caution) {
     stored->caution = record.caution;
     stored->remarks = record.remarks;
@@ -111,15 +139,22 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
   record.mac = update.mac;
   record.ip = update.ip;
   record.type = gateway ? kDeviceTypeRouter : kDeviceUnknown;
+  // A name that is itself unknown ("Unknown ...") has no source.
+  const bool sourced = update.nameSource != NameSource::kNone && !update.name.empty() &&
+                       update.name.rfind(kDeviceUnknown, 0) != 0;
   record.name = update.name;
+  record.nameSource = sourced ? update.nameSource : NameSource::kNone;
   record.maker = update.maker;
   record.modelName = update.modelName;
   record.modelNumber = update.modelNumber;
   record.platform.clear();
   record.vendor = VendorOf(record.mac);
   record.thisPc = update.thisPc;
-  // A trusted name replaces any name; others replace only an unknown one.
-  const bool trustedName = update.trusted && update.name.rfind(kDeviceUnknown, 0) != 0;
+  record.mdnsHost = update.mdnsHost;
+  record.services = update.services;
+  record.wsdTypes = update.wsdTypes;
+  record.dhcpParams = update.dhcpParams;
+  record.dhcpVendorClass = update.dhcpVendorClass;
 
   size_t index = 0;
   for (; index < rows_.size(); ++index) {
@@ -135,6 +170,7 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
     row.ip = record.ip;
     row.type = record.type;
     row.name = update.name.empty() ? kDeviceUnknown : update.name;
+    row.nameSource = record.nameSource;
     row.icon = gateway ? kIconGateway : DeviceTypeIcon(record.type);
     row.vendor = record.vendor;
     row.thisPc = update.thisPc;
@@ -143,7 +179,7 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
     SetCaution(row, &record, found, message);
     rows_.push_back(std::move(row));
     Notify(index, true);
-    MergeRecord(record, trustedName, update.found, records);
+    MergeRecord(record, update.found, records);
     return;
   }
 
@@ -158,10 +194,13 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
   if (update.thisPc) row.thisPc = true;
   if (update.found) row.lost = false;
 
+  // The name: one of the same rank as the row's or higher replaces it (the
+  // order of device_name_order.h); any name replaces an unknown one.
   bool caution;
   const bool named = !update.name.empty();
-  if (named && (trustedName || EqualsNoCase(row.name, kDeviceUnknown))) {
+  if (named && ((sourced && NameReplaces(record.nameSource, row.nameSource)) || EqualsNoCase(row.name, kDeviceUnknown))) {
     row.name = update.name;
+    row.nameSource = record.nameSource;
     caution = LookupCaution(update.name, cautions.names, &message);
     SetCaution(row, &record, caution, message);
   } else {
@@ -181,9 +220,7 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
     row.caution = true;
   }
   Notify(index, false);
-  // A trusted name that the row did not take ("Unknown ...") does not replace
-  // the record's name either.
-  MergeRecord(record, trustedName, update.found, records);
+  MergeRecord(record, update.found, records);
 }
 
 std::string DeviceList::VendorOf(const std::string& mac) const {

@@ -32,6 +32,7 @@ struct DeviceRow {
   std::string mac;       // column 1
   std::string ip;        // column 2
   std::string name;      // column 3
+  NameSource nameSource = NameSource::kNone;  // where the name came from
   std::string type;      // column 4
   std::string remarks;   // column 5: the caution message
   std::string vendor;    // organisation registered for the MAC; empty when none
@@ -50,12 +51,18 @@ struct DeviceUpdate {
   std::string mac;  // upper-case text, empty when the event had none
   std::string ip;   // empty when not passed
   std::string name;
+  NameSource nameSource = NameSource::kNone;  // the name's source: it replaces names of the same rank or lower
   std::string maker;
   std::string modelName;
   std::string modelNumber;
-  bool trusted = false;  // SNMP Hex-STRING system description, UPnP friendlyName
   bool found = false;    // the library reports the device present (clears a lost mark)
   bool thisPc = false;   // the device is the PC the survey runs on
+  // Announced facts; each replaces the record's when given.
+  std::string mdnsHost;
+  std::vector<std::string> services;  // joins the record's
+  std::string wsdTypes;
+  std::string dhcpParams;
+  std::string dhcpVendorClass;
 };
 
 // A row's marks for its notes: "このPC", "離脱", joined by " / "; empty when none.

@@ -3,8 +3,10 @@
 #include "app/survey_run.h"
 
 #include <chrono>
+#include <ctime>
 
 #include "app/survey_inputs.h"
+#include "diag/diag_log.h"
 
 namespace vela {
 
@@ -179,6 +181,23 @@ void SurveyRun::StartCompletion() {
       if (to.mailFailed) to.mailFailed();
     });
   };
+  // The report is kept on the worker's thread, before the front-end hears of
+  // the failure; a report kept by an earlier attempt of this survey stays it.
+  const std::string keep_folder = options_.keepFolder.empty() ? UnsentReportFolder() : options_.keepFolder;
+  const KeptReport kept_before = outcome_.delivery.kept;
+  outcome_.delivery = SurveyDelivery();
+  outcome_.delivery.sending = state_.sendOnCompletion;
+  outcome_.delivered = false;
+  const SurveyReportInputs inputs = state_.ReportInputs();
+  cb.mailResult = [post, inputs, keep_folder, kept_before](const SurveyMailResult& result) {
+    SurveyDelivery delivery = DescribeDelivery(inputs, result, std::time(nullptr));
+    if (!delivery.delivered) {
+      delivery.kept = kept_before.report.empty() ? KeepUnsentReport(keep_folder, inputs, delivery.at) : kept_before;
+      if (delivery.kept.report.empty())
+        Diag(DiagLevel::kWarning, "the unsent report could not be kept: %s", delivery.kept.error.c_str());
+    }
+    post([delivery](SurveyRun& r, const CompletionCallbacks&) { r.outcome_.delivery = delivery; });
+  };
   cb.mailDelivered = [post] {
     post([](SurveyRun& r, const CompletionCallbacks& to) {
       r.outcome_.delivered = true;
@@ -200,7 +219,6 @@ void SurveyRun::StartCompletion() {
       if (to.repaint) to.repaint();
     });
   };
-  const SurveyReportInputs inputs = state_.ReportInputs();
   const CompletionWorkerOptions options = options_.completion;
   workers_.emplace_back([inputs, cb, options, end, post] {
     RunCompletionWorker(inputs, cb, options);
@@ -210,6 +228,17 @@ void SurveyRun::StartCompletion() {
       r.Finish();
     });
   });
+}
+
+bool SurveyRun::CanSendAgain() const {
+  const SurveyDelivery& d = outcome_.delivery;
+  return stage_ == SurveyStage::kCompletion && done_ && d.sending && d.finished && !d.delivered;
+}
+
+bool SurveyRun::SendAgain(SurveyEvents events) {
+  if (!CanSendAgain()) return false;
+  outcome_.completed = false;
+  return Start(SurveyStage::kCompletion, std::move(events));
 }
 
 bool SurveyRun::Cancel() {

@@ -5,6 +5,14 @@
 // CLI start the stages and present what the events tell them; neither decides
 // what a stage does.
 //
+// Completion: the outcome's `delivery` tells what became of the results. When
+// they were mailed: the sender, the recipients, the server, the Message-ID and
+// the time. When the mail failed: the reason (one line, English and Japanese)
+// and where the report and its archive were kept (the user's state folder,
+// 0700, files 0600) so that the survey is never lost. It is complete before
+// CompletionCallbacks::mailFailed or ::mailDelivered reaches the front-end,
+// and SendAgain() tries the mail once more.
+//
 // Threads: everything here runs on the host's thread, and every event comes
 // there, except SurveyEvents::routeOutput (the route worker's own thread).
 #pragma once
@@ -20,6 +28,7 @@
 
 #include "app/communication_check.h"
 #include "app/detection_run.h"
+#include "app/survey_delivery.h"
 #include "app/survey_plan.h"
 #include "app/survey_host.h"
 #include "report/completion_worker.h"
@@ -50,6 +59,7 @@ struct SurveyOutcome {
   std::string reportText;
   std::vector<SummaryRow> summary;
   bool delivered = false;           // the mail went out
+  SurveyDelivery delivery;          // what was sent, to whom and when; or why not
 };
 
 struct SurveyRunOptions {
@@ -58,6 +68,8 @@ struct SurveyRunOptions {
   RouteCheckCommands routeCommands;
   DetectionOptions detection;
   CompletionWorkerOptions completion;
+  // Where an unsent report is kept; empty = the user's state folder.
+  std::string keepFolder;
 };
 
 class SurveyRun {
@@ -92,6 +104,13 @@ class SurveyRun {
   // that goes away ends its own stage); a detection left for the next stage
   // goes with its page too.
   void End(SurveyStage stage);
+  // Whether the completion has ended with results that were to be mailed and
+  // were not: SendAgain can try once more.
+  bool CanSendAgain() const;
+  // Runs the completion again on the same results (a new report, a new mail),
+  // with EVENTS. The report kept after the first failure stays the one kept.
+  // False when CanSendAgain() is not.
+  bool SendAgain(SurveyEvents events);
   // Waits up to MS for the completion worker; true when it has ended.
   bool WaitForCompletion(int ms);
 

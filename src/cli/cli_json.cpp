@@ -1,4 +1,4 @@
-// The JSON writer of the CLI's result file.
+// The JSON writer of the CLI's result file, and the object of one device.
 #include "cli/cli_json.h"
 
 #include <cstdio>
@@ -82,6 +82,32 @@ void JsonWriter::Scalar(const std::string& text) {
   Separate();
   afterKey_ = false;
   out_ += text;
+}
+
+void WriteDeviceJson(JsonWriter& w, const DeviceRecord& d) {
+  w.BeginObject();
+  w.Key("mac").String(d.mac);
+  w.Key("ip").String(d.ip);
+  w.Key("name").String(d.name);
+  w.Key("name_source").String(NameSourceLabel(d.nameSource));
+  w.Key("type").String(d.type);
+  w.Key("platform").String(d.platform);
+  w.Key("maker").String(d.maker);
+  w.Key("model_name").String(d.modelName);
+  w.Key("model_number").String(d.modelNumber);
+  w.Key("caution").Bool(d.caution);
+  w.Key("remarks").String(d.remarks);
+  w.Key("vendor").String(d.vendor);
+  w.Key("this_pc").Bool(d.thisPc);
+  w.Key("lost").Bool(d.lost);
+  w.Key("mdns_host").String(d.mdnsHost);
+  w.Key("services").BeginArray();
+  for (const std::string& s : d.services) w.String(s);
+  w.EndArray();
+  w.Key("wsd_types").String(d.wsdTypes);
+  w.Key("dhcp_params").String(d.dhcpParams);
+  w.Key("dhcp_vendor_class").String(d.dhcpVendorClass);
+  w.EndObject();
 }
 
 }  // namespace vela

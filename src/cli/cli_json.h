@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/device_record.h"
+
 namespace vela {
 
 // TEXT as a JSON string literal, quotes included.
@@ -38,5 +40,9 @@ class JsonWriter {
   bool first_ = true;      // no member or element yet at this depth
   bool afterKey_ = false; // a key was written; its value follows on the line
 };
+
+// One device of the result as an object: the record's fields, where its name
+// came from, and what it announced over mDNS, WS-Discovery and DHCP.
+void WriteDeviceJson(JsonWriter& w, const DeviceRecord& d);
 
 }  // namespace vela

@@ -50,23 +50,7 @@ std::string CliResultJson(const CliSurveyResult& r, const std::string& version) 
     w.Key("classified").Bool(r.classified);
     if (!r.classified) w.Key("classify_error").Int(r.classifyError);
     w.Key("devices").BeginArray();
-    for (const DeviceRecord& d : r.devices) {
-      w.BeginObject();
-      w.Key("mac").String(d.mac);
-      w.Key("ip").String(d.ip);
-      w.Key("name").String(d.name);
-      w.Key("type").String(d.type);
-      w.Key("platform").String(d.platform);
-      w.Key("maker").String(d.maker);
-      w.Key("model_name").String(d.modelName);
-      w.Key("model_number").String(d.modelNumber);
-      w.Key("caution").Bool(d.caution);
-      w.Key("remarks").String(d.remarks);
-      w.Key("vendor").String(d.vendor);
-      w.Key("this_pc").Bool(d.thisPc);
-      w.Key("lost").Bool(d.lost);
-      w.EndObject();
-    }
+    for (const DeviceRecord& d : r.devices) WriteDeviceJson(w, d);
     w.EndArray();
     w.EndObject();
   }

@@ -2,6 +2,8 @@
 // vote for the type and the strongest rule for each other answer.
 #include "devserver/classifier.h"
 
+#include "server/device_name_order.h"
+
 #include <cctype>
 #include <cstdio>
 #include <string_view>
@@ -57,49 +59,35 @@ void Add(std::vector<DeviceFact>* facts, const char* field, const std::string& v
   if (!v.empty()) facts->emplace_back(field, std::move(v));
 }
 
-// An mDNS instance name as people read it: AirPlay's RAOP instances are
-// "MAC@name", and a name made of a product word and a long hex identifier
-// ("Chromecast-4f1d...") names no one's device.
-std::string HumanInstanceName(const std::string& instance) {
-  std::string name = Trim(instance);
-  const size_t at = name.find('@');
-  if (at != std::string::npos && at >= 12 && name.find_first_not_of("0123456789ABCDEFabcdef") == at) {
-    name = Trim(name.substr(at + 1));
-  }
-  const size_t dash = name.rfind('-');
-  if (dash != std::string::npos && name.size() - dash - 1 >= 16 &&
-      name.find_first_not_of("0123456789abcdefABCDEF", dash + 1) == std::string::npos) {
-    return {};
-  }
-  return name;
-}
-
-// The .local host name without its domain.
-std::string HostLabel(const std::string& host) {
-  std::string h = Trim(host);
-  if (!h.empty() && h.back() == '.') h.pop_back();
-  const size_t local = h.size() >= 6 ? h.size() - 6 : std::string::npos;
-  if (local != std::string::npos && EqualsIgnoreCase(std::string_view(h).substr(local), ".local")) h.resize(local);
-  return h;
-}
-
-// The name a person gave the device, in this order: UPnP friendlyName; the
-// name a cast device shows (TXT fn); an mDNS service instance; the
-// WS-Discovery friendly name; SMB, NetBIOS; the DHCP host name; the mDNS host
-// name; SNMP sysName.
+// The name a person gave the device, by the survey's order of name sources
+// (server/device_name_order.h): a DNS-SD instance or a cast device's TXT fn,
+// the mDNS host name, the UPnP friendlyName, the computer name (SMB, NetBIOS,
+// WS-Discovery host), the WS-Discovery FriendlyName, the DHCP host name; SNMP
+// sysName when there is none of those. The first name of the best source wins.
 std::string BestName(const DeviceFacts& d) {
-  for (const NamedText& e : d.upnp)
-    if (e.first == "friendlyName" && !Trim(e.second).empty()) return Trim(e.second);
+  std::string best;
+  NameSource bestSource = NameSource::kNone;
+  auto offer = [&](const std::string& name, NameSource source) {
+    const std::string n = Trim(name);
+    if (!n.empty() && (best.empty() || static_cast<int>(source) > static_cast<int>(bestSource))) {
+      best = n;
+      bestSource = source;
+    }
+  };
   for (const NamedText& t : d.mdnsTxt)
-    if (t.first == "fn" && !Trim(t.second).empty()) return Trim(t.second);
-  for (const std::string& n : d.mdnsNames)
-    if (!HumanInstanceName(n).empty()) return HumanInstanceName(n);
-  for (const NamedText& e : d.wsd)
-    if (EqualsIgnoreCase(e.first, "FriendlyName") && !Trim(e.second).empty()) return Trim(e.second);
-  for (const std::string* n : {&d.smbName, &d.nbnsName, &d.dhcpHostName}) {
-    if (!Trim(*n).empty()) return Trim(*n);
+    if (t.first == "fn" && !IsMachineName(t.second)) offer(t.second, NameSource::kMdnsInstance);
+  for (const std::string& n : d.mdnsNames) offer(HumanInstanceName(n), NameSource::kMdnsInstance);
+  offer(MdnsHostLabel(d.mdnsHost), NameSource::kMdnsHost);
+  for (const NamedText& e : d.upnp)
+    if (e.first == "friendlyName") offer(e.second, NameSource::kUpnp);
+  offer(d.smbName, NameSource::kComputer);
+  offer(d.nbnsName, NameSource::kComputer);
+  for (const NamedText& e : d.wsd) {
+    if (EqualsIgnoreCase(e.first, "Computer")) offer(WsdComputerName(e.second), NameSource::kComputer);
+    if (EqualsIgnoreCase(e.first, "FriendlyName")) offer(e.second, NameSource::kWsdFriendly);
   }
-  if (!HostLabel(d.mdnsHost).empty()) return HostLabel(d.mdnsHost);
+  offer(d.dhcpHostName, NameSource::kDhcp);
+  if (!best.empty()) return best;
   for (const NamedText& o : d.snmp)
     if (o.first == kSysName && !Trim(SnmpValueText(o.second)).empty()) return Trim(SnmpValueText(o.second));
   return {};
@@ -125,6 +113,20 @@ struct Pick {
 };
 
 }  // namespace
+
+std::string ChoosePlatform(const std::vector<std::pair<std::string, int>>& offers) {
+  Pick best;
+  for (const auto& [platform, weight] : offers) best.Offer(platform, weight);
+  // A family without version takes the version of its heaviest refinement.
+  const std::string family = best.value + " ";
+  Pick version;
+  for (const auto& [platform, weight] : offers) {
+    if (platform.size() > family.size() && EqualsIgnoreCase(std::string_view(platform).substr(0, family.size()), family)) {
+      version.Offer(platform, weight);
+    }
+  }
+  return version.value.empty() ? best.value : version.value;
+}
 
 std::string SnmpValueText(const std::string& printed) {
   static const char kHex[] = "Hex-STRING:";
@@ -265,7 +267,8 @@ DeviceGuess Classifier::Classify(const DeviceFacts& device, Explanation* why) co
   }
   // The other answers come from rules that set no type or the type that won:
   // a printer's rule does not name the maker of what turned out a router.
-  Pick maker, model, number, platform;
+  Pick maker, model, number;
+  std::vector<std::pair<std::string, int>> platforms;
   for (const Match& m : matches) {
     const ClassifyRule& rule = *m.rule;
     if (!rule.type.empty() && rule.type != guess.type) continue;
@@ -273,12 +276,12 @@ DeviceGuess Classifier::Classify(const DeviceFacts& device, Explanation* why) co
     maker.Offer(value(rule.maker), rule.weight);
     model.Offer(value(rule.model), rule.weight);
     number.Offer(value(rule.number), rule.weight);
-    platform.Offer(value(rule.platform), rule.weight);
+    if (!rule.platform.empty()) platforms.emplace_back(value(rule.platform), rule.weight);
   }
   guess.maker = maker.value;
   guess.model = model.value;
   guess.number = number.value;
-  guess.platform = platform.value;
+  guess.platform = ChoosePlatform(platforms);
   return guess;
 }
 

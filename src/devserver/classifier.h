@@ -33,6 +33,14 @@ std::vector<DeviceFact> DeviceFactList(const DeviceFacts& d, const OuiRegistry& 
 // 41 42", "OID: .1.3.6", "INTEGER: 5"): the value alone.
 std::string SnmpValueText(const std::string& printed);
 
+// The platform among the OFFERS (platform, weight) of the rules that fired:
+// the heaviest (the earliest on a tie); when it names a family without
+// version ("Windows") and another offer refines it ("Windows 7", "Windows
+// 10/11"), the heaviest of those refinements. So the strongest evidence names
+// the version, a weaker one never replaces it, and a family whose version no
+// rule knows stays without one. "" when there is no offer.
+std::string ChoosePlatform(const std::vector<std::pair<std::string, int>>& offers);
+
 // Why a guess came out as it did: every rule that fired, with the fact's text
 // it matched, in the order of the rules file, and each type's sum of weights.
 struct Explanation {

@@ -1,7 +1,8 @@
 // ReadDeviceDataList: walks the document's "entries" with tinyxml2 and fills one
 // DeviceFacts per entry; unknown elements are skipped, bad numbers ignored. The
-// mdns and wsd elements and DHCP options 55 and 57 are read where a survey
-// sends them; older documents simply have none.
+// mdns and wsd elements and DHCP options 55 and 57 (version 2, the root's
+// "version" attribute) are read where a survey sends them; version-1 documents
+// (no attribute) simply have none and are classified on the rest.
 #include "devserver/device_data_list_reader.h"
 
 #include <tinyxml2.h>
@@ -141,11 +142,15 @@ void ReadHttp(const XMLElement* http, DeviceFacts* d) {
   ReadNamed(http, "bodies", "body", "name", &d->http);
 }
 
-// mDNS/DNS-SD: <mdns><hostname>NAME.local</hostname><services type="array">
-// <service type="_ipp._tcp" name="INSTANCE"><txt key="ty">VALUE</txt>...
-// </service>...</services></mdns>.
+// mDNS/DNS-SD, as a survey writes it from version 2 on: <mdns><hostname>NAME.local
+// </hostname><services type="array"><service type="_ipp._tcp" name="INSTANCE"/>
+// ...</services><txts type="array"><txt key="ty">VALUE</txt>...</txts></mdns>.
+// TXT pairs inside a "service" are read as well (recorded documents hold them so).
 void ReadMdns(const XMLElement* mdns, DeviceFacts* d) {
   d->mdnsHost = Text(mdns->FirstChildElement("hostname"));
+  auto readTxt = [&](const XMLElement* txt) {
+    if (d->mdnsTxt.size() < kMaxObjectsPerDevice) d->mdnsTxt.emplace_back(Attr(txt, "key"), Text(txt));
+  };
   Each(mdns, "services", [&](const XMLElement* services) {
     Each(services, "service", [&](const XMLElement* service) {
       if (d->mdnsServices.size() >= kMaxObjectsPerDevice) return;
@@ -153,11 +158,10 @@ void ReadMdns(const XMLElement* mdns, DeviceFacts* d) {
       const std::string name = Attr(service, "name");
       if (!type.empty()) d->mdnsServices.push_back(type);
       if (!name.empty()) d->mdnsNames.push_back(name);
-      Each(service, "txt", [&](const XMLElement* txt) {
-        if (d->mdnsTxt.size() < kMaxObjectsPerDevice) d->mdnsTxt.emplace_back(Attr(txt, "key"), Text(txt));
-      });
+      Each(service, "txt", readTxt);
     });
   });
+  Each(mdns, "txts", [&](const XMLElement* txts) { Each(txts, "txt", readTxt); });
 }
 
 // WS-Discovery: <wsd><types>wsdp:Device pub:Computer</types><elements
@@ -207,6 +211,8 @@ ReadResult ReadDeviceDataList(const char* text, size_t length, size_t maxDevices
   }
   size_t count = 0;
   ReadResult result;
+  long long version = 1;
+  if (ParseNumber(Attr(root, "version"), 1, INT32_MAX, &version)) result.version = static_cast<int>(version);
   Each(root, "entries", [&](const XMLElement* entries) {
     Each(entries, "entry", [&](const XMLElement* entry) {
       if (result.status != ReadStatus::kOk) return;

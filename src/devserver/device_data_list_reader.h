@@ -22,6 +22,7 @@ enum class ReadStatus {
 struct ReadResult {
   ReadStatus status = ReadStatus::kOk;
   std::string message;  // short reason when not kOk
+  int version = 1;      // the root's "version" attribute; 1 when absent or not a number
 };
 
 // Appends one DeviceFacts per "entry" (with a "mac" attribute) to *devices, in

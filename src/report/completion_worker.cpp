@@ -19,6 +19,7 @@ void RunCompletionWorker(const SurveyReportInputs& in, const CompletionCallbacks
   if (cb.fillSummary) cb.fillSummary(BuildSummaryRows(in.executed, in.succeeded));
   if (in.sendOnCompletion) {
     const SurveyMailResult r = SendSurveyMail(in, options.mail);
+    if (cb.mailResult) cb.mailResult(r);
     if (r.delivered) call(cb.mailDelivered);
     if (r.showFailure) call(cb.mailFailed);
     if (r.startAutoExitTimer) call(cb.startAutoExitTimer);

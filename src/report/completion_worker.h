@@ -24,6 +24,9 @@ struct CompletionCallbacks {
   std::function<void(const std::string&)> setReportText;  // held by the page for saving
   std::function<void(const std::vector<SummaryRow>&)> fillSummary;
   std::function<void()> mailFailed;          // show message 120
+  // How the mail went (before mailDelivered or mailFailed): the survey keeps
+  // the report when it did not go out, and tells where and why.
+  std::function<void(const SurveyMailResult&)> mailResult;
   std::function<void()> mailDelivered;       // delivered flag on, quit mode 2
   std::function<void()> startAutoExitTimer;  // timer 2500, 1000 ms
   std::function<void()> enableButtons;       // 1024, 1025, 1010 and the close command

@@ -3,6 +3,7 @@
 // caution lists, the icon table and the refresh after classification.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "app/device_list.h"
@@ -288,3 +289,144 @@ TEST_F(DeviceListTest, RefreshAfterClassification) {
 }
 
 }  // namespace
+
+// What today's devices announce, built with the records' real constructors.
+Data Mdns(const TNetAddr& ip, const std::string& host, std::vector<std::pair<std::string, std::string>> instances,
+          std::vector<std::pair<std::string, std::string>> txt = {}) {
+  TDisMdnsData* d = DisMdnsData_New(&ip);
+  if (!host.empty()) TDisMdnsData_SetHostName(d, host.data(), static_cast<int32_t>(host.size()));
+  for (const auto& [name, type] : instances) {
+    TDisMdnsData_AddServiceType(d, type.data(), static_cast<int32_t>(type.size()));
+    TDisMdnsData_AddInstance(d, name.data(), static_cast<int32_t>(name.size()), type.data(),
+                             static_cast<int32_t>(type.size()));
+  }
+  for (const auto& [key, value] : txt) {
+    TDisMdnsData_AddTxt(d, key.data(), static_cast<int32_t>(key.size()), value.data(),
+                        static_cast<int32_t>(value.size()));
+  }
+  return Data(d);
+}
+Data Wsd(const TNetAddr& ip, const char* types, std::vector<std::pair<std::string, std::string>> fields) {
+  TDisWsdData* d = DisWsdData_New(&ip);
+  TDisWsdData_SetEndpoint(d, "urn:uuid:8f3c1e52-77a0-4d2b-9c11-d8cb8a770022", types, nullptr);
+  for (const auto& [name, value] : fields) TDisWsdData_AddField(d, name.c_str(), value.c_str());
+  return Data(d);
+}
+Data DhcpPrint(const uint8_t* mac, const std::string& host, const std::string& vendor, const std::string& params) {
+  Str h(host), v(vendor), p(params);
+  TDisDhcpData* d = DisDhcpData_New(mac, h.s, v.s);
+  TDisDhcpData_SetFingerprint(d, p.s, 1500);
+  return Data(d);
+}
+
+// The order of names: whichever arrives first, the row and the record end
+// with the name of the better source, and a name of the same source replaces
+// an older one of it.
+TEST(DeviceNameOrder, TheBestSourceWinsInEitherOrder) {
+  const TNetAddr ip = TestIpv4(192, 168, 1, 30);
+  using Make = std::function<Data()>;
+  // Weakest first.
+  const std::vector<std::pair<const char*, Make>> sources = {
+      {"living-dhcp", [&] { return Dhcp(kMacA, "living-dhcp"); }},
+      {"WSD Device", [&] { return Wsd(ip, "wsdp:Device", {{"FriendlyName", "WSD Device"}}); }},
+      {"LIVING-NB", [&] { return Nbns(ip, "LIVING-NB"); }},
+      {"Living UPnP", [&] { return Upnp(ip, {{"friendlyName", "Living UPnP"}}); }},
+      {"Living-Host", [&] { return Mdns(ip, "Living-Host.local", {}); }},
+      {"Living Room", [&] { return Mdns(ip, "", {{"Living Room", "_airplay._tcp"}}); }},
+  };
+  const std::vector<CautionEntry> none;
+  for (size_t lo = 0; lo < sources.size(); ++lo) {
+    for (size_t hi = lo + 1; hi < sources.size(); ++hi) {
+      for (bool bestFirst : {false, true}) {
+        DeviceList list("");
+        DeviceRecordList records;
+        const CautionLists cautions{&none, &none};
+        const Data first = bestFirst ? sources[hi].second() : sources[lo].second();
+        const Data second = bestFirst ? sources[lo].second() : sources[hi].second();
+        list.OnDataNotified(first.get(), kMacA, &ip, cautions, records);
+        list.OnDataNotified(second.get(), kMacA, &ip, cautions, records);
+        ASSERT_EQ(list.Rows().size(), 1u);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(list.Rows()[0].name, sources[hi].first) << sources[lo].first << (bestFirst ? " after " : " before ");
+        EXPECT_EQ(records[0].name, sources[hi].first) << sources[lo].first << (bestFirst ? " after " : " before ");
+      }
+    }
+  }
+  // The same source: the newer name.
+  DeviceList list("");
+  DeviceRecordList records;
+  const CautionLists cautions{&none, &none};
+  list.OnDataNotified(Dhcp(kMacA, "old-name").get(), kMacA, &ip, cautions, records);
+  list.OnDataNotified(Dhcp(kMacA, "new-name").get(), kMacA, &ip, cautions, records);
+  EXPECT_EQ(list.Rows()[0].name, "new-name");
+  EXPECT_EQ(records[0].name, "new-name");
+  EXPECT_EQ(records[0].nameSource, NameSource::kDhcp);
+}
+
+// mDNS, WS-Discovery and DHCP facts reach the record: the human name of each
+// kind of announcement, maker and model from TXT keys and WS-Discovery
+// metadata, the host, services, types and the DHCP fingerprint.
+TEST_F(DeviceListTest, ModernFactsReachTheRecord) {
+  const struct {
+    const char* what;
+    std::function<Data()> make;
+    const char* name;
+    NameSource source;
+    const char* maker;
+    const char* model;
+  } cases[] = {
+      {"cast: the TXT fn, not the hex instance or host",
+       [&] {
+         return Mdns(ip30_, "4f1d2a9c-7b3e-8f60-a1b2-c3d4e5f60718.local",
+                     {{"Chromecast-4f1d2a9c7b3e8f60a1b2c3d4e5f60718", "_googlecast._tcp"}},
+                     {{"md", "Chromecast"}, {"fn", "Kitchen TV"}});
+       },
+       "Kitchen TV", NameSource::kMdnsInstance, "Unknown", "Chromecast"},
+      {"speaker: AirPlay's MAC@name",
+       [&] { return Mdns(ip30_, "Sonos-542A1B770021.local", {{"542A1B770021@Living Room", "_raop._tcp"}},
+                         {{"manufacturer", "Sonos"}, {"model", "One"}}); },
+       "Living Room", NameSource::kMdnsInstance, "Sonos", "One"},
+      {"phone: the host name alone",
+       [&] { return Mdns(ip30_, "Taros-iPhone.local", {}); }, "Taros-iPhone", NameSource::kMdnsHost, "Unknown",
+       "Unknown"},
+      {"printer: usb_MDL over ty",
+       [&] { return Mdns(ip30_, "EPSON770023.local", {{"EPSON ET-2850 Series", "_ipp._tcp"}},
+                         {{"ty", "EPSON ET-2850 Series"}, {"usb_MFG", "EPSON"}, {"usb_MDL", "ET-2850 Series"}}); },
+       "EPSON ET-2850 Series", NameSource::kMdnsInstance, "EPSON", "ET-2850 Series"},
+      {"Windows PC: the host's computer name over the FriendlyName",
+       [&] { return Wsd(ip30_, "wsdp:Device pub:Computer",
+                        {{"FriendlyName", "WSD Device FAMILY-PC"}, {"Manufacturer", "Microsoft"},
+                         {"Computer", "FAMILY-PC/Workgroup:WORKGROUP"}}); },
+       "FAMILY-PC", NameSource::kComputer, "Microsoft", "Unknown"},
+      {"WS-Discovery printer: its FriendlyName",
+       [&] { return Wsd(ip30_, "wsdp:Device wprt:PrintDeviceType",
+                        {{"FriendlyName", "Brother HL-L2350DW"}, {"ModelName", "HL-L2350DW"}}); },
+       "Brother HL-L2350DW", NameSource::kWsdFriendly, "Unknown", "HL-L2350DW"},
+  };
+  for (const auto& c : cases) {
+    DeviceList list("");
+    DeviceRecordList records;
+    list.OnDataNotified(c.make().get(), kMacA, &ip30_, cautions_, records);
+    ASSERT_EQ(records.size(), 1u) << c.what;
+    EXPECT_EQ(list.Rows()[0].name, c.name) << c.what;
+    EXPECT_EQ(records[0].name, c.name) << c.what;
+    EXPECT_EQ(records[0].nameSource, c.source) << c.what;
+    EXPECT_EQ(records[0].maker, c.maker) << c.what;
+    EXPECT_EQ(records[0].modelName, c.model) << c.what;
+  }
+
+  Notify(Mdns(ip30_, "EPSON770023.local", {{"EPSON ET-2850", "_ipp._tcp"}, {"EPSON ET-2850", "_printer._tcp"}}),
+         kMacA, &ip30_);
+  Notify(Mdns(ip30_, "EPSON770023.local", {{"EPSON ET-2850", "_ipp._tcp"}, {"EPSON ET-2850", "_http._tcp"}}),
+         kMacA, &ip30_);
+  Notify(Wsd(ip30_, "wsdp:Device wprt:PrintDeviceType", {}), kMacA, &ip30_);
+  Notify(DhcpPrint(kMacA, "EPSON770023", "", "1,3,6,15,44,46"), kMacA, &ip30_);
+  ASSERT_EQ(records_.size(), 1u);
+  const DeviceRecord& r = records_[0];
+  EXPECT_EQ(r.name, "EPSON ET-2850");
+  EXPECT_EQ(r.mdnsHost, "EPSON770023.local");
+  EXPECT_EQ(r.services, (std::vector<std::string>{"_ipp._tcp", "_printer._tcp", "_http._tcp"}));
+  EXPECT_EQ(r.wsdTypes, "wsdp:Device wprt:PrintDeviceType");
+  EXPECT_EQ(r.dhcpParams, "1,3,6,15,44,46");
+  EXPECT_EQ(r.dhcpVendorClass, "");
+}

@@ -13,6 +13,7 @@
 #include "diag/capture_check.h"
 #include "dis/base/peer_init.h"
 #include "dis/base/poll_host.h"
+#include "support/file_text.h"
 #include "support/test_net.h"
 
 using namespace vela;
@@ -83,6 +84,7 @@ class SurveyRunTest : public testing::Test {
     options_.detection.programDir = (dir_ / "program").string();
     options_.completion.initialPauseMs = 0;
     options_.completion.mail.tempDirectory = (dir_ / "tmp").string();
+    options_.keepFolder = (dir_ / "state" / "vela").string();
 
     choices_.adapter.connectionName = "lo";
     choices_.adapter.guid = "{lo}";
@@ -219,13 +221,17 @@ TEST_F(SurveyRunTest, TheSettingsDownloadCannotBeCancelledAndEndsOnItsOwn) {
   EXPECT_EQ(run.NextStage(), SurveyStage::kFinished) << "nothing runs without settings";
 }
 
-TEST_F(SurveyRunTest, AMailThatFailsIsReportedAndTheReportStaysForSaving) {
+// The mode bits of PATH.
+unsigned Mode(const fs::path& path) { return static_cast<unsigned>(fs::status(path).permissions()) & 0777; }
+
+TEST_F(SurveyRunTest, AMailThatFailsIsReportedAndTheReportIsKeptWithItsArchive) {
   settings_.mail.smtpServerAddress = "127.0.0.1";
   settings_.mail.smtpServerPort = ClosedPort();
   settings_.mail.userId = "user";
   settings_.mail.password2 = "secret";
   settings_.mail.sendFrom = "survey@example.test";
   settings_.mail.sendTo = {"desk@example.test"};
+  settings_.mail.zippass = "z1p";
   options_.completion.mail.senderOverrides.Set("pausePercent", int32_t{0});
   options_.completion.mail.senderOverrides.Set("timeout", int32_t{3000});
   options_.completion.mail.senderOverrides.Set("retrySendCount", int32_t{1});
@@ -252,6 +258,62 @@ TEST_F(SurveyRunTest, AMailThatFailsIsReportedAndTheReportStaysForSaving) {
   EXPECT_EQ(run.NextStage(), SurveyStage::kFinished);
   const fs::path folder = dir_ / "tmp" / "VELA SURVEY TOOL2";
   EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder)) << "the report and its archive are removed";
+
+  // ... from the mail's folder, but the survey keeps them in the state folder
+  // and says why and where.
+  const SurveyDelivery& d = o.delivery;
+  EXPECT_TRUE(d.sending && d.finished && !d.delivered);
+  EXPECT_EQ(d.recipients, std::vector<std::string>{"desk@example.test"});
+  EXPECT_NE(d.reason.find("no connection to the mail server 127.0.0.1:" + std::to_string(settings_.mail.smtpServerPort)),
+            std::string::npos) << d.reason;
+  EXPECT_NE(d.reasonText.find("127.0.0.1"), std::string::npos) << d.reasonText;
+  ASSERT_FALSE(d.kept.report.empty()) << d.kept.error;
+  EXPECT_EQ(fs::path(d.kept.report).parent_path(), dir_ / "state" / "vela");
+  EXPECT_EQ(Mode(dir_ / "state"), 0700u);
+  EXPECT_EQ(Mode(dir_ / "state" / "vela"), 0700u);
+  EXPECT_EQ(Mode(d.kept.report), 0600u);
+  EXPECT_EQ(vela_test::ReadFileText(d.kept.report), o.reportText);
+  ASSERT_FALSE(d.kept.archive.empty()) << d.kept.error;
+  EXPECT_EQ(Mode(d.kept.archive), 0600u);
+  const std::string unzip = "unzip -qq -o -P z1p '" + d.kept.archive + "' -d '" + (dir_ / "opened").string() + "'";
+  ASSERT_EQ(std::system(unzip.c_str()), 0);
+  EXPECT_NE(vela_test::ReadFileText(dir_ / "opened" / "survey.txt").find("LAB0012345"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "state" / "vela"), fs::directory_iterator()), 2)
+      << "the report and its archive, nothing else";
+
+  // Sending again runs the completion once more; failing again, it keeps the
+  // report it kept the first time.
+  ASSERT_TRUE(run.CanSendAgain());
+  const std::string kept = d.kept.report;
+  steps.clear();
+  ASSERT_TRUE(run.SendAgain(events));
+  ASSERT_TRUE(host_.RunUntil([&] { return run.StageDone(); }, 120000));
+  EXPECT_EQ(steps, (std::vector<std::string>{"report", "mail failed", "buttons"}));
+  EXPECT_TRUE(run.Outcome().completed);
+  EXPECT_EQ(run.Outcome().delivery.kept.report, kept);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "state" / "vela"), fs::directory_iterator()), 2);
+}
+
+TEST(KeepUnsentReport, NeverReplacesAFileAndRefusesAFolderThatIsALink) {
+  const fs::path dir = fs::current_path() / "keep-unsent";
+  fs::remove_all(dir);
+  SurveyReportInputs in;
+  in.customerName = "佐藤";
+  in.mail.zippass = "z1p";
+  const std::time_t at = 1766000000;
+  const KeptReport first = KeepUnsentReport((dir / "state").string(), in, at);
+  const KeptReport second = KeepUnsentReport((dir / "state").string(), in, at);
+  ASSERT_FALSE(first.report.empty()) << first.error;
+  ASSERT_FALSE(second.report.empty()) << second.error;
+  EXPECT_NE(first.report, second.report) << "the same second gives a second name";
+  EXPECT_NE(first.archive, second.archive);
+  EXPECT_EQ(second.report.substr(second.report.size() - 6), "-2.txt");
+
+  fs::create_symlink(dir / "state", dir / "link");
+  const KeptReport linked = KeepUnsentReport((dir / "link").string(), in, at);
+  EXPECT_TRUE(linked.report.empty());
+  EXPECT_NE(linked.error.find("not a folder of this user"), std::string::npos) << linked.error;
+  EXPECT_TRUE(KeepUnsentReport("", in, at).report.empty());
 }
 
 }  // namespace

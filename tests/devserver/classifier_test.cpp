@@ -40,7 +40,7 @@ TEST(ClassifierTest, ShippedRulesClassifyTheHouseholdDevices) {
       // a Samba host announcing 6.1: the NAS's OUI outweighs the Windows version,
       // whose platform is then not answered
       {"nas.xml", "NAS", "Synology", "", "", "", "HOMENAS"},
-      {"winpc.xml", "PC", "GIGABYTE", "", "", "Windows 10", "OFFICE-PC"},
+      {"winpc.xml", "PC", "GIGABYTE", "", "", "Windows 10/11", "OFFICE-PC"},
       // locally administered MAC: RTSP port alone
       {"camera.xml", "LIFE_WebCamera", "", "", "", "", ""},
       // a MAC and nothing else: the registry's organisation only

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "devserver_test_util.h"
+#include "dis/core/device_data_list_records.h"
 
 namespace {
 
@@ -120,6 +121,44 @@ TEST(DeviceDataListReaderTest, MdnsWsdAndDhcpFingerprints) {
     EXPECT_EQ(devices[0].dhcpParamList, c.list) << c.option;
     EXPECT_EQ(devices[0].dhcpMaxSize, c.size) << c.option;
   }
+}
+
+// The document the survey writes reads back into the same facts: the writer and
+// the reader agree on every element of version 2; a document without a
+// version is version 1.
+TEST(DeviceDataListReaderTest, ReadsWhatTheSurveyWrites) {
+  using namespace ddl_test;
+  List list = NewList();
+  const uint8_t mac[6] = {0x50, 0x57, 0x9c, 0x77, 0x00, 0x23};
+  constexpr const char* kIp = "192.168.1.35";
+  Put(list.get(), kIp, mac, DhcpPrint(mac, "EPSON770023", "", "1,3,6,15,44,46", 1500));
+  Put(list.get(), kIp, mac,
+      Mdns(kIp, "EPSON770023.local", {"_ipp._tcp", "_printer._tcp", "_http._tcp"},
+           {{"EPSON ET-2850 Series", "_ipp._tcp"}, {"EPSON ET-2850 Series", "_printer._tcp"}},
+           {{"ty", "EPSON ET-2850 Series"}, {"usb_MFG", "EPSON"}}));
+  Put(list.get(), kIp, mac,
+      Wsd(kIp, "wsdp:Device wprt:PrintDeviceType", {{"FriendlyName", "EPSON ET-2850"}, {"Manufacturer", "EPSON"}}));
+  const std::string xml = Render(list.get());
+
+  std::vector<DeviceFacts> devices;
+  const vela::ReadResult read = vela::ReadDeviceDataList(xml.data(), xml.size(), 10, &devices);
+  ASSERT_EQ(read.status, ReadStatus::kOk) << xml;
+  EXPECT_EQ(read.version, 2);
+  ASSERT_EQ(devices.size(), 1u);
+  const DeviceFacts& d = devices[0];
+  EXPECT_EQ(d.mac, "50:57:9c:77:00:23");
+  EXPECT_EQ(d.dhcpHostName, "EPSON770023");
+  EXPECT_EQ(d.dhcpParamList, "1,3,6,15,44,46");
+  EXPECT_EQ(d.dhcpMaxSize, "1500");
+  EXPECT_EQ(d.mdnsHost, "EPSON770023.local");
+  EXPECT_EQ(d.mdnsServices, (std::vector<std::string>{"_ipp._tcp", "_printer._tcp", "_http._tcp"}));
+  EXPECT_EQ(d.mdnsNames, (std::vector<std::string>{"EPSON ET-2850 Series", "EPSON ET-2850 Series"}));
+  EXPECT_EQ(d.mdnsTxt, (std::vector<vela::NamedText>{{"ty", "EPSON ET-2850 Series"}, {"usb_MFG", "EPSON"}}));
+  EXPECT_EQ(d.wsdTypes, (std::vector<std::string>{"wsdp:Device", "wprt:PrintDeviceType"}));
+  EXPECT_EQ(d.wsd, (std::vector<vela::NamedText>{{"FriendlyName", "EPSON ET-2850"}, {"Manufacturer", "EPSON"}}));
+
+  const std::string old = "<device-data-list><entries><entry mac=\"00:00:00:00:00:01\"/></entries></device-data-list>";
+  EXPECT_EQ(vela::ReadDeviceDataList(old.data(), old.size(), 10, &devices).version, 1);
 }
 
 TEST(DeviceDataListReaderTest, RefusesWhatIsNoDocumentOrTooLarge) {

@@ -28,8 +28,8 @@ TEST(GuessContractTest, SurveyMergesTheAnswer) {
   vela::DeviceRecordList records = {Record("40:8D:5C:77:00:1C"), Record("00:80:77:77:00:15"),
                                     Record("00:00:0C:77:00:1F")};
   ASSERT_EQ(vela::ApplyGuessResponse(answer, records), 0) << answer;
-  EXPECT_EQ(records[0].type, "PC(Windows 10)");
-  EXPECT_EQ(records[0].platform, "Windows 10");
+  EXPECT_EQ(records[0].type, "PC(Windows 10/11)");
+  EXPECT_EQ(records[0].platform, "Windows 10/11");
   EXPECT_EQ(records[0].name, "OFFICE-PC");
   EXPECT_EQ(records[0].ip, "192.168.77.28");
   EXPECT_EQ(records[1].type, "Printer");

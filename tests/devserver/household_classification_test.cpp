@@ -76,7 +76,7 @@ TEST(HouseholdClassification, OtherMakersHousehold) {
                  {"192.168.77.28", "PC", "STUDY-PC"},  // a Dell desktop, though its Samba announcement has the unix bit
                  {"192.168.77.29", "AV_STB", nullptr},
                  {"192.168.77.31", "COM_Cellular", "Pixel 7"},
-                 {"192.168.77.32", "AV_STB", "Bedroom Fire TV"},
+                 {"192.168.77.32", "AV_STB", "Fire TV Stick"},  // its DNS-SD instance outranks the UPnP friendlyName
                  {"192.168.77.33", "AV_Audio", "Kitchen Speaker"},
                  {"192.168.77.34", "PC", "GAMING-PC"},
                  {"192.168.77.35", "Printer", nullptr},

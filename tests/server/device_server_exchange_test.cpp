@@ -110,7 +110,7 @@ TEST_F(PostDeviceDataListTest, BodyIsTheEncipheredDocument) {
   }
   // The server type's key deciphers it to the document plus one NUL; send.dat holds the document.
   const std::string sent = vela_test::ReadFileText(dir_ / "send.dat");
-  EXPECT_NE(sent.find("<device-data-list>"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("<device-data-list version=\"2\">"), std::string::npos) << sent;
   EXPECT_NE(sent.find("kitchen-pi"), std::string::npos);
   EXPECT_EQ(TextCipher(kKey, kIv).Decrypt(body), sent + std::string(1, '\0'));
   EXPECT_NE(TextCipher(BuiltInDeploymentSettings().cbc[0].key, BuiltInDeploymentSettings().cbc[0].iv).Decrypt(body),

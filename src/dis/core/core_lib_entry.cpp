@@ -8,19 +8,12 @@
 #include "dis/base/mac_addr.h"
 #include "dis/core/core_lib.h"
 #include "dis/core/core_lib_events.h"
+#include "dis/core/core_lib_steps.h"
 #include "dis/mgr/arping.h"
 #include "dis/mgr/dis_data_arp.h"
-#include "dis/mgr/dhcp_mgr.h"
-#include "dis/mgr/ftp_mgr.h"
-#include "dis/mgr/http_mgr.h"
 #include "dis/mgr/mdns_mgr.h"
 #include "dis/mgr/nbns_mgr.h"
 #include "dis/mgr/port_scan_mgr.h"
-#include "dis/mgr/smb_mgr.h"
-#include "dis/mgr/snmp_mgr.h"
-#include "dis/mgr/telnet_mgr.h"
-#include "dis/mgr/upnp_mgr.h"
-#include "dis/mgr/wsd_mgr.h"
 
 namespace {
 
@@ -35,24 +28,12 @@ struct MacText {
 
 void DoRevokeRequest(TDisCoreLib* self, const TNetAddr* ip) {
   KEX_LOG(KEX_LOG_INFO, "TDisCoreLib_DoRevokeRequest", "clear the all caches; ipaddr=[%s]", IpText(ip).text);
-  TDisFtpMgr_RevokeRequest(self->ftpMgr, ip);
-  TDisHttpMgr_RevokeRequest(self->httpMgr, ip);
-  TDisNbnsMgr_RevokeRequest(self->nbnsMgr, ip);
-  TDisPortScanMgr_RevokeRequest(self->portScanMgr, ip);
-  TDisTelnetMgr_RevokeRequest(self->telnetMgr, ip);
+  DisCoreLib_RevokeStepsFor(self, ip);
 }
 
 void DoClearCache(TDisCoreLib* self, const TNetAddr* ip) {
   KEX_LOG(KEX_LOG_INFO, "TDisCoreLib_DoClearCache", "clear the all caches; ipaddr=[%s]", IpText(ip).text);
-  TDisDhcpMgr_ClearCache(self->dhcpMgr, ip);
-  TDisHttpMgr_ClearCache(self->httpMgr, ip);
-  TDisNbnsMgr_ClearCache(self->nbnsMgr, ip);
-  TDisSmbMgr_ClearCache(self->smbMgr, ip);
-  TDisSnmpMgr_ClearCache(self->snmpMgr, ip);
-  TDisUpnpMgr_ClearCache(self->upnpMgr, ip);
-  TDisPortScanMgr_ClearCache(self->portScanMgr, ip);
-  TDisMdnsMgr_ClearCache(self->mdnsMgr, ip);
-  TDisWsdMgr_ClearCache(self->wsdMgr, ip);
+  DisCoreLib_ForgetStepsFor(self, ip);
 }
 
 void StartProbes(TDisCoreLib* self, const TNetAddr* ip, const uint8_t* mac) {

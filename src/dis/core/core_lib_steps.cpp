@@ -292,6 +292,26 @@ constexpr auto ClearTelnet = &ClearAll<&TDisCoreLib::telnetMgr, TDisTelnetMgr_Cl
 constexpr auto ClearMdns = &ClearAll<&TDisCoreLib::mdnsMgr, TDisMdnsMgr_ClearAllCache>;
 constexpr auto ClearWsd = &ClearAll<&TDisCoreLib::wsdMgr, TDisWsdMgr_ClearAllCache>;
 
+template <auto Member, auto PerIp>
+void ForIp(TDisCoreLib* self, const TNetAddr* ip) {
+  PerIp(self->*Member, ip);
+}
+
+constexpr auto RevokeNbns = &ForIp<&TDisCoreLib::nbnsMgr, TDisNbnsMgr_RevokeRequest>;
+constexpr auto RevokeHttp = &ForIp<&TDisCoreLib::httpMgr, TDisHttpMgr_RevokeRequest>;
+constexpr auto RevokePortScan = &ForIp<&TDisCoreLib::portScanMgr, TDisPortScanMgr_RevokeRequest>;
+constexpr auto RevokeFtp = &ForIp<&TDisCoreLib::ftpMgr, TDisFtpMgr_RevokeRequest>;
+constexpr auto RevokeTelnet = &ForIp<&TDisCoreLib::telnetMgr, TDisTelnetMgr_RevokeRequest>;
+constexpr auto ForgetDhcp = &ForIp<&TDisCoreLib::dhcpMgr, TDisDhcpMgr_ClearCache>;
+constexpr auto ForgetSmb = &ForIp<&TDisCoreLib::smbMgr, TDisSmbMgr_ClearCache>;
+constexpr auto ForgetUpnp = &ForIp<&TDisCoreLib::upnpMgr, TDisUpnpMgr_ClearCache>;
+constexpr auto ForgetNbns = &ForIp<&TDisCoreLib::nbnsMgr, TDisNbnsMgr_ClearCache>;
+constexpr auto ForgetHttp = &ForIp<&TDisCoreLib::httpMgr, TDisHttpMgr_ClearCache>;
+constexpr auto ForgetPortScan = &ForIp<&TDisCoreLib::portScanMgr, TDisPortScanMgr_ClearCache>;
+constexpr auto ForgetSnmp = &ForIp<&TDisCoreLib::snmpMgr, TDisSnmpMgr_ClearCache>;
+constexpr auto ForgetMdns = &ForIp<&TDisCoreLib::mdnsMgr, TDisMdnsMgr_ClearCache>;
+constexpr auto ForgetWsd = &ForIp<&TDisCoreLib::wsdMgr, TDisWsdMgr_ClearCache>;
+
 // Index of the step with the given place in the column `order`, or -1.
 int32_t StepAt(int32_t TDisCoreLibStep::*order, int32_t place) {
   for (int32_t i = 0; i < kDisCoreLibStepCount; ++i) {
@@ -307,24 +327,26 @@ int32_t StepAt(int32_t TDisCoreLibStep::*order, int32_t place) {
 // core_lib_events.cpp; then add one row here where it is to start, with its
 // start (the preferences it needs, then Attach), its stop (Detach, or its own
 // function when stopping raises a cancellation event), its cache clear (null
-// when it keeps none) and its places in the stop and clear orders, renumbering
-// the others: each order column holds 1..count once (clear: 0 for no cache).
+// when it keeps none), what it revokes and forgets of one address (null when it
+// holds nothing per address) and its places in the stop and clear orders,
+// renumbering the others: each order column holds 1..count once (clear: 0 for
+// no cache).
 const TDisCoreLibStep kDisCoreLibSteps[] = {
-    // name          start          stop          clear          stop  clear
-    {"ARP",          StartArp,      StopArp,      ClearArp,      14,   12},
-    {"DHCP",         StartDhcp,     StopDhcp,     ClearDhcp,     12,   10},
-    {"SMB",          StartSmb,      StopSmb,      ClearSmb,      13,   11},
-    {"UPnP",         StartUpnp,     StopUpnp,     ClearUpnp,     11,   9},
-    {"NBNS",         StartNbns,     StopNbns,     ClearNbns,     10,   8},
-    {"HTTP",         StartHttp,     StopHttp,     ClearHttp,     9,    7},
-    {"port scan",    StartPortScan, StopPortScan, ClearPortScan, 8,    5},
-    {"SNMP",         StartSnmp,     StopSnmp,     ClearSnmp,     7,    6},
-    {"arping",       StartArping,   StopArping,   nullptr,       6,    0},
-    {"sweep",        StartSweep,    StopSweep,    nullptr,       5,    0},
-    {"FTP",          StartFtp,      StopFtp,      ClearFtp,      4,    4},
-    {"Telnet",       StartTelnet,   StopTelnet,   ClearTelnet,   3,    3},
-    {"mDNS",         StartMdns,     StopMdns,     ClearMdns,     2,    2},
-    {"WS-Discovery", StartWsd,      StopWsd,      ClearWsd,      1,    1},
+    // name          start          stop          clear          revoke one      forget one      stop  clear
+    {"ARP",          StartArp,      StopArp,      ClearArp,      nullptr,        nullptr,        14,   12},
+    {"DHCP",         StartDhcp,     StopDhcp,     ClearDhcp,     nullptr,        ForgetDhcp,     12,   10},
+    {"SMB",          StartSmb,      StopSmb,      ClearSmb,      nullptr,        ForgetSmb,      13,   11},
+    {"UPnP",         StartUpnp,     StopUpnp,     ClearUpnp,     nullptr,        ForgetUpnp,     11,   9},
+    {"NBNS",         StartNbns,     StopNbns,     ClearNbns,     RevokeNbns,     ForgetNbns,     10,   8},
+    {"HTTP",         StartHttp,     StopHttp,     ClearHttp,     RevokeHttp,     ForgetHttp,     9,    7},
+    {"port scan",    StartPortScan, StopPortScan, ClearPortScan, RevokePortScan, ForgetPortScan, 8,    5},
+    {"SNMP",         StartSnmp,     StopSnmp,     ClearSnmp,     nullptr,        ForgetSnmp,     7,    6},
+    {"arping",       StartArping,   StopArping,   nullptr,       nullptr,        nullptr,        6,    0},
+    {"sweep",        StartSweep,    StopSweep,    nullptr,       nullptr,        nullptr,        5,    0},
+    {"FTP",          StartFtp,      StopFtp,      ClearFtp,      RevokeFtp,      nullptr,        4,    4},
+    {"Telnet",       StartTelnet,   StopTelnet,   ClearTelnet,   RevokeTelnet,   nullptr,        3,    3},
+    {"mDNS",         StartMdns,     StopMdns,     ClearMdns,     nullptr,        ForgetMdns,     2,    2},
+    {"WS-Discovery", StartWsd,      StopWsd,      ClearWsd,      nullptr,        ForgetWsd,      1,    1},
 };
 const int32_t kDisCoreLibStepCount = static_cast<int32_t>(sizeof kDisCoreLibSteps / sizeof kDisCoreLibSteps[0]);
 
@@ -349,5 +371,17 @@ void DisCoreLib_ClearSteps(TDisCoreLib* self) {
   for (int32_t place = 1; place <= kDisCoreLibStepCount; ++place) {
     const int32_t i = StepAt(&TDisCoreLibStep::clearOrder, place);
     if (i >= 0 && kDisCoreLibSteps[i].clear != nullptr) kDisCoreLibSteps[i].clear(self);
+  }
+}
+
+void DisCoreLib_RevokeStepsFor(TDisCoreLib* self, const TNetAddr* ip) {
+  for (int32_t i = 0; i < kDisCoreLibStepCount; ++i) {
+    if (kDisCoreLibSteps[i].revokeIp != nullptr) kDisCoreLibSteps[i].revokeIp(self, ip);
+  }
+}
+
+void DisCoreLib_ForgetStepsFor(TDisCoreLib* self, const TNetAddr* ip) {
+  for (int32_t i = 0; i < kDisCoreLibStepCount; ++i) {
+    if (kDisCoreLibSteps[i].forgetIp != nullptr) kDisCoreLibSteps[i].forgetIp(self, ip);
   }
 }

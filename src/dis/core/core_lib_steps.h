@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dis/base/kex_result.h"
+#include "dis/base/net_addr.h"
 
 struct TDisCoreLib;
 
@@ -14,6 +15,9 @@ struct TDisCoreLibStep {
   KEX_RESULT (*start)(TDisCoreLib* self);  // settings from the preferences, then the events on
   void (*stop)(TDisCoreLib* self);         // events off, work ended; raises the cancellation events
   void (*clear)(TDisCoreLib* self);        // null: nothing cached
+  // One address's work and facts, for when it changes owner or is lost.
+  void (*revokeIp)(TDisCoreLib* self, const TNetAddr* ip);  // null: no requests per address
+  void (*forgetIp)(TDisCoreLib* self, const TNetAddr* ip);  // null: nothing cached per address
   int32_t stopOrder;                       // 1 stops first; the column holds 1..count once
   int32_t clearOrder;                      // 1 is cleared first; 0 for a step without a cache
 };
@@ -28,3 +32,7 @@ KEX_RESULT DisCoreLib_StartSteps(TDisCoreLib* self);
 void DisCoreLib_StopSteps(TDisCoreLib* self, int32_t started);
 // Clears every step's cache, in the stop order.
 void DisCoreLib_ClearSteps(TDisCoreLib* self);
+// Revokes every step's requests about `ip`, in table order.
+void DisCoreLib_RevokeStepsFor(TDisCoreLib* self, const TNetAddr* ip);
+// Clears every step's cached facts about `ip`, in table order.
+void DisCoreLib_ForgetStepsFor(TDisCoreLib* self, const TNetAddr* ip);

@@ -12,6 +12,22 @@
 #include "dis/core/device_data_list_map.h"
 #include "dis/mgr/dis_data.h"
 
+// The document's "version" attribute on its root (a document without one is
+// version 1):
+//   1  nwinfo; per entry dhcp (options 12 and 60), nbns, portscan, smb, snmp,
+//      upnp, telnet, ssh, ftp, http.
+//   2  adds DHCP options 55 (the parameter request list, "1,3,6,15") and 57
+//      (the maximum message size) to "dhcp", and after "http":
+//        <mdns><hostname>NAME.local</hostname>
+//              <services type="array"><service type="_ipp._tcp" name="INSTANCE"/>...
+//              </services><txts type="array"><txt key="ty">VALUE</txt>...</txts></mdns>
+//        <wsd><types>wsdp:Device pub:Computer</types>
+//             <elements type="array"><element name="FriendlyName">VALUE</element>...
+//             </elements></wsd>
+// A reader of version 1 skips the elements it does not know. New children go
+// after the last one of the latest version, with a new version number.
+enum : int32_t { DIS_DEVICE_DATA_LIST_VERSION = 2 };
+
 struct TDisDeviceDataList {
   TDisDeviceDataListMap map;
   TNetAddr* localAddr;   // owned copy, or null

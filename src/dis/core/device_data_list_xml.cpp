@@ -1,10 +1,12 @@
 // The device-data-list document: "nwinfo" with the segment, then one "entry" per
 // changed device with one child per kind of data it holds, built with libxml2's
 // tree interface. Device texts go in as text nodes (libxml2 escapes them on
-// output), after conversion to XML-safe UTF-8.
+// output), after conversion to XML-safe UTF-8. The root's "version" tells the
+// reader which children to expect (see DIS_DEVICE_DATA_LIST_VERSION).
 #include <libxml/tree.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "dis/base/kex_log.h"
 #include "dis/base/mac_addr.h"
@@ -115,7 +117,19 @@ void MakeDhcp(TDisDeviceDataList* self, xmlNodePtr entry, const TDisDhcpData* dh
   xmlNodePtr options = node != nullptr ? NewArray(node, "options") : nullptr;
   if (options == nullptr) return;
   if (!AddConverted(self, options, "option", dhcp->hostName, "number", "12")) return;
-  AddConverted(self, options, "option", dhcp->vendorClassId, "number", "60");
+  if (!AddConverted(self, options, "option", dhcp->vendorClassId, "number", "60")) return;
+  // The client's fingerprint, when its request carried one: option 55 as
+  // "1,3,6,15" in the client's order, option 57 in decimal.
+  const TString* params = dhcp->paramRequestList;
+  if (params != nullptr && params->length > 0) {
+    StringDeleter text{Received(self, params)};
+    xmlNodePtr option = text.s != nullptr ? NewTextChild(options, "option", text.s) : nullptr;
+    if (option == nullptr || !SetProp(option, "number", "55")) return;
+  }
+  if (dhcp->maxMessageSize > 0) {
+    xmlNodePtr option = NewIntChild(options, "option", dhcp->maxMessageSize);
+    if (option != nullptr) SetProp(option, "number", "57");
+  }
 }
 
 void MakeNbns(TDisDeviceDataList* self, xmlNodePtr entry, const TDisNbnsData* nbns) {
@@ -232,6 +246,93 @@ void MakeHttp(TDisDeviceDataList* self, xmlNodePtr entry, const TDisHttpData* ht
   }
 }
 
+// Sets attribute NAME to a device's text (XML-safe); false stops the caller.
+bool SetReceivedProp(TDisDeviceDataList* self, xmlNodePtr node, const char* name, const TString* value) {
+  StringDeleter text{Received(self, value)};
+  return text.s != nullptr && SetProp(node, name, text.s->data);
+}
+
+struct MdnsWriter {
+  TDisDeviceDataList* self;
+  xmlNodePtr parent;
+  bool ok = true;
+};
+
+// One "service" per instance: its type and its human name.
+int32_t AddMdnsInstance(const TString* name, const TString* type, void* context) {
+  auto* w = static_cast<MdnsWriter*>(context);
+  xmlNodePtr service = NewChild(w->parent, "service");
+  w->ok = service != nullptr && SetReceivedProp(w->self, service, "type", type) &&
+          SetReceivedProp(w->self, service, "name", name);
+  return w->ok ? 0 : 1;
+}
+
+int32_t AddMdnsTxt(const TString* key, const TString* value, void* context) {
+  auto* w = static_cast<MdnsWriter*>(context);
+  w->ok = AddReceived(w->self, w->parent, "txt", value, "key", key);
+  return w->ok ? 0 : 1;
+}
+
+// True when TYPE is the type of one of the record's instances.
+int32_t IsInstanceType(const TString*, const TString* type, void* context) {
+  const TString* wanted = static_cast<const TString*>(context);
+  return type != nullptr && type->length == wanted->length &&
+         std::memcmp(type->data, wanted->data, static_cast<size_t>(wanted->length)) == 0;
+}
+
+// "mdns" -> "hostname", "services" (one "service" with "type" and "name" per
+// instance, then one with "type" alone per service type without instance),
+// "txts" (one "txt" with "key" per TXT pair). Texts as received (DNS is UTF-8).
+void MakeMdns(TDisDeviceDataList* self, xmlNodePtr entry, const TDisMdnsData* mdns) {
+  const bool hasHost = mdns->hostName != nullptr && mdns->hostName->length > 0;
+  if (!hasHost && mdns->serviceTypes.count == 0 && mdns->instances.count == 0 && mdns->txt.count == 0) return;
+  xmlNodePtr node = NewChild(entry, "mdns");
+  if (node == nullptr) return;
+  if (hasHost) {
+    StringDeleter host{Received(self, mdns->hostName)};
+    if (host.s == nullptr || NewTextChild(node, "hostname", host.s) == nullptr) return;
+  }
+  if (mdns->serviceTypes.count > 0 || mdns->instances.count > 0) {
+    MdnsWriter w{self, NewArray(node, "services")};
+    if (w.parent == nullptr) return;
+    TDisMdnsData_IterateInstances(mdns, AddMdnsInstance, &w);
+    if (!w.ok) return;
+    for (ListNode* n = TList_First(&mdns->serviceTypes); n != nullptr; n = TList_Next(&mdns->serviceTypes, n)) {
+      const TString* type = TStringList_GetItem(&mdns->serviceTypes, n);
+      if (TDisMdnsData_IterateInstances(mdns, IsInstanceType, const_cast<TString*>(type)) != 0) continue;
+      xmlNodePtr service = NewChild(w.parent, "service");
+      if (service == nullptr || !SetReceivedProp(self, service, "type", type)) return;
+    }
+  }
+  if (mdns->txt.count > 0) {
+    MdnsWriter w{self, NewArray(node, "txts")};
+    if (w.parent != nullptr) TDisMdnsData_IterateTxt(mdns, AddMdnsTxt, &w);
+  }
+}
+
+int32_t AddWsdField(const TString* name, const TString* value, void* context) {
+  auto* w = static_cast<MdnsWriter*>(context);
+  w->ok = AddReceived(w->self, w->parent, "element", value, "name", name);
+  return w->ok ? 0 : 1;
+}
+
+// "wsd" -> "types" (the space-separated QNames), "elements" (one "element"
+// with "name" per metadata field). Texts as received.
+void MakeWsd(TDisDeviceDataList* self, xmlNodePtr entry, const TDisWsdData* wsd) {
+  const bool hasTypes = wsd->types != nullptr && wsd->types->length > 0;
+  if (!hasTypes && wsd->fields.count == 0) return;
+  xmlNodePtr node = NewChild(entry, "wsd");
+  if (node == nullptr) return;
+  if (hasTypes) {
+    StringDeleter types{Received(self, wsd->types)};
+    if (types.s == nullptr || NewTextChild(node, "types", types.s) == nullptr) return;
+  }
+  if (wsd->fields.count > 0) {
+    MdnsWriter w{self, NewArray(node, "elements")};
+    if (w.parent != nullptr) TDisWsdData_IterateFields(wsd, AddWsdField, &w);
+  }
+}
+
 template <typename T>
 const T* Slot(const Entry* entry, int32_t type) {
   return static_cast<const T*>(TDisDeviceDataListMapEntry_GetData(entry, type));
@@ -268,6 +369,9 @@ bool MakeEntry(TDisDeviceDataList* self, xmlNodePtr entries, const Entry* entry)
   }
   if (auto* ftp = Slot<TDisFtpData>(entry, DIS_DATA_TYPE_FTP)) MakeFtp(self, node, ftp);
   if (auto* http = Slot<TDisHttpData>(entry, DIS_DATA_TYPE_HTTP)) MakeHttp(self, node, http);
+  // Version 2: what the device announces over mDNS/DNS-SD and WS-Discovery.
+  if (auto* mdns = Slot<TDisMdnsData>(entry, DIS_DATA_TYPE_MDNS)) MakeMdns(self, node, mdns);
+  if (auto* wsd = Slot<TDisWsdData>(entry, DIS_DATA_TYPE_WSD)) MakeWsd(self, node, wsd);
   return true;
 }
 
@@ -303,6 +407,10 @@ KEX_RESULT MakeXMLDocument(TDisDeviceDataList* self, xmlDocPtr* out) {
     return KEX_E_NOMEM;
   }
   xmlDocSetRootElement(doc, root);
+  if (!SetIntProp(root, "version", DIS_DEVICE_DATA_LIST_VERSION)) {
+    xmlFreeDoc(doc);
+    return KEX_E_NOMEM;
+  }
   KEX_RESULT result = MakeNwInfo(self, root);
   xmlNodePtr entries = result == KEX_E_OK ? NewChild(root, "entries") : nullptr;
   if (entries == nullptr) {

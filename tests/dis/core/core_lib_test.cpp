@@ -19,6 +19,7 @@
 #include "dis/mgr/dhcp_mgr.h"
 #include "dis/mgr/dis_data_all.h"
 #include "dis/mgr/http_mgr.h"
+#include "dis/mgr/mdns_mgr.h"
 #include "dis/mgr/nbns_mgr.h"
 #include "dis/mgr/port_scan_mgr.h"
 #include "dis/mgr/sched_arping.h"
@@ -189,14 +190,15 @@ TEST_F(CoreLibTest, AKnownIpWithANewMacIsLostThenFoundAndStartsOver) {
   TDisHttpData* http = DisHttpData_New(&ip);
   DisCoreLib_HttpMgrEventCallback(DIS_HTTP_MGR_EVENT_CREATED, &ip, http, core);
   TDisHttpData_Delete(http);
-  TDisNetAddrMapEntry* cached = TDisNetAddrMap_Insert(&core->httpMgr->cache, &ip);  // a result the manager cached
-  ASSERT_NE(cached, nullptr);
+  // Results the managers cached about the address.
+  TDisNetAddrMap* caches[] = {&core->httpMgr->cache, &core->mdnsMgr->cache};
+  for (TDisNetAddrMap* cache : caches) ASSERT_NE(TDisNetAddrMap_Insert(cache, &ip), nullptr);
   rec.lines.clear();
 
   DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &ip, kMacB, core);
   EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_LOST 02:00:00:00:00:0a",
                                                  "DIS_CORELIB_EVENT_DEVICE_FOUND 02:00:00:00:00:0b"}));
-  EXPECT_EQ(TDisNetAddrMap_Lookup(&core->httpMgr->cache, &ip), nullptr);
+  for (TDisNetAddrMap* cache : caches) EXPECT_EQ(TDisNetAddrMap_Lookup(cache, &ip), nullptr);
   uint8_t mac[6];
   ASSERT_EQ(TDisDeviceTable_Lookup(&core->deviceTable, &ip, mac), KEX_E_OK);
   EXPECT_EQ(MacText(mac), "02:00:00:00:00:0b");

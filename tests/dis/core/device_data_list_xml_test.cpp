@@ -60,6 +60,46 @@ TEST(DeviceDataListXml, EveryKindOfDataFormatted) {
                                                                    "220 (vsFTPd 3.0.3)"}));
 }
 
+// What today's devices announce: the DHCP fingerprint, mDNS/DNS-SD (an
+// instance per service, a service type without instance, TXT pairs) and
+// WS-Discovery, under a version-2 root; device texts in attributes stay XML.
+TEST(DeviceDataListXml, ModernFactsUnderVersionTwo) {
+  List list = NewList(true);
+  constexpr const char* kPhone = "192.168.1.31";
+  constexpr const char* kPc = "192.168.1.34";
+  const uint8_t kMacPhone[6] = {0x5a, 0x11, 0x22, 0x33, 0x44, 0x55};
+  const uint8_t kMacPc[6] = {0x00, 0xd8, 0x61, 0x12, 0x34, 0x56};
+  Put(list.get(), kPhone, kMacPhone, DhcpPrint(kMacPhone, "", "", "1,121,3,6,15,108,114,119,252", 1500));
+  Put(list.get(), kPhone, kMacPhone,
+      Mdns(kPhone, "Taros-iPhone.local", {"_companion-link._tcp", "_device-info._tcp"},
+           {{"Taro's \"iPhone\" <&>", "_companion-link._tcp"}}, {{"model", "iPhone14,2"}}));
+  Put(list.get(), kPc, kMacPc, DhcpPrint(kMacPc, "DESKTOP-7Q2L", "MSFT 5.0", "1,3,6,15,31,33,43,44,46,47,119,121,249,252", 0));
+  Put(list.get(), kPc, kMacPc,
+      Wsd(kPc, "wsdp:Device pub:Computer", {{"FriendlyName", "WSD Device DESKTOP-7Q2L"}, {"Manufacturer", "Microsoft"}}));
+  const std::string xml = Render(list.get());
+  ExpectGolden(xml, "modern.xml");
+  Doc doc = Parse(xml);
+  EXPECT_EQ(Attrs(doc.get(), "device-data-list", "version"), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(Attrs(doc.get(), "option", "number"), (std::vector<std::string>{"12", "60", "55", "57", "12", "60", "55"}));
+  EXPECT_EQ(Attrs(doc.get(), "service", "name"), (std::vector<std::string>{"Taro's \"iPhone\" <&>", ""}));
+  EXPECT_EQ(Attrs(doc.get(), "service", "type"),
+            (std::vector<std::string>{"_companion-link._tcp", "_device-info._tcp"}));
+  EXPECT_EQ(Texts(doc.get(), "txt"), (std::vector<std::string>{"iPhone14,2"}));
+  EXPECT_EQ(Texts(doc.get(), "types"), (std::vector<std::string>{"wsdp:Device pub:Computer"}));
+  EXPECT_EQ(Attrs(doc.get(), "element", "name"), (std::vector<std::string>{"FriendlyName", "Manufacturer"}));
+}
+
+// Records that hold nothing yet (an mDNS address heard before any answer, a
+// WS-Discovery endpoint without types) add no empty containers.
+TEST(DeviceDataListXml, EmptyModernRecordsAreLeftOut) {
+  List list = NewList();
+  Put(list.get(), kNas, kMacNas, Mdns(kNas, "", {}, {}, {}));
+  Put(list.get(), kNas, kMacNas, Wsd(kNas, nullptr, {}));
+  const std::string xml = Render(list.get());
+  EXPECT_EQ(xml.find("<mdns"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("<wsd"), std::string::npos) << xml;
+}
+
 TEST(DeviceDataListXml, SecondRenderingIsTheDeltaOnly) {
   List list = NewList();
   Found(list.get(), kRouter, kMacRouter);

@@ -144,17 +144,18 @@ TEST(TelnetMgr, EndlessSenderIsCutAtTheBound) {
       23);
   const TNetAddr device = AddressOf(*server);
   Fixture f;
-  const uint32_t start = kexGetTickCountPeer();
   ASSERT_EQ(TDisTelnetMgr_StartRequest(f.mgr, &device, 23), KEX_E_OK);
   ASSERT_TRUE(f.Run(1, 20000));
-  // Well before the engine's 15 s window would have ended it.
-  EXPECT_LT(kexGetTickCountPeer() - start, static_cast<uint32_t>(TELNET_COLLECT_WINDOW_MS));
   EXPECT_EQ(f.events[0].event, DIS_TELNET_MGR_EVENT_CREATED);
   EXPECT_GE(f.events[0].items.size(), 1u);
   EXPECT_LE(f.events[0].items.size(), static_cast<size_t>(DIS_TELNET_MGR_ITEM_LIMIT));
   size_t bytes = 0;
   for (const auto& item : f.events[0].items) bytes += item.size();
   EXPECT_LE(bytes, static_cast<size_t>(DIS_TELNET_MGR_BYTE_LIMIT));
+  // A bound ended it, not the engine's collect window: the items or the bytes are full.
+  EXPECT_TRUE(f.events[0].items.size() == static_cast<size_t>(DIS_TELNET_MGR_ITEM_LIMIT) ||
+              bytes + 102 > static_cast<size_t>(DIS_TELNET_MGR_BYTE_LIMIT))
+      << f.events[0].items.size() << " items, " << bytes << " bytes";
   EXPECT_EQ(TDisTaskQueue_Count(&f.base->telnet->queue), 0);
 }
 

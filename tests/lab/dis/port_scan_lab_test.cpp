@@ -1,5 +1,6 @@
-// TCP and SYN scans of the printer: 9100 open, a closed port closed, the port a
-// firewall rule drops closed after the 3000 ms limit.
+// TCP and SYN scans of the printer: 9100 open, a closed port closed by its
+// answer, the port a firewall rule drops closed when its time limit passes
+// without one (and reported after the others).
 #include <algorithm>
 #include <map>
 
@@ -11,17 +12,18 @@ namespace {
 
 struct Scan {
   int32_t kind = -1;
-  uint32_t ms = 0;
+  bool unanswered = false;
+  int32_t place = 0;  // 1 for the first result reported
 };
 
 struct ScanRun {
-  uint32_t start = 0;
   std::map<uint16_t, Scan> results;
 };
 
 void OnScan(int32_t kind, TPortScanner* scanner, ListNode*, void* data) {
   auto* run = static_cast<ScanRun*>(data);
-  run->results[scanner->remotePort] = Scan{kind, kexGetTickCountPeer() - run->start};
+  const int32_t place = static_cast<int32_t>(run->results.size()) + 1;
+  run->results[scanner->remotePort] = Scan{kind, TPortScanner_WentUnanswered(scanner), place};
   TPortScanner_Release(scanner);
 }
 
@@ -36,8 +38,9 @@ void Check(ScanRun& run, uint16_t closed, uint16_t dropped) {
   EXPECT_EQ(run.results[9100].kind, PORT_SCAN_OPEN);
   EXPECT_EQ(run.results[closed].kind, PORT_SCAN_NOT_OPEN);
   EXPECT_EQ(run.results[dropped].kind, PORT_SCAN_NOT_OPEN);
-  EXPECT_GE(run.results[dropped].ms, 3000u);
-  EXPECT_LT(run.results[closed].ms, 3000u);
+  EXPECT_FALSE(run.results[closed].unanswered);
+  EXPECT_TRUE(run.results[dropped].unanswered);
+  EXPECT_EQ(run.results[dropped].place, 3);
 }
 
 }  // namespace
@@ -49,7 +52,6 @@ TEST(PortScanLab, TcpScanOfPrinter) {
   const uint16_t dropped = static_cast<uint16_t>(dislab::Ports("printer", "dropped_tcp").at(0));
   TDisPortScanner* engine = DisPortScanner_New();
   ScanRun run;
-  run.start = kexGetTickCountPeer();
   for (uint16_t port : {uint16_t{9100}, closed, dropped})
     TDisPortScanner_StartScan(engine, &TcpPortScanner_New(&printer, port)->base, OnScan, &run);
   dislab::DriveUntilIdle([&] { return TDisPortScanner_Progress(engine); }, 10000);
@@ -68,7 +70,6 @@ TEST(PortScanLab, SynScanOfPrinter) {
   const uint16_t dropped = static_cast<uint16_t>(dislab::Ports("printer", "dropped_tcp").at(0));
   TDisPortScanner* engine = DisPortScanner_New();
   ScanRun run;
-  run.start = kexGetTickCountPeer();
   // All three made in the same millisecond share a source port: each must still
   // read only its own port's answer.
   for (uint16_t port : {uint16_t{9100}, closed, dropped})

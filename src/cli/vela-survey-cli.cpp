@@ -18,6 +18,7 @@
 #include "app/app_log.h"
 #include "app/app_messages.h"
 #include "app/customer_rules.h"
+#include "app/mode_choice.h"
 #include "app/private_temp_folder.h"
 #include "app/report_file.h"
 #include "app/startup.h"
@@ -217,6 +218,9 @@ int Survey(const CliOptions& options) {
   if (started.message != 0) {
     // What the refused check found (the capture helper, the lock file), besides the message.
     if (!started.detail.empty()) Error(started.detail);
+    if (started.message == kMsgNoPrivilege)
+      Error(std::string("device detection needs capture rights: ") + kCaptureRemedyText +
+            "; the check alone (--mode 1) runs without them");
     return Refuse(started.message);
   }
   struct Shutdown {

@@ -114,6 +114,7 @@ TEST_F(CliRightsLab, ARootRunThenAnOrdinaryUserRunsTheCheckAndIsToldWhyDetection
     EXPECT_EQ(detect.status, kExitNoPrivilege) << mode << ": " << detect.err;
     EXPECT_NE(detect.err.find("グループ vela への追加を依頼し"), std::string::npos) << detect.err;
     EXPECT_NE(detect.err.find("vela-netcap"), std::string::npos) << detect.err;
+    EXPECT_NE(detect.err.find(kCaptureRemedyText), std::string::npos) << detect.err;
     EXPECT_EQ(detect.out, "") << mode;
   }
 

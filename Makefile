@@ -43,8 +43,10 @@ test: deps build
 package: deps build
 	cd $(BUILD) && cpack -G DEB
 
-demo: deps build
-	./scripts/demo.sh $(BUILD)
+# Quiet until the survey starts: the script builds (deps and build) with its
+# output in $(BUILD)/demo-build.log, shown when that fails. VELA_DEMO_LAB names the lab.
+demo:
+	@MAKE="$(MAKE)" ./scripts/demo.sh $(BUILD)
 
 # Micro benchmarks, then the lab ones (root): BENCH_HOUSEHOLDS="default busy" runs
 # a subset of the discovery households (about 35 minutes for all five).

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The demo: a full survey of the household lab (communication check and a
 # one-minute device detection with the default port list, every device listed),
-# from the pc node, with the settings downloaded from the lab's service host, the
-# devices classified by the lab's device server and the results mailed to the
-# lab's SMTP server. The lab is taken down again at the end.
+# from the pc node of the lab named by VELA_DEMO_LAB (default demo), with the
+# settings downloaded from the lab's service host, the devices classified by the
+# lab's device server and the results mailed to the lab's SMTP server. The lab
+# is taken down again at the end.
 set -euo pipefail
 build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,8 +20,14 @@ fi
 cleanup() { "$household" down --name "$name" >/dev/null 2>&1 || true; }
 trap cleanup EXIT
 
+uplog=$(mktemp)
 echo "== bringing up the household lab '$name'"
-"$household" up --name "$name"
+if ! "$household" up --name "$name" >"$uplog" 2>&1; then
+  cat "$uplog" >&2
+  rm -f "$uplog"
+  exit 1
+fi
+rm -f "$uplog"
 labdir=/run/vela-lab/$name
 [ -n "${VELA_LAB_ROOT:-}" ] && labdir=$VELA_LAB_ROOT/$name
 fact() { awk -v n="$1" -v k="$2" '$1==n && $2==k {sub(/^[^ ]+ [^ ]+ /, ""); print; exit}' "$labdir/inventory"; }
@@ -78,8 +85,8 @@ echo "== running: vela-survey-cli --mode 0 --send --detect-seconds $detect (insi
 set +e
 "$household" exec --name "$name" pc -- env -C "$labdir" \
   VELA_PROGRAM_DIR="$program_dir" VELA_CA_FILE="$(fact service ca_cert)" \
-  VELA_LOCK_DIR="$labdir" TMPDIR="$labdir" VELA_DEPLOY_CONF="$(fact service devserver_deploy_conf)" \
-  "$cli" --mode 0 --send --print-report --customer "デモ 太郎" --licence DEMO123456 \
+  VELA_LOCK_DIR="$labdir" TMPDIR="$labdir" XDG_STATE_HOME="$labdir/state" VELA_DEPLOY_CONF="$(fact service devserver_deploy_conf)" \
+  "$cli" --mode 0 --send --customer "デモ 太郎" --licence DEMO123456 \
   --detect-seconds "$detect"
 status=$?
 set -e

@@ -7,57 +7,12 @@
 #include <cstdio>
 
 #include "app/app_messages.h"
+#include "cli/cli_device_table.h"
+#include "cli/cli_text_cells.h"
 
 namespace vela {
 
 namespace {
-
-// Device texts may be long; the table cuts them to a column.
-std::string Cut(const std::string& text, size_t width) {
-  if (text.size() <= width) return text;
-  size_t end = width - 1;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // a whole character
-  return text.substr(0, end) + "~";
-}
-
-// Columns on a terminal: wide (CJK) characters take two cells, so padding
-// counts cells, not bytes.
-size_t Cells(const std::string& text) {
-  size_t cells = 0;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
-    cells += (c >= 0xE1 && len == 3) ? 2 : 1;  // U+1100 and above: mostly wide
-    i += len;
-  }
-  return cells;
-}
-
-std::string Pad(const std::string& text, size_t width) {
-  const size_t cells = Cells(text);
-  return cells >= width ? text + " " : text + std::string(width - cells, ' ');
-}
-
-const vela::DeviceRecord* RecordFor(const vela::DeviceRecordList& records, const std::string& mac) {
-  for (const vela::DeviceRecord& r : records) {
-    if (!mac.empty() && r.mac == mac) return &r;
-  }
-  return nullptr;
-}
-
-// The notes of a row: its marks (this PC, lost) and its caution message.
-std::string Notes(const vela::DeviceRow& row, size_t cautionWidth) {
-  std::string notes = DeviceRowMarks(row);
-  if (row.caution) notes += (notes.empty() ? "! " : "  ! ") + Cut(row.remarks, cautionWidth);
-  return notes;
-}
-
-// A new device as it is found, in the table's first columns.
-std::string RowLine(const vela::DeviceRow& row) {
-  return Pad(row.ip.empty() ? "-" : row.ip, 16) + Pad(row.mac.empty() ? "-" : row.mac, 19) +
-         Pad(Cut(row.vendor.empty() ? "-" : row.vendor, 22), 24) + Pad(Cut(row.name, 40), 28) +
-         Pad(Cut(row.type, 30), 18) + Notes(row, 60);
-}
 
 // "MM:SS" of MS.
 std::string Clock(int64_t ms) {
@@ -71,7 +26,8 @@ std::string Clock(int64_t ms) {
 // (the table follows at the end).
 class Progress {
  public:
-  Progress() : live_(isatty(STDOUT_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
+  explicit Progress(size_t columns)
+      : live_(columns > 0), width_(DeviceTableWidth(columns)), start_(std::chrono::steady_clock::now()) {}
 
   void Remaining(const std::string& text) {
     remaining_ = text;
@@ -90,7 +46,8 @@ class Progress {
     if (!live_) return;
     if (added) {
       Clear();
-      fprintf(stdout, "+ %s\n", RowLine(list.Rows()[index]).c_str());
+      const std::string line = DeviceFoundLine(list.Rows()[index], width_ == 0 ? 0 : width_ - 2);
+      fprintf(stdout, "+ %s", line.c_str());
     }
     Redraw();
   }
@@ -113,6 +70,7 @@ class Progress {
   }
 
   bool live_;
+  size_t width_;  // of the device lines; 0: wide
   bool drawn_ = false;
   std::chrono::steady_clock::time_point start_;
   size_t devices_ = 0;
@@ -121,29 +79,11 @@ class Progress {
 
 }  // namespace
 
-std::string CliDeviceTable(const vela::DeviceList& list, const vela::DeviceRecordList& records) {
-  auto line = [](const std::string& ip, const std::string& mac, const std::string& vendor, const std::string& name,
-                 const std::string& type, const std::string& product, const std::string& notes) {
-    return Pad(ip, 16) + Pad(mac, 19) + Pad(vendor, 24) + Pad(name, 28) + Pad(type, 18) + Pad(product, 26) + notes +
-           "\n";
-  };
-  std::string out = line("IPアドレス", "MACアドレス", "ベンダー", "機器名(PC名)", "機器種別", "メーカー/型番", "備考");
-  for (const vela::DeviceRow& row : list.Rows()) {
-    const vela::DeviceRecord* r = RecordFor(records, row.mac);
-    std::string product;
-    if (r != nullptr && r->maker != vela::kDeviceUnknown) product = r->maker;
-    if (r != nullptr && r->modelName != vela::kDeviceUnknown) product += (product.empty() ? "" : " ") + r->modelName;
-    out += line(row.ip.empty() ? "-" : row.ip, row.mac.empty() ? "-" : row.mac,
-                Cut(row.vendor.empty() ? "-" : row.vendor, 22), Cut(row.name, 40), Cut(row.type, 30),
-                Cut(product.empty() ? "-" : product, 40), Notes(row, 80));
-  }
-  return out + std::to_string(list.Rows().size()) + " 台\n";
-}
-
 CliDetectionResult RunCliDetection(SurveyRun& run, TPollHost& host, const SurveyState& state,
                                    const std::atomic<bool>& interrupted) {
   CliDetectionResult result;
-  Progress progress;
+  const size_t columns = TerminalColumns(STDOUT_FILENO);
+  Progress progress(columns);
   SurveyEvents events;
   events.detection.status = [&](const std::string& text) { progress.Status(text); };
   events.detection.remaining = [&](const std::string& text) { progress.Remaining(text); };
@@ -162,7 +102,7 @@ CliDetectionResult RunCliDetection(SurveyRun& run, TPollHost& host, const Survey
   result.errorCode = outcome.classifyError;
   result.devices = run.Detection()->List().Rows().size();
   if (finished) {
-    fputs(CliDeviceTable(run.Detection()->List(), state.devices).c_str(), stdout);
+    fputs(CliDeviceTable(run.Detection()->List(), state.devices, DeviceTableWidth(columns)).c_str(), stdout);
     if (result.classified) {
       printf("機器の分類: サーバーアクセス成功\n");
     } else {

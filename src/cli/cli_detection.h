@@ -1,6 +1,7 @@
 // The device detection of vela-survey-cli: the survey's detection stage on the
 // poll-loop host, its progress on standard output when that is a terminal,
-// then the device table and the classification outcome on standard output.
+// then the device table (cli_device_table.h: wide on a wide terminal, else
+// narrow) and the classification outcome on standard output.
 #pragma once
 
 #include <atomic>
@@ -24,10 +25,5 @@ struct CliDetectionResult {
 // the state then.
 CliDetectionResult RunCliDetection(SurveyRun& run, TPollHost& host, const SurveyState& state,
                                    const std::atomic<bool>& interrupted);
-
-// The device table: one line per row of the list (IP, MAC, the MAC's vendor,
-// name, type), with maker and model from the device records, and the notes:
-// this PC, lost, the caution message.
-std::string CliDeviceTable(const vela::DeviceList& list, const vela::DeviceRecordList& records);
 
 }  // namespace vela

@@ -99,8 +99,10 @@ bool ParseDiscoverOptions(const std::vector<std::string>& args, DiscoverOptions*
 std::string DiscoverUsage() {
   return "Usage: vela-discover [OPTION]...\n"
          "Discover the devices of the local network on one adapter: passive capture\n"
-         "(ARP, DHCP, SSDP, NetBIOS announcements) and active probes (ARP sweep, SNMP,\n"
-         "UPnP, NetBIOS names, web page titles, SSH/Telnet banners, TCP port scans).\n"
+         "(ARP; DHCP with the client's fingerprint, options 55, 57 and 60; SSDP;\n"
+         "NetBIOS, mDNS and WS-Discovery announcements) and active probes (ARP sweep,\n"
+         "SNMP, UPnP, mDNS/DNS-SD and WS-Discovery queries, NetBIOS names, web page\n"
+         "titles, SSH/Telnet banners, TCP port scans).\n"
          "\n"
          "  -i, --interface=NAME   adapter to use (default: the first connected one)\n"
          "  -t, --time=SECONDS     how long to discover (default 60)\n"

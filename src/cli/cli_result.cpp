@@ -58,6 +58,19 @@ std::string CliResultJson(const CliSurveyResult& r, const std::string& version) 
   w.Key("delivery").BeginObject();
   w.Key("mail_requested").Bool(r.send);
   w.Key("mail_delivered").Bool(r.delivered);
+  if (r.send && !r.delivered) {
+    w.Key("mail_failure").String(r.mailFailure);
+    auto path_or_null = [&w](const char* key, const std::string& path) {
+      w.Key(key);
+      if (path.empty()) {
+        w.Null();
+      } else {
+        w.String(path);
+      }
+    };
+    path_or_null("kept_report", r.keptReport);
+    path_or_null("kept_archive", r.keptArchive);
+  }
   w.Key("saved_to");
   if (r.savedPath.empty()) {
     w.Null();

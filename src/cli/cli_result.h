@@ -23,6 +23,9 @@ struct CliSurveyResult {
   DeviceRecordList devices;
   bool send = false;             // the results were to be mailed
   bool delivered = false;
+  std::string mailFailure;       // why the mail did not go out; empty when it did or none was asked
+  std::string keptReport;        // where the unsent report was kept; empty: not kept
+  std::string keptArchive;
   std::string savedPath;        // empty: not saved
   int exitCode = 0;
 };

@@ -23,6 +23,7 @@
 #include "app/report_file.h"
 #include "app/startup.h"
 #include "app/survey_inputs.h"
+#include "app/survey_delivery.h"
 #include "app/survey_run.h"
 #include "cli/cli_args.h"
 #include "cli/cli_detection.h"
@@ -31,6 +32,7 @@
 #include "cli/cli_output_file.h"
 #include "cli/cli_progress.h"
 #include "cli/cli_result.h"
+#include "diag/diag_log.h"
 #include "dis/base/poll_host.h"
 
 namespace vela {
@@ -167,6 +169,19 @@ int CheckUpFront(const CliOptions& options) {
   return kExitUsable;
 }
 
+// The one line of a mail that did not go out: why, and where the report is.
+std::string MailFailureLine(const SurveyDelivery& d) {
+  std::string line = OneLine(AppMessageText(kMsgMailFailed));
+  if (!d.reason.empty()) line += " " + Shown(d.reason, 512);
+  if (!d.kept.report.empty()) {
+    line += "; the report is kept in " + d.kept.report;
+    if (!d.kept.archive.empty()) line += " and its archive in " + d.kept.archive;
+  } else {
+    line += "; the report could not be kept: " + Shown(d.kept.error, 512);
+  }
+  return line;
+}
+
 std::string PortLines(const SurveyState& state) {
   std::string out;
   for (const PortCheckEntry& e : state.portList) {
@@ -176,7 +191,9 @@ std::string PortLines(const SurveyState& state) {
   return out;
 }
 
-std::string Summary(const CliSurveyResult& r, const std::vector<SummaryRow>& rows, const CliOptions& options) {
+std::string Summary(const CliSurveyResult& r, const SurveyOutcome& outcome, const CliOptions& options) {
+  const std::vector<SummaryRow>& rows = outcome.summary;
+  const SurveyDelivery& d = outcome.delivery;
   std::string out;
   if (r.checked) out += "判定: " + OneLine(r.verdict.c_str()) + "\n";
   for (const SummaryRow& row : rows) out += row.item + ": " + row.result + "\n";
@@ -186,9 +203,34 @@ std::string Summary(const CliSurveyResult& r, const std::vector<SummaryRow>& row
            ")\n";
   }
   out += std::string("送信: ") + (!r.send ? "しない" : r.delivered ? "送信しました" : "送信できませんでした") + "\n";
+  if (d.sending && d.delivered) {
+    std::string to;
+    for (const std::string& address : d.recipients) to += (to.empty() ? "" : ", ") + Shown(address);
+    out += "送信先: " + to + "  (" + DeliveryTimeText(d.at) + ")\n";
+  } else if (d.sending && d.finished) {
+    out += "理由: " + Shown(d.reasonText, 512) + "\n";
+    if (!d.kept.report.empty()) out += "保管: " + d.kept.report + "\n";
+    if (!d.kept.archive.empty()) out += "保管: " + d.kept.archive + "\n";
+  }
   if (!r.savedPath.empty()) out += "保存: " + r.savedPath + "\n";
   if (!options.jsonPath.empty()) out += "JSON: " + options.jsonPath + "\n";
   return out;
+}
+
+// With -v the diagnostic lines (the mail dialogue among them) come on
+// standard error. Without it they go to the log file (the --log-dir folder,
+// else the state folder): what stderr shows is the program's own lines, each
+// one with its reason. A log that cannot be opened keeps only the errors.
+void StartDiagnostics(const CliOptions& options) {
+  if (options.verbose) {
+    SetDiagThreshold(DiagLevel::kVerbose);
+    return;
+  }
+  SetDiagThreshold(DiagLevel::kWarning);
+  const std::string path =
+      options.logDir.empty() ? DefaultDiagFilePath() : options.logDir + "/vela-survey.log";
+  std::string ignored;
+  if (path.empty() || !OpenDiagFile(path, &ignored)) SetDiagThreshold(DiagLevel::kError);
 }
 
 int Survey(const CliOptions& options) {
@@ -326,7 +368,12 @@ int Survey(const CliOptions& options) {
   result.send = state.sendOnCompletion;
   result.delivered = outcome.delivered;
   const bool mail_failed = outcome.completed && result.send && !outcome.delivered;
-  if (mail_failed) Error(AppMessageText(kMsgMailFailed));
+  if (mail_failed) {
+    result.mailFailure = outcome.delivery.reason;
+    result.keptReport = outcome.delivery.kept.report;
+    result.keptArchive = outcome.delivery.kept.archive;
+  }
+  if (mail_failed) Error(MailFailureLine(outcome.delivery));
 
   bool output_failed = false;
   if (!options.savePath.empty() && !report.empty()) {
@@ -354,7 +401,7 @@ int Survey(const CliOptions& options) {
     progress.Line(report);
   }
   progress.Stage("結果");
-  progress.Line(Summary(result, outcome.summary, options));
+  progress.Line(Summary(result, outcome, options));
   return result.exitCode;
 }
 
@@ -386,13 +433,13 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
-  SetDiagThreshold(options.verbose ? DiagLevel::kVerbose : DiagLevel::kWarning);
   // The Discovery library's lines go to its log file only: the one --log-dir
   // asks for, else the state folder's when the settings turn the log on.
   RouteLibraryLog(options.logDir, options.logDir.empty() ? LibraryLogFile::kBySettings : LibraryLogFile::kAlways);
 
   const int checked = CheckUpFront(options);
   if (checked != kExitUsable) return checked;
+  StartDiagnostics(options);
   const int code = Survey(options);
   fflush(stdout);
   return code;

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "app/device_list.h"
-#include "cli/cli_detection.h"
+#include "cli/cli_device_table.h"
 #include "cli/cli_json.h"
 #include "cli/cli_output_file.h"
 #include "cli/cli_result.h"
@@ -60,6 +60,8 @@ TEST(CliJson, TheResultDocumentParsesWithEveryFact) {
   pc.lost = true;
   r.devices = {d, pc};
   r.send = true;
+  r.mailFailure = "no connection to the mail server mail.example:465";
+  r.keptReport = "/home/u/.local/state/vela/survey-1.txt";
   r.exitCode = 3;
   TempWorkingDirectory dir("cli-json-");
   ASSERT_TRUE(dir.ok());
@@ -73,7 +75,9 @@ TEST(CliJson, TheResultDocumentParsesWithEveryFact) {
       "assert d[\"detection\"][\"devices\"][0][\"caution\"] is True; "
       "assert d[\"detection\"][\"devices\"][0][\"vendor\"] == \"Synology Incorporated\"; "
       "assert [(x[\"this_pc\"], x[\"lost\"]) for x in d[\"detection\"][\"devices\"]] == [(False, False), (True, True)]; "
-      "assert d[\"delivery\"] == {\"mail_requested\": True, \"mail_delivered\": False, \"saved_to\": None}'";
+      "assert d[\"delivery\"] == {\"mail_requested\": True, \"mail_delivered\": False, "
+      "\"mail_failure\": \"no connection to the mail server mail.example:465\", "
+      "\"kept_report\": \"/home/u/.local/state/vela/survey-1.txt\", \"kept_archive\": None, \"saved_to\": None}'";
   EXPECT_EQ(std::system(check.c_str()), 0) << vela_test::ReadFileText("r.json");
 }
 
@@ -99,7 +103,7 @@ TEST(CliDeviceTable, EveryRowWithItsVendorAndNotes) {
   list.OnDeviceFound(nas, &ip, cautions, records);
   list.OnDeviceLost(nas, &ip, records);
 
-  const std::string table = CliDeviceTable(list, records);
+  const std::string table = CliDeviceTable(list, records, 0);  // the wide layout
   std::istringstream in(table);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <regex>
 
+#include "cli/cli_text_cells.h"
 #include "lab/app/lab_survey.h"
 
 using namespace lab_survey;
@@ -34,17 +35,36 @@ std::string Upper(std::string text) {
 
 // The device table's type column holds TYPE (one of a few spellings).
 bool HasType(const std::string& line, const std::string& pattern) {
-  return std::regex_search(line, std::regex("\\s(" + pattern + ")\\s"));
+  return std::regex_search(line, std::regex("\\s(" + pattern + ")(\\s|$)"));
 }
 
-// The table line of the device at IP ("" when none).
+// The table's lines about the device at IP: its row and the facts indented
+// under it ("" when none).
 std::string TableLine(const std::string& out, const std::string& ip) {
   std::istringstream in(out);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind(ip + " ", 0) == 0) return line;
+    if (line.rfind(ip + " ", 0) != 0) continue;
+    std::string block = line;
+    while (std::getline(in, line) && line.rfind("    ", 0) == 0) block += "\n" + line;
+    return block;
   }
   return "";
+}
+
+// The device table of OUT, from its heading to its count.
+std::vector<std::string> TableLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    inside = inside || line.rfind("IPアドレス", 0) == 0;
+    if (!inside) continue;
+    lines.push_back(line);
+    if (std::regex_match(line, std::regex("[0-9]+ 台"))) break;
+  }
+  return lines;
 }
 
 // The device-server settings and a caution entry for the router's type.
@@ -70,7 +90,8 @@ TEST_F(CliDetectionLab, AFullSurveyListsClassifiesReportsAndMailsEveryDevice) {
   dirs_.WriteSettings({{"TCP", "tcp_open"}}, DeviceServerXml(Service("devserver_url")), "調査結果\n%T\n%P\n%R");
   const auto before = Mails();
   CliRun r = RunCli(dirs_,
-                    std::string("--mode 0 --send --customer 'ラボ 検出' --licence LAB0099999 --save report ") + kDetect,
+                    std::string("--mode 0 --send --customer 'ラボ 検出' --licence LAB0099999 --save report "
+                                "--json result.json ") + kDetect,
                     "full");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Velaが使用可能です。"), std::string::npos) << r.out;
@@ -78,6 +99,10 @@ TEST_F(CliDetectionLab, AFullSurveyListsClassifiesReportsAndMailsEveryDevice) {
 
   for (const std::string& node : LanDevices())
     EXPECT_FALSE(TableLine(r.out, Fact(node, "ip")).empty()) << node << " is not listed:\n" << r.out;
+  // Not a terminal: the narrow table, every line within 80 columns.
+  const std::vector<std::string> table = TableLines(r.out);
+  EXPECT_GT(table.size(), LanDevices().size()) << r.out;
+  for (const std::string& line : table) EXPECT_LE(vela::TextCells(line), 80u) << line;
   const std::string router = TableLine(r.out, Fact("router", "ip"));
   EXPECT_TRUE(HasType(router, "ルーター")) << router;
   EXPECT_NE(router.find("! 設定を確認"), std::string::npos) << router;
@@ -88,6 +113,25 @@ TEST_F(CliDetectionLab, AFullSurveyListsClassifiesReportsAndMailsEveryDevice) {
   const std::string nas = TableLine(r.out, Fact("nas", "ip"));
   EXPECT_NE(nas.find(Fact("nas", "netbios_name")), std::string::npos) << nas;
   EXPECT_TRUE(HasType(nas, "PC_NAS|NAS")) << nas;
+
+  // Devices that announce a human name are listed by it: over mDNS alone (the phone
+  // that sends no DHCP host name), as a cast device's TXT fn, as a speaker's
+  // instance; the Windows desktop by its WS-Discovery computer name.
+  const std::string json = vela_test::ReadFileText("result.json");
+  for (const auto& [node, name] : std::vector<std::pair<std::string, std::string>>{
+           {"iphone", Fact("iphone", "mdns_name")},
+           {"cast", Fact("cast", "mdns_fn")},
+           {"speaker", Fact("speaker", "mdns_name")},
+           {"win11", Fact("win11", "dhcp_hostname")}}) {
+    EXPECT_NE(json.find("\"name\": \"" + name + "\""), std::string::npos) << node << ": " << name << "\n" << json;
+  }
+  // The JSON carries the announced facts.
+  EXPECT_NE(json.find("\"name_source\": \"mdns\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"mdns_host\": \"" + Fact("iphone", "mdns_host") + ".local\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"_googlecast._tcp\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"wsd_types\": \"" + Fact("win11", "wsd_types") + "\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"dhcp_params\": \"" + Fact("win11", "dhcp_param_list") + "\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"type\": \"PC(Windows 10/11)\""), std::string::npos) << json;
 
   EXPECT_EQ(ResultLog(dirs_).rfind("サーバーアクセス成功！！\n", 0), 0u) << ResultLog(dirs_);
   const std::string report = vela_test::ReadFileText("report.txt");

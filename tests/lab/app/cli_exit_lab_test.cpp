@@ -162,9 +162,31 @@ TEST_F(CliExitLab, ARefusedPortExitsUnusableAndARefusedMailExitsMailFailed) {
   dirs_.WriteServedSettings(xml);
   CliRun refused = RunCli(dirs_, "--mode 1 --send --customer 'ラボ 拒否' --licence LAB0055555", "refused");
   EXPECT_EQ(refused.status, kExitMailFailed) << refused.err;
-  EXPECT_NE(refused.err.find(AppMessageText(kMsgMailFailed)), std::string::npos) << refused.err;
   EXPECT_NE(refused.out.find("送信: 送信できませんでした"), std::string::npos) << refused.out;
   EXPECT_TRUE(FilesIn(dirs_.temp).empty()) << "the report folder and archive are removed";
+
+  // ... but the survey is not lost: one line on stderr, with the program's
+  // name, the reason and where the report and its archive are kept.
+  ASSERT_EQ(refused.err.rfind("vela-survey-cli: ", 0), 0u) << refused.err;
+  ASSERT_EQ(refused.err.find('\n'), refused.err.size() - 1) << "one line\n" << refused.err;
+  EXPECT_NE(refused.err.find(AppMessageText(kMsgMailFailed)), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("no connection to the mail server " + Service("smtp_host")), std::string::npos)
+      << refused.err;
+  std::smatch kept;
+  ASSERT_TRUE(std::regex_search(refused.err, kept, std::regex("kept in (/\\S+\\.txt) and its archive in (/\\S+\\.zip)")))
+      << refused.err;
+  const fs::path report = kept[1].str(), archive = kept[2].str();
+  EXPECT_EQ(report.parent_path(), dirs_.state / "vela");
+  EXPECT_EQ(fs::status(dirs_.state / "vela").permissions() & fs::perms::all, fs::perms::owner_all);
+  for (const fs::path& file : {report, archive}) {
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+        << file;
+  }
+  EXPECT_NE(vela_test::ReadFileText(report).find("LAB0055555"), std::string::npos);
+  const std::string opened = "unzip -qq -o -P " + std::string(kZipPass) + " '" + archive.string() + "' -d opened";
+  ASSERT_EQ(std::system(opened.c_str()), 0);
+  EXPECT_NE(vela_test::ReadFileText("opened/survey.txt").find("LAB0055555"), std::string::npos);
+  EXPECT_NE(refused.out.find("保管: " + report.string()), std::string::npos) << refused.out;
 }
 
 TEST_F(CliExitLab, BadOutputsCustomersAndAdaptersAreRefusedBeforeAnyNetworkWork) {

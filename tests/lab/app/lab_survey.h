@@ -74,7 +74,7 @@ inline std::string SettingsXml(const std::vector<std::pair<std::string, std::str
 // object, under the test's working directory, and the environment that points
 // the survey at them.
 struct SurveyDirs {
-  fs::path program, temp, lock;
+  fs::path program, temp, lock, state;
 
   SurveyDirs() {
     static int serial = 0;
@@ -82,6 +82,7 @@ struct SurveyDirs {
     program = base / "program";
     temp = base / "tmp";
     lock = base / "lock";
+    state = base / "state";  // XDG_STATE_HOME: the log and any kept report
     for (const fs::path& p : {program, temp, lock}) fs::create_directories(p);
   }
   // The local copy names the download location but would give another
@@ -101,14 +102,15 @@ struct SurveyDirs {
   // of the lab's device server.
   std::string Env() const {
     return "VELA_PROGRAM_DIR='" + program.string() + "' TMPDIR='" + temp.string() + "' VELA_LOCK_DIR='" +
-           lock.string() + "' VELA_CA_FILE='" + Service("ca_cert") + "' VELA_DEPLOY_CONF='" +
-           Service("devserver_deploy_conf") + "'";
+           lock.string() + "' XDG_STATE_HOME='" + state.string() + "' VELA_CA_FILE='" + Service("ca_cert") +
+           "' VELA_DEPLOY_CONF='" + Service("devserver_deploy_conf") + "'";
   }
   // The same for this process.
   void SetEnv() const {
     setenv("VELA_PROGRAM_DIR", program.c_str(), 1);
     setenv("TMPDIR", temp.c_str(), 1);
     setenv("VELA_LOCK_DIR", lock.c_str(), 1);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
     setenv("VELA_CA_FILE", Service("ca_cert").c_str(), 1);
     setenv("VELA_DEPLOY_CONF", Service("devserver_deploy_conf").c_str(), 1);
   }

@@ -70,10 +70,11 @@ class CliRightsLab : public CliLab {
     const fs::path out = fs::current_path() / (name + ".out");
     const fs::path err = fs::current_path() / (name + ".err");
     const std::string cmd = "cd '" + home.string() + "' && setpriv --reuid=" + std::to_string(kUser) +
-                            " --regid=" + std::to_string(kUserGroup) + " --clear-groups env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME='" +
-                            home.string() + "' VELA_PROGRAM_DIR='" + dirs_.program.string() + "' TMPDIR='" +
-                            dirs_.temp.string() + "' VELA_LOCK_DIR='" + dirs_.lock.string() + "' '" + CliPath() +
-                            "' " + args + " > '" + out.string() + "' 2> '" + err.string() + "'";
+                            " --regid=" + std::to_string(kUserGroup) +
+                            " --clear-groups env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME='" + home.string() +
+                            "' VELA_PROGRAM_DIR='" + dirs_.program.string() + "' TMPDIR='" + dirs_.temp.string() +
+                            "' VELA_LOCK_DIR='" + dirs_.lock.string() + "' '" + CliPath() + "' " + args + " > '" +
+                            out.string() + "' 2> '" + err.string() + "'";
     CliRun r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -138,13 +139,12 @@ TEST_F(CliRightsLab, TheLogSwitchDecidesAndEveryFileIsPrivate) {
     std::string xml = SettingsXml({{"TCP", "tcp_open"}});
     xml.replace(xml.find("<log>off</log>"), 14, std::string("<log>") + c.log + "</log>");
     dirs.WriteServedSettings(xml);
-    const fs::path state = fs::current_path() / (std::string(c.name) + "-state");
+    const fs::path& state = dirs.state;  // XDG_STATE_HOME of dirs.Env()
     const fs::path work = fs::current_path() / (std::string(c.name) + "-work");
     fs::create_directories(work);
     const fs::path err = fs::current_path() / (std::string(c.name) + ".err");
-    const std::string cmd = "cd '" + work.string() + "' && env XDG_STATE_HOME='" + state.string() + "' " + dirs.Env() +
-                            " '" + CliPath() + "' --mode 2 --detect-seconds 3 --no-send > /dev/null 2> '" +
-                            err.string() + "'";
+    const std::string cmd = "cd '" + work.string() + "' && env " + dirs.Env() + " '" + CliPath() +
+                            "' --mode 2 --detect-seconds 3 --no-send > /dev/null 2> '" + err.string() + "'";
     const int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), kExitUsable) << vela_test::ReadFileText(err);

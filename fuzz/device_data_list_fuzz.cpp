@@ -37,7 +37,15 @@ const char kRules[] =
     "telnet.banner *camera* => type=LIFE_WebCamera\n"
     "ssh.banner SSH-2.0-* => platform=$\n"
     "ftp.banner 220* => type=NAS\n"
-    "port 9100 => type=Printer\n";
+    "port 9100 => type=Printer\n"
+    "dhcp.params 1,3,6* => type=PC, platform=Windows 7\n"
+    "dhcp.maxsize 1500 => number=$\n"
+    "mdns.host *.local => platform=Windows\n"
+    "mdns.name * => model=$\n"
+    "mdns.service _ipp._tcp => type=Printer\n"
+    "mdns.txt.ty * => model=$\n"
+    "wsd.type *Computer => type=PC, platform=Windows\n"
+    "wsd.Manufacturer * => maker=$\n";
 
 const vela::Classifier& FuzzClassifier() {
   static const vela::Classifier* classifier = [] {

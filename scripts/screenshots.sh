@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders every page of the wizard offscreen into BUILD_DIR/screenshots/*.png.
 # The detection page is rendered while detecting and when finished, for real,
-# inside a household lab of its own (needs root; skipped otherwise).
+# inside a household lab of its own (needs root; skipped otherwise), named by
+# VELA_SHOTS_LAB (default shots) so that it never takes another lab down.
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +17,7 @@ rm -rf "$out"
 mkdir -p "$out"
 household=$top/tools/lab/household
 if [ "$(id -u)" -eq 0 ] && [ -x "$household" ]; then
-  name=shots
+  name=${VELA_SHOTS_LAB:-shots}
   trap '"$household" down --name "$name" >/dev/null 2>&1 || true' EXIT
   "$household" up --name "$name" >/dev/null
   inv=/run/vela-lab/$name/inventory

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/device_platform.h"
 #include "app/device_text.h"
 #include "server/server_trace.h"
 
@@ -67,7 +68,15 @@ Guess ReadDevice(const XMLElement* device) {
 void Merge(const Guess& g, DeviceRecord& r) {
   if (g.ip) r.ip = *g.ip;
   if (g.name && !g.name->empty() && *g.name != "unknown" && r.name == kDeviceUnknown) r.name = *g.name;
-  if (g.platform) r.platform = *g.platform;
+  if (g.platform) {
+    // A later answer (more evidence) refines the platform, never loses its
+    // version; a PC typed by an earlier answer follows it.
+    const std::string before = r.platform;
+    r.platform = MergedPlatform(r.platform, *g.platform);
+    if (r.platform != before && r.type == DeviceRecordText("PC(" + before + ")")) {
+      r.type = DeviceRecordText("PC(" + r.platform + ")");
+    }
+  }
   if (g.type && !g.type->empty() && *g.type != "unknown" && r.type == kDeviceUnknown) {
     r.type = *g.type == "PC" && g.platform ? DeviceRecordText("PC(" + *g.platform + ")") : *g.type;
   }

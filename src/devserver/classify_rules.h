@@ -17,7 +17,8 @@
 // the type with the highest sum (the type voted for first on a tie); maker,
 // model, number and platform come from the matching rule of highest weight that
 // sets them (the earlier on a tie), among the rules that set no type or the
-// type that won.
+// type that won; a platform family without version then takes the version of
+// its heaviest refinement (ChoosePlatform).
 #pragma once
 
 #include <string>

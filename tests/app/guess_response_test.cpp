@@ -131,3 +131,38 @@ TEST(ApplyGuessResponse, GarbageTextsBecomeRecordTexts) {
 }
 
 }  // namespace
+
+// Answers of several classifications of one run: a version stays against an
+// answer that names only the family, a later version replaces an earlier one,
+// and a PC typed by an earlier answer follows its platform.
+TEST(ApplyGuessResponse, PlatformAcrossAnswers) {
+  auto pc = [](const char* platform) {
+    return Answer(std::string("<device><mac>02:AA:00:00:00:01</mac><platform>") + platform +
+                  "</platform><assumptions><assumption><device-type>PC</device-type></assumption>"
+                  "</assumptions></device>");
+  };
+  const struct {
+    const char* first;
+    const char* second;
+    const char* platform;
+    const char* type;
+  } cases[] = {
+      {"Windows", "Windows 10/11", "Windows 10/11", "PC(Windows 10/11)"},
+      {"Windows 10/11", "Windows", "Windows 10/11", "PC(Windows 10/11)"},
+      {"Windows 7", "Windows 10/11", "Windows 10/11", "PC(Windows 10/11)"},
+      {"Windows 10/11", "Linux", "Linux", "PC(Linux)"},
+      {"Windows", "WindowsCE", "WindowsCE", "PC(WindowsCE)"},
+  };
+  for (const auto& c : cases) {
+    DeviceRecordList records{Record("02:AA:00:00:00:01")};
+    ASSERT_EQ(ApplyGuessResponse(pc(c.first), records), 0);
+    ASSERT_EQ(ApplyGuessResponse(pc(c.second), records), 0);
+    EXPECT_EQ(records[0].platform, c.platform) << c.first << " then " << c.second;
+    EXPECT_EQ(records[0].type, c.type) << c.first << " then " << c.second;
+  }
+  // A type the record had before any answer is not touched.
+  DeviceRecordList records{Record("02:AA:00:00:00:01")};
+  records[0].type = "ルーター";
+  ASSERT_EQ(ApplyGuessResponse(pc("Windows 7"), records), 0);
+  EXPECT_EQ(records[0].type, "ルーター");
+}

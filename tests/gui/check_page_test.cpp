@@ -1,5 +1,6 @@
 // The communication check page against loopback ports: the verdict text, its
-// picture, the per-port results and the run flags; the route text shown.
+// picture, the per-port results and the run flags; the route text shown; a
+// failed check opened on the ports with the failing one selected.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -47,10 +49,12 @@ TEST(CheckPage, VerdictFollowsThePortsAndShowsItsPicture) {
   struct Case {
     std::vector<int> ports;
     bool usable;
+    int firstFailed;  // row of the first refused port, -1 for none
   } cases[] = {
-      {{open1.port(), open2.port()}, true},
-      {{open1.port(), refused.port()}, false},
-      {{}, true},  // nothing configured: usable
+      {{open1.port(), open2.port()}, true, -1},
+      {{open1.port(), refused.port()}, false, 1},
+      {{open1.port(), refused.port(), open2.port(), refused.port()}, false, 1},
+      {{}, true, -1},  // nothing configured: usable
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ports.size());
@@ -73,6 +77,13 @@ TEST(CheckPage, VerdictFollowsThePortsAndShowsItsPicture) {
       bool reachable = c.ports[i] != refused.port();
       EXPECT_EQ(ports->topLevelItem(i)->text(1), QString::number(c.ports[i]));
       EXPECT_EQ(ports->topLevelItem(i)->text(2), QString(reachable ? "通信可" : "通信不可"));
+    }
+    // The tab that shows why: the route text when usable, the ports when not.
+    auto* tabs = Control<QTabWidget>(*frame, 1052);
+    EXPECT_EQ(tabs->currentWidget(), c.usable ? static_cast<QWidget*>(Control<QPlainTextEdit>(*frame, 1055))
+                                              : static_cast<QWidget*>(ports));
+    if (c.firstFailed >= 0) {
+      EXPECT_EQ(ports->currentItem(), ports->topLevelItem(c.firstFailed));
     }
     const SurveyState& s = frame->state();
     unsigned both = vela::kStepRouteCheck | vela::kStepPortCheck;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <filesystem>
@@ -116,6 +117,45 @@ TEST_F(DetectionPageTest, AutoExitMovesOnOneSecondAfterFinishing) {
   EXPECT_EQ(frame->current_page(), WizardPage::DeviceSearch);
   ASSERT_TRUE(WaitPage(*frame, WizardPage::Result, 5000));
   EXPECT_TRUE(world.messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// At the window's default size the detection page's list shows every column
+// without horizontal scrolling, with rows as long as households make them.
+// (A page whose detection did not start: no adapter. Its list is fed here.)
+TEST(DetectionPageLayout, EveryColumnIsReadableAtTheDefaultSize) {
+  FakeWorld world;
+  auto frame = StartWizard(world);
+  frame->resize(WizardFrame::kDefaultSize);
+  frame->ShowPage(WizardPage::DeviceSearch);
+  DeliverPostedEvents();
+  EXPECT_EQ(frame->size(), WizardFrame::kDefaultSize);
+  auto* list = Control<DeviceListView>(*frame, 1000);
+  ASSERT_NE(list, nullptr);
+  vela::DeviceRow row;
+  row.mac = "F0:9F:C2:AB:CD:EF";
+  row.ip = "192.168.100.200";
+  row.vendor = "Hon Hai Precision Ind. Co.,Ltd.";
+  row.name = "DESKTOP-7QK2M4F";
+  row.type = "PC(Windows 10)";
+  row.caution = true;
+  row.remarks = "要注意";
+  for (size_t i = 0; i < 30; ++i) list->SetRow(i, row);  // enough for the vertical scroll bar
+  DeliverPostedEvents();
+  EXPECT_GE(list->viewport()->width(), list->MinimumListWidth());
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+  const QFontMetrics fm(list->font());
+  // The texts of a usual device fit whole; only longer ones elide.
+  for (int c : {DeviceListView::kMacColumn, DeviceListView::kIpColumn, DeviceListView::kNameColumn,
+                DeviceListView::kTypeColumn, DeviceListView::kNotesColumn})
+    EXPECT_GE(list->columnWidth(c), fm.horizontalAdvance(list->CellText(0, c))) << c;
+  // More rows than the old fixed window showed.
+  EXPECT_GE(list->viewport()->height() / list->visualItemRect(list->topLevelItem(0)).height(), 9);
+  frame->set_quit_mode(kQuitNow);
+  frame->CloseNow();
 }
 
 }  // namespace

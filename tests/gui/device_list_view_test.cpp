@@ -1,10 +1,11 @@
 // The device list view and the device type pictures: columns, titles and
-// their weighted widths, caution rows in red with "!", the vendor, this PC and
+// widths that fit the list, Japanese type labels, caution rows in red with "!", the vendor, this PC and
 // lost devices, updates in place, and one distinct picture per index of the
 // icon table.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QImage>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "app/device_type_icons.h"
 #include "app/qt/device_icons.h"
 #include "app/qt/device_list_view.h"
+#include "wizard_driver.h"
 
 using namespace vela;
 
@@ -60,28 +62,80 @@ TEST(DeviceListView, ReportStyleWithTheVendorAfterTheMac) {
   EXPECT_EQ(view.iconSize(), QSize(36, 36));
 }
 
-TEST(DeviceListView, ColumnWidthsFollowTheWeightsOnEveryResize) {
+// Rows with the longest texts a household gives: every column fits the list
+// (no horizontal scrolling), the fixed-form columns show their whole text, the
+// others elide and carry the whole text in their tooltip.
+TEST(DeviceListView, EveryColumnFitsTheListAndLongTextsAreInTheirTooltips) {
   DeviceListView view;
+  vela::DeviceRow pc = Row("F0:9F:C2:AB:CD:EF", "192.168.100.200", "DESKTOP-7QK2M4F-LIVINGROOM-PC");
+  pc.vendor = "Hon Hai Precision Ind. Co.,Ltd.";
+  pc.type = "PC(Windows 10 Pro for Workstations)";
+  vela::DeviceRow cam = Row("00:11:22:33:44:66", "10.0.0.2", "玄関カメラ", 32, true,
+                            "ファームウェアが古い場合は更新してから導入してください");
+  cam.type = "LIFE_WebCamera";
+  cam.thisPc = true;
+  Feed(view, {pc, cam});
   view.show();
-  // Width / 720 x weight, the notes (shown last) 4 less; a list narrower
-  // than 720 keeps its proportions.
-  struct Case {
-    int width;
-    int expected[7];
-  } cases[] = {
-      {720, {70, 150, 100, 150, 120, 176, 130}},
-      {1440, {140, 300, 200, 300, 240, 356, 260}},
-      {360, {35, 75, 50, 75, 60, 86, 65}},
-      {400, {38, 83, 55, 83, 66, 96, 72}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.width);
-    view.resize(c.width, 200);
-    ASSERT_EQ(view.width(), c.width);
-    for (int col = 0; col < 7; ++col) EXPECT_EQ(view.columnWidth(col), c.expected[col]) << col;
+  const QFontMetrics fm(view.font());
+  for (int width : {view.MinimumListWidth() + 2 * view.frameWidth(), 800, 1400}) {
+    SCOPED_TRACE(width);
+    view.resize(width, 300);
+    DeliverPostedEvents();
+    const int viewport = view.viewport()->width();
+    int sum = 0;
+    for (int c = 0; c < DeviceListView::kColumns; ++c) {
+      EXPECT_GT(view.columnWidth(c), 0) << c;
+      sum += view.columnWidth(c);
+    }
+    EXPECT_LE(sum, viewport);
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    for (int c : {DeviceListView::kMacColumn, DeviceListView::kIpColumn})
+      EXPECT_GE(view.columnWidth(c), fm.horizontalAdvance(view.CellText(0, c))) << c;
+    EXPECT_GE(view.columnWidth(0), view.iconSize().width());
   }
-  EXPECT_EQ(DeviceListView::ColumnWidth(0, 5), 0);
-  EXPECT_EQ(DeviceListView::ColumnWidth(10, 5), 0);  // never negative
+  EXPECT_EQ(view.CellToolTip(0, DeviceListView::kVendorColumn).toStdString(), pc.vendor);
+  EXPECT_EQ(view.CellToolTip(0, DeviceListView::kNameColumn).toStdString(), pc.name);
+  EXPECT_TRUE(view.CellToolTip(0, DeviceListView::kTypeColumn).contains("Windows 10 Pro for Workstations"));
+  EXPECT_EQ(view.CellToolTip(0, 0), "");
+  // The caution message is on the picture and the name as well as in the notes.
+  const QString message = QString::fromStdString(cam.remarks);
+  EXPECT_EQ(view.CellToolTip(1, 0), message);
+  EXPECT_TRUE(view.CellToolTip(1, DeviceListView::kNameColumn).contains(message));
+  EXPECT_TRUE(view.CellToolTip(1, DeviceListView::kNotesColumn).contains(message));
+  EXPECT_TRUE(view.CellToolTip(1, DeviceListView::kNotesColumn).contains("このPC"));
+
+  // Narrower than the columns can go: the list scrolls rather than cutting a
+  // column to nothing.
+  view.resize(view.MinimumListWidth() / 2, 300);
+  DeliverPostedEvents();
+  for (int c = 0; c < DeviceListView::kColumns; ++c) EXPECT_GT(view.columnWidth(c), 20) << c;
+  EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+}
+
+// The type column reads in Japanese; the row keeps the key that records and
+// exports use.
+TEST(DeviceListView, TypesShowTheirJapaneseLabelAndKeepTheKey) {
+  DeviceListView view;
+  const struct {
+    const char* type;
+    const char* label;
+  } cases[] = {
+      {"AV_STB", "セットトップボックス"}, {"LIFE_WebCamera", "ネットワークカメラ"}, {"Router", "ルーター"},
+      {"ルーター", "ルーター"},          {"Unknown", "不明"},                   {"PC(Windows 7)", "パソコン(Windows 7)"},
+      {"NewKind", "NewKind"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    vela::DeviceRow row = Row("AA:00:00:00:00:0" + std::to_string(i), "", "x");
+    row.type = cases[i].type;
+    view.SetRow(i, row);
+    const int r = static_cast<int>(i);
+    EXPECT_EQ(view.CellText(r, DeviceListView::kTypeColumn).toStdString(), cases[i].label) << cases[i].type;
+    EXPECT_EQ(view.topLevelItem(r)->data(DeviceListView::kTypeColumn, DeviceListView::kTypeKeyRole).toString().toStdString(),
+              cases[i].type);
+  }
+  // The tooltip names the key when the label differs from it.
+  EXPECT_EQ(view.CellToolTip(0, DeviceListView::kTypeColumn).toStdString(), "セットトップボックス (AV_STB)");
+  EXPECT_EQ(view.CellToolTip(6, DeviceListView::kTypeColumn).toStdString(), "NewKind");
 }
 
 TEST(DeviceListView, CautionRowIsRedOnWhiteWithTheMark) {

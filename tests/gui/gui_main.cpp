@@ -1,5 +1,5 @@
-// Entry point of the widget tests: one QApplication (offscreen unless a
-// platform is given) for all tests, run inside a fresh temporary working
+// Entry point of the widget tests: one QApplication (offscreen, on a laptop's
+// screen, unless a platform is given) for all tests, run inside a fresh temporary working
 // directory like every other test executable.
 #include <gtest/gtest.h>
 
@@ -9,9 +9,10 @@
 #include <cstdlib>
 
 #include "support/temp_workdir.h"
+#include "wizard_driver.h"
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  vela::UseLaptopScreenWhenOffscreen();
   testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   QApplication::setFont(QFont("Noto Sans CJK JP", 9));

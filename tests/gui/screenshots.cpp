@@ -129,7 +129,7 @@ bool SaveDetection(const QString& dir, const std::string& eula) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  UseLaptopScreenWhenOffscreen();
   QApplication app(argc, argv);
   QApplication::setFont(QFont("Noto Sans CJK JP", 9));
   std::string missing;

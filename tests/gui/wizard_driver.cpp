@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "app/app_messages.h"
@@ -66,6 +68,12 @@ AdapterRecord DisconnectedAdapter(const std::string& name, const std::string& de
   a.guid = "{" + name + "}";
   a.status = AdapterStatusText(kAdapterMediaDisconnected);
   return a;
+}
+
+void UseLaptopScreenWhenOffscreen() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0' && std::strcmp(platform, "offscreen") != 0) return;
+  setenv("QT_QPA_PLATFORM", "offscreen:configfile=" VELA_TEST_DATA_DIR "/gui/laptop-screen.json", 1);
 }
 
 std::unique_ptr<WizardFrame> StartWizard(WizardServices services) {

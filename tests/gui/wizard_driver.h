@@ -36,6 +36,11 @@ struct FakeWorld {
   WizardServices Services();
 };
 
+// Makes the offscreen platform (the default here) show one screen of a common
+// laptop, 1366 x 768, instead of its own 800 x 600, so that windows open at
+// the size they would on a technician's machine. Call before the QApplication.
+void UseLaptopScreenWhenOffscreen();
+
 // A connected adapter with a full IPv4 configuration, and a disconnected one.
 AdapterRecord ConnectedAdapter(const std::string& name, const std::string& device);
 AdapterRecord DisconnectedAdapter(const std::string& name, const std::string& device);

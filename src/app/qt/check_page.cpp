@@ -106,8 +106,20 @@ void CheckPage::OnVerdict(const CheckVerdict& verdict) {
   if (verdictGiven_) return;
   verdictGiven_ = true;
   animation_.stop();
+  QTreeWidgetItem* firstFailed = nullptr;
   for (int i = 0; i < ports_->topLevelItemCount() && i < static_cast<int>(verdict.reachable.size()); ++i) {
-    ports_->topLevelItem(i)->setText(2, verdict.reachable[i] ? "通信可" : "通信不可");
+    QTreeWidgetItem* item = ports_->topLevelItem(i);
+    item->setText(2, verdict.reachable[i] ? "通信可" : "通信不可");
+    if (!verdict.reachable[i] && firstFailed == nullptr) firstFailed = item;
+  }
+  // Only the ports decide the verdict: a failed check opens on them, the
+  // first port that failed in view and selected.
+  if (!verdict.usable) {
+    tabs_->setCurrentWidget(ports_);
+    if (firstFailed != nullptr) {
+      ports_->setCurrentItem(firstFailed);
+      ports_->scrollToItem(firstFailed);
+    }
   }
   status_->setText(QString::fromUtf8(AppMessageText(verdict.message)));
   picture_->setPixmap(VelaPicture(verdict.usable ? kPictureUsable : kPictureUnusable));

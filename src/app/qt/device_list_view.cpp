@@ -1,13 +1,17 @@
-// The device list view: a report-style tree without branches, columns sized by
-// weight on every resize, caution rows painted red on white.
+// The device list view: a report-style tree without branches, its columns
+// laid out anew on every resize, caution rows painted red on white.
 #include "app/qt/device_list_view.h"
 
 #include <QBrush>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
+#include <QScrollBar>
 
 #include <algorithm>
 
+#include "app/device_type_labels.h"
 #include "app/qt/device_icons.h"
 #include "app/qt/wizard_page.h"
 
@@ -18,6 +22,15 @@ namespace {
 const QColor kCautionText(255, 0, 0);
 const QColor kCautionBackground(255, 255, 255);
 const QColor kLostText(128, 128, 128);
+
+// Room for the cell's margins and the focus frame beside the text.
+constexpr int kCellPadding = 16;
+// The shared columns' weights (vendor, name, type, notes) and the width none
+// of them goes below.
+constexpr int kSharedColumns[] = {DeviceListView::kVendorColumn, DeviceListView::kNameColumn,
+                                  DeviceListView::kTypeColumn, DeviceListView::kNotesColumn};
+constexpr int kSharedWeights[] = {120, 160, 130, 130};
+constexpr int kSharedMinimum = 60;
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -36,29 +49,65 @@ DeviceListView::DeviceListView(QWidget* parent) : QTreeWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setAllColumnsShowFocus(true);
   setIconSize(QSize(36, 36));
-  // The widths are ours: the last column deliberately reaches past the edge.
+  setTextElideMode(Qt::ElideRight);
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(QHeaderView::Interactive);
   header()->setMinimumSectionSize(0);
   LayOutColumns();
 }
 
-int DeviceListView::ColumnWidth(int width, int column) {
-  if (column < 0 || column >= kColumns || width <= 0) return 0;
-  // Multiplied first, so that a list narrower than the weights' base still
-  // gets its proportions instead of zero-wide columns.
-  long long w = static_cast<long long>(width) * kWeights[column] / kWeightBase;
-  if (column == kNotesColumn) w -= kLastColumnShortfall;
-  return static_cast<int>(std::max(0LL, w));
+int DeviceListView::FixedWidth(int column) const {
+  const QFontMetrics fm(font());
+  switch (column) {
+    case 0: return iconSize().width() + fm.horizontalAdvance("!") + kCellPadding;
+    case kMacColumn: return std::max(fm.horizontalAdvance("DD:DD:DD:DD:DD:DD"),
+                                     QFontMetrics(header()->font()).horizontalAdvance(headerItem()->text(column))) +
+                            kCellPadding;
+    case kIpColumn: return std::max(fm.horizontalAdvance("255.255.255.255"),
+                                    QFontMetrics(header()->font()).horizontalAdvance(headerItem()->text(column))) +
+                           kCellPadding;
+    default: return 0;
+  }
+}
+
+int DeviceListView::MinimumListWidth() const {
+  return FixedWidth(0) + FixedWidth(kMacColumn) + FixedWidth(kIpColumn) +
+         kSharedMinimum * static_cast<int>(std::size(kSharedColumns));
+}
+
+std::vector<int> DeviceListView::ColumnWidths(int width) const {
+  std::vector<int> widths(kColumns, 0);
+  int rest = width;
+  for (int c : {0, kMacColumn, kIpColumn}) {
+    widths[c] = FixedWidth(c);
+    rest -= widths[c];
+  }
+  // The shared columns each get their minimum and share what is left over
+  // by weight; below their minimum the list scrolls rather than cutting a
+  // column to nothing.
+  const int shared = static_cast<int>(std::size(kSharedColumns));
+  int weights = 0;
+  for (int w : kSharedWeights) weights += w;
+  const int spare = std::max(0, rest - kSharedMinimum * shared);
+  int given = 0;
+  for (int i = 0; i < shared; ++i) {
+    int extra = spare * kSharedWeights[i] / weights;
+    if (i + 1 == shared) extra = spare - given;  // the rounding's pixels
+    given += extra;
+    widths[kSharedColumns[i]] = kSharedMinimum + extra;
+  }
+  return widths;
 }
 
 void DeviceListView::LayOutColumns() {
-  for (int c = 0; c < kColumns; ++c) setColumnWidth(c, ColumnWidth(width(), c));
+  const std::vector<int> widths = ColumnWidths(viewport()->width());
+  for (int c = 0; c < kColumns; ++c) setColumnWidth(c, widths[c]);
 }
 
-void DeviceListView::resizeEvent(QResizeEvent* event) {
-  QTreeWidget::resizeEvent(event);
-  LayOutColumns();
+bool DeviceListView::viewportEvent(QEvent* event) {
+  const bool handled = QTreeWidget::viewportEvent(event);
+  if (event->type() == QEvent::Resize) LayOutColumns();
+  return handled;
 }
 
 void DeviceListView::SetRow(size_t index, const vela::DeviceRow& row) {
@@ -66,18 +115,27 @@ void DeviceListView::SetRow(size_t index, const vela::DeviceRow& row) {
   if (index > count) return;
   QTreeWidgetItem* item = index == count ? new QTreeWidgetItem(this) : topLevelItem(static_cast<int>(index));
 
+  const QString remarks = row.caution ? FromUtf8(row.remarks) : QString();
   item->setIcon(0, QIcon(DeviceIcon(row.icon)));
   item->setData(0, kIconRole, row.icon);
   item->setData(0, Qt::UserRole, row.caution ? 1 : 0);
   item->setText(0, row.caution ? "!" : "");
-  item->setText(1, FromUtf8(row.mac));
-  item->setText(2, FromUtf8(row.ip));
-  item->setText(3, FromUtf8(row.name));
-  item->setText(4, FromUtf8(row.type));
+  item->setToolTip(0, remarks);
+  item->setText(kMacColumn, FromUtf8(row.mac));
+  item->setText(kIpColumn, FromUtf8(row.ip));
+  item->setText(kNameColumn, FromUtf8(row.name));
+  item->setToolTip(kNameColumn, remarks.isEmpty() ? FromUtf8(row.name) : FromUtf8(row.name) + "\n" + remarks);
+  // The label for the reader; the key stays with the row for the exports.
+  const QString label = FromUtf8(vela::DeviceTypeLabel(row.type));
+  item->setText(kTypeColumn, label);
+  item->setData(kTypeColumn, kTypeKeyRole, FromUtf8(row.type));
+  item->setToolTip(kTypeColumn, label == FromUtf8(row.type) ? label : label + " (" + FromUtf8(row.type) + ")");
   std::string notes = vela::DeviceRowMarks(row);
   if (row.caution && !row.remarks.empty()) notes += (notes.empty() ? "" : " / ") + row.remarks;
   item->setText(kNotesColumn, FromUtf8(notes));
+  item->setToolTip(kNotesColumn, FromUtf8(notes));
   item->setText(kVendorColumn, FromUtf8(row.vendor));
+  item->setToolTip(kVendorColumn, FromUtf8(row.vendor));
   for (int c = 0; c < kColumns; ++c) {
     if (row.caution) {
       item->setForeground(c, QBrush(kCautionText));
@@ -98,6 +156,11 @@ void DeviceListView::Clear() { clear(); }
 QString DeviceListView::CellText(int row, int column) const {
   const QTreeWidgetItem* item = topLevelItem(row);
   return item ? item->text(column) : QString();
+}
+
+QString DeviceListView::CellToolTip(int row, int column) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  return item ? item->toolTip(column) : QString();
 }
 
 bool DeviceListView::RowCaution(int row) const {

@@ -1,7 +1,11 @@
 // The detection page's device list: one row per device in order of discovery,
-// the type picture and "!" first, MAC, the MAC's vendor, IP, name, type and the
-// notes (this PC, lost, the caution message) after it; rows that need caution
-// in red, lost ones in grey. Fed row by row from DeviceList.
+// the type picture and "!" first, MAC, the MAC's vendor, IP, name, type (its
+// Japanese label) and the notes (this PC, lost, the caution message) after it;
+// rows that need caution in red, lost ones in grey. Fed row by row from
+// DeviceList. Every column fits the list's width: the fixed-form columns as
+// wide as their widest text, the others share the rest and elide, and every
+// cell's tooltip holds its whole text (the caution message on the picture and
+// the name as well).
 #pragma once
 
 #include <QColor>
@@ -9,6 +13,7 @@
 #include <QTreeWidget>
 
 #include <cstddef>
+#include <vector>
 
 #include "app/device_list.h"
 
@@ -18,18 +23,19 @@ class DeviceListView : public QTreeWidget {
   Q_OBJECT
  public:
   static constexpr int kColumns = 7;
+  static constexpr int kMacColumn = 1;
+  static constexpr int kIpColumn = 2;
+  static constexpr int kNameColumn = 3;
+  static constexpr int kTypeColumn = 4;
+  static constexpr int kNotesColumn = 5;
   // The vendor column comes last in the model (the others keep their indices)
   // and is shown right after the MAC.
   static constexpr int kVendorColumn = 6;
-  static constexpr int kNotesColumn = 5;
-  // Width weights of the columns; widths are the list's width / 720 times
-  // these (720: every weight but the notes', which reach past the edge).
-  static constexpr int kWeights[kColumns] = {70, 150, 100, 150, 120, 180, 130};
-  static constexpr int kWeightBase = 720;
-  static constexpr int kLastColumnShortfall = 4;
   // Column 0 of a row holds its item data in Qt::UserRole (1 with a caution,
-  // else 0) and its icon index in kIconRole.
+  // else 0) and its icon index in kIconRole; the type column holds the type
+  // key (what records and exports keep) in kTypeKeyRole.
   static constexpr int kIconRole = Qt::UserRole + 1;
+  static constexpr int kTypeKeyRole = Qt::UserRole + 2;
 
   explicit DeviceListView(QWidget* parent = nullptr);
 
@@ -41,6 +47,7 @@ class DeviceListView : public QTreeWidget {
 
   // What a row shows (empty / invalid outside the rows).
   QString CellText(int row, int column) const;
+  QString CellToolTip(int row, int column) const;
   bool RowCaution(int row) const;
   int RowIcon(int row) const;
   // The text and background colours a row is drawn with (red on white with a
@@ -48,14 +55,19 @@ class DeviceListView : public QTreeWidget {
   QColor RowTextColor(int row) const;
   QColor RowBackground(int row) const;
 
-  // The column widths for a list WIDTH pixels wide.
-  static int ColumnWidth(int width, int column);
+  // The column widths (by column index) for a viewport WIDTH pixels wide.
+  std::vector<int> ColumnWidths(int width) const;
+  // The least viewport width at which no column is cut below its minimum.
+  int MinimumListWidth() const;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  // The viewport's width changes with the vertical scroll bar, too.
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void LayOutColumns();
+  // The fixed width of a picture, MAC or IP column; 0 for the shared ones.
+  int FixedWidth(int column) const;
 };
 
 }  // namespace vela

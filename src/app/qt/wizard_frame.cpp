@@ -4,9 +4,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/app_messages.h"
@@ -18,6 +20,7 @@
 #include "app/qt/pictures.h"
 #include "app/qt/prepare_page.h"
 #include "app/qt/result_page.h"
+#include "app/window_size_store.h"
 
 namespace vela {
 
@@ -39,8 +42,8 @@ WizardFrame::WizardFrame(WizardServices services, QWidget* parent)
   setObjectName("c129");
   setWindowTitle(WizardTitle());
   setWindowIcon(VelaIcon());
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -78,13 +81,21 @@ WizardFrame::WizardFrame(WizardServices services, QWidget* parent)
   page_layout->setContentsMargins(0, 0, 0, 0);
   body->addWidget(pageArea_, 1);
   outer->addLayout(body);
-  setFixedSize(720, 470);
+
+  setMinimumSize(kMinimumSize);
+  const WindowSize saved = LoadWindowSize(services_.windowSizePath);
+  QSize size = saved.valid() ? QSize(saved.width, saved.height).expandedTo(kMinimumSize) : kDefaultSize;
+  // Never larger than the screen it opens on (a size kept from a larger one).
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size()).expandedTo(kMinimumSize);
+  resize(size);
 }
 
 // The pages end their stages of the survey when they go: they go first,
 // while the run and the state still exist (a page left earlier may still wait
 // for its deletion).
 WizardFrame::~WizardFrame() {
+  RememberSize();
   for (WizardPageWidget* page : pageArea_->findChildren<WizardPageWidget*>(Qt::FindDirectChildrenOnly)) delete page;
 }
 
@@ -130,6 +141,13 @@ void WizardFrame::Quit() {
   int question = QuitQuestion(quitMode_);
   if (question != 0 && !Message(question, QMessageBox::Question, true)) return;
   CloseNow();
+}
+
+// The size the user gave the window, not that of a maximised one.
+void WizardFrame::RememberSize() {
+  if (services_.windowSizePath.empty()) return;
+  const QSize size = isMaximized() || isMinimized() ? normalGeometry().size() : this->size();
+  SaveWindowSize(services_.windowSizePath, {size.width(), size.height()});
 }
 
 void WizardFrame::CloseNow() {

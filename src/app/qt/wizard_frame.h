@@ -1,5 +1,7 @@
 // The wizard frame: one window that shows one page at a time, holds the
 // survey state, the survey run and the quit mode, and asks before it closes.
+// The window can be resized; it opens at the size it had when it last closed
+// (when the services name a file for it), else at its default size.
 #pragma once
 
 #include <QDialog>
@@ -17,6 +19,10 @@ namespace vela {
 class WizardFrame : public QDialog, public WizardHost {
   Q_OBJECT
  public:
+  // The size it opens at the first time, and the least it can be made.
+  static constexpr QSize kDefaultSize{960, 640};
+  static constexpr QSize kMinimumSize{720, 470};
+
   explicit WizardFrame(WizardServices services, QWidget* parent = nullptr);
   ~WizardFrame() override;
 
@@ -52,6 +58,7 @@ class WizardFrame : public QDialog, public WizardHost {
  private:
   WizardPageWidget* CreatePage(WizardPage page);
   void HighlightStep(int step);
+  void RememberSize();
 
   WizardServices services_;
   SurveyState state_;

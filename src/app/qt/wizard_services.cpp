@@ -6,6 +6,7 @@
 #include "app/mode_choice.h"
 #include "app/qt/message_box.h"
 #include "app/survey_inputs.h"
+#include "app/window_size_store.h"
 
 namespace vela {
 
@@ -25,6 +26,7 @@ WizardServices WizardServices::Real() {
     return box->exec() == QMessageBox::Yes;
   };
   s.detectionRefusal = [] { return DetectionRefusal(); };
+  s.windowSizePath = DefaultWindowSizePath();
   return s;
 }
 

@@ -34,6 +34,8 @@ struct WizardServices {
   vela::CompletionWorkerOptions completion;
   // How detection runs (ping sweep, ports, program folder).
   vela::DetectionOptions detection;
+  // The file the window keeps its size in between runs; empty: not kept.
+  std::string windowSizePath;
   // > 0: detection lasts this many seconds instead of the chosen minutes
   // (tests and demonstrations; the wizard itself offers 5, 10 and 15 minutes).
   int detectionSeconds = 0;

@@ -90,7 +90,8 @@ TEST_F(CliDetectionLab, AFullSurveyListsClassifiesReportsAndMailsEveryDevice) {
   dirs_.WriteSettings({{"TCP", "tcp_open"}}, DeviceServerXml(Service("devserver_url")), "調査結果\n%T\n%P\n%R");
   const auto before = Mails();
   CliRun r = RunCli(dirs_,
-                    std::string("--mode 0 --send --customer 'ラボ 検出' --licence LAB0099999 --save report ") + kDetect,
+                    std::string("--mode 0 --send --customer 'ラボ 検出' --licence LAB0099999 --save report "
+                                "--json result.json ") + kDetect,
                     "full");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Velaが使用可能です。"), std::string::npos) << r.out;
@@ -112,6 +113,25 @@ TEST_F(CliDetectionLab, AFullSurveyListsClassifiesReportsAndMailsEveryDevice) {
   const std::string nas = TableLine(r.out, Fact("nas", "ip"));
   EXPECT_NE(nas.find(Fact("nas", "netbios_name")), std::string::npos) << nas;
   EXPECT_TRUE(HasType(nas, "PC_NAS|NAS")) << nas;
+
+  // Devices that announce a human name are listed by it: over mDNS alone (the phone
+  // that sends no DHCP host name), as a cast device's TXT fn, as a speaker's
+  // instance; the Windows desktop by its WS-Discovery computer name.
+  const std::string json = vela_test::ReadFileText("result.json");
+  for (const auto& [node, name] : std::vector<std::pair<std::string, std::string>>{
+           {"iphone", Fact("iphone", "mdns_name")},
+           {"cast", Fact("cast", "mdns_fn")},
+           {"speaker", Fact("speaker", "mdns_name")},
+           {"win11", Fact("win11", "dhcp_hostname")}}) {
+    EXPECT_NE(json.find("\"name\": \"" + name + "\""), std::string::npos) << node << ": " << name << "\n" << json;
+  }
+  // The JSON carries the announced facts.
+  EXPECT_NE(json.find("\"name_source\": \"mdns\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"mdns_host\": \"" + Fact("iphone", "mdns_host") + ".local\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"_googlecast._tcp\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"wsd_types\": \"" + Fact("win11", "wsd_types") + "\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"dhcp_params\": \"" + Fact("win11", "dhcp_param_list") + "\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"type\": \"PC(Windows 10/11)\""), std::string::npos) << json;
 
   EXPECT_EQ(ResultLog(dirs_).rfind("サーバーアクセス成功！！\n", 0), 0u) << ResultLog(dirs_);
   const std::string report = vela_test::ReadFileText("report.txt");

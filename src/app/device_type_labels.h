@@ -1,0 +1,18 @@
+// The Japanese label the device list shows for a device type. Records,
+// exports and the device server keep the type key itself ("Printer",
+// "AV_STB", "PC(Windows 10)"); only what the user reads is translated.
+#pragma once
+
+#include <string>
+
+namespace vela {
+
+// The label of TYPE: the table's label for a known key; "パソコン(…)" for a PC
+// with its platform ("PC(Windows 10)"); "不明" for "Unknown"; any other text
+// (a type the table does not know) as it is.
+std::string DeviceTypeLabel(const std::string& type);
+
+// True when TYPE is a key of the label table.
+bool HasDeviceTypeLabel(const std::string& type);
+
+}  // namespace vela

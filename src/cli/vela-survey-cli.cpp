@@ -117,13 +117,16 @@ const AdapterRecord* ChooseAdapter(const AdapterList& adapters, const std::strin
   } else {
     Error("no Ethernet-type adapter named " + Shown(name));
   }
-  std::string usable;
-  for (const AdapterRecord& a : adapters)
-    if (IsAdapterChoosable(a)) usable += "  " + AdapterLine(a) + "\n";
-  fputs(usable.empty() ? "no adapter can be surveyed: it needs a connected Ethernet-type adapter with an IPv4\n"
-                         "address and mask (the loopback interface lo is never one)\n"
-                       : ("adapters that can be surveyed (the loopback interface lo is never one):\n" + usable).c_str(),
-        stderr);
+  bool any = false;
+  for (const AdapterRecord& a : adapters) {
+    if (!IsAdapterChoosable(a)) continue;
+    if (!any) Error("adapters that can be surveyed (the loopback interface lo is never one):");
+    any = true;
+    Error("  " + AdapterLine(a));
+  }
+  if (!any)
+    Error("no adapter can be surveyed: it needs a connected Ethernet-type adapter with an IPv4 address and mask "
+          "(the loopback interface lo is never one)");
   return nullptr;
 }
 

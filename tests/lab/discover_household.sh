@@ -42,8 +42,8 @@ setcap cap_net_raw+ep "$work/bin/vela-netcap"
 runner=$!
 sleep 30
 # The survey holds no capability; the helper gave up all of its own after opening.
-caps=$(in_pc sh -c 'for p in $(pgrep -x vela-discover) $(pgrep -x vela-netcap); do
-  echo "$(cat /proc/$p/comm) $(grep -E "^Cap(Eff|Prm)" /proc/$p/status | awk "{printf \" %s\", \$2}")"; done')
+caps=$(for p in $(pids_in_pc vela-discover vela-netcap); do
+  echo "$(cat /proc/$p/comm) $(grep -E "^Cap(Eff|Prm)" /proc/$p/status | awk '{printf " %s", $2}')"; done)
 echo "$caps"
 expect "vela-discover and its helper run" "$(awk '{print $1}' <<<"$caps" | sort | tr '\n' ' ')" "vela-discover vela-netcap "
 expect "neither holds a capability" "$(grep -vc ' 0000000000000000 0000000000000000$' <<<"$caps")" 0
@@ -103,7 +103,7 @@ expect_has "the document's root and network" "$out" "root device-data-list nwinf
 expect_has "one entry per LAN device" "$out" "missing [] duplicates 0"
 
 # --- nothing left behind in pc
-left=$(in_pc sh -c 'pgrep -x vela-discover; pgrep -x vela-netcap; ss -anp 2>/dev/null | grep -c "vela-discover"' | tr -d '\n')
+left=$( (pids_in_pc vela-discover vela-netcap; in_pc sh -c 'ss -anp 2>/dev/null | grep -c "vela-discover"') | tr -d '\n')
 expect "no process or socket of vela-discover or its helper remains" "$left" "0"
 
 lab_finish

@@ -223,7 +223,13 @@ KEX_RESULT TDisCoreLib_Notify(TDisCoreLib* self, const TNetAddr* ip, const TDisD
 void TDisCoreLib_NotifyData(TDisCoreLib* self, const TNetAddr* ip, const TDisData* data, bool success, int32_t kind,
                             const DisPortScanCollectStatus* extra) {
   const KEX_RESULT result = TDisCoreLib_Notify(self, ip, data, success, kind, extra);
-  if (result == KEX_E_NOTFOUND) {
+  if (result == KEX_E_NOTFOUND && ip->type == KEX_NETADDR_IPV6) {
+    // ARP resolves IPv4 only: an IPv6 address is a device once the neighbours
+    // place it, and a result about one no longer listed (folded into its IPv4
+    // device) has nobody to go to.
+    KEX_LOG(KEX_LOG_INFO, "TDisCoreLib_NotifyData", "IPv6 address not listed; result dropped.");
+    TDisCoreLib_SendCollectStatus(self, DIS_COLLECT_STATUS_EVENT_FAILED, nullptr, ip, kind, extra);
+  } else if (result == KEX_E_NOTFOUND) {
     if (TDisCoreLib_DoResolveMacAddr(self, ip, data, success, kind) != KEX_E_OK) {
       KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_NotifyData", "TDisCoreLib_DoResolveMacAddr");
     }

@@ -264,6 +264,13 @@ TEST_F(CoreLibTest, IpSixNeighboursAreOneDevicePerMac) {
                            "DIS_COLLECT_STATUS_EVENT_DONE DIS_DATA_TYPE_IPV6 02:00:00:00:00:0b"}));
   EXPECT_EQ(TDisDeviceTable_Lookup(&core->deviceTable, &routableB, nullptr), KEX_E_NOTFOUND);
   EXPECT_EQ(TDisDeviceTable_Length(&core->deviceTable), 2);
+  // A late result about the folded address has nobody to go to (no ARP for IPv6).
+  rec.lines.clear();
+  TDisHttpData* late = DisHttpData_New(&routableB);
+  DisCoreLib_HttpMgrEventCallback(DIS_HTTP_MGR_EVENT_CREATED, &routableB, late, core);
+  TDisHttpData_Delete(late);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_COLLECT_STATUS_EVENT_FAILED DIS_DATA_TYPE_HTTP -"}));
+  EXPECT_EQ(core->pendTasks.count, 0);
   TDisIpv6Data_Delete(a);
   TDisIpv6Data_Delete(b);
 }

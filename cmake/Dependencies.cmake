@@ -18,6 +18,8 @@ vela_pkg(tinyxml2 tinyxml2)
 vela_pkg(proxy libproxy-1.0)
 vela_pkg(zip libzip)
 vela_pkg(microhttpd libmicrohttpd)
+# The kernel's neighbour table (IPv6 neighbours of the surveyed interface).
+vela_pkg(nl libnl-route-3.0)
 # The capture helper: dropping capabilities and its syscall filter.
 vela_pkg(cap libcap)
 vela_pkg(seccomp libseccomp)

@@ -34,6 +34,7 @@ fixture_seeds() {
   case "$1" in
     dns_message) echo "$fixtures"/mdns_*.bin ;;
     wsd_message) echo "$fixtures"/wsd_*.xml ;;
+    icmp6_message) echo "$fixtures"/icmp6_*.bin ;;
     device_data_list) echo "$here"/../tests/dis/core/fixtures/modern.xml "$here"/../tests/devserver/fixtures/household_today.xml ;;
   esac
 }

@@ -198,7 +198,8 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
   // order of device_name_order.h); any name replaces an unknown one.
   bool caution;
   const bool named = !update.name.empty();
-  if (named && ((sourced && NameReplaces(record.nameSource, row.nameSource)) || EqualsNoCase(row.name, kDeviceUnknown))) {
+  const bool better = sourced && NameReplaces(record.nameSource, row.nameSource);
+  if (named && (better || EqualsNoCase(row.name, kDeviceUnknown))) {
     row.name = update.name;
     row.nameSource = record.nameSource;
     caution = LookupCaution(update.name, cautions.names, &message);

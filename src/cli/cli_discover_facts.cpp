@@ -1,6 +1,8 @@
 // DiscoverFacts: one converter per record kind, through the records' accessors.
 #include "cli/cli_discover_facts.h"
 
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -108,6 +110,15 @@ int32_t OnPort(const TNetAddr*, const uint8_t*, int32_t port, int32_t state, voi
 
 }  // namespace
 
+std::string DiscoverIpText(const TNetAddr* ip) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (ip == nullptr) return text;
+  if (ip->type == KEX_NETADDR_IPV6) return inet_ntop(AF_INET6, ip->address, text, sizeof text) ? text : "";
+  char plain[KEX_NETADDR_TEXT_SIZE] = "";
+  TNetAddr_WriteText(ip, plain);
+  return plain;
+}
+
 std::vector<DiscoverFact> DiscoverFacts(const TDisData* data) {
   std::vector<DiscoverFact> facts;
   switch (TDisData_Type(data)) {
@@ -165,6 +176,14 @@ std::vector<DiscoverFact> DiscoverFacts(const TDisData* data) {
       if (d->types->length > 0) Add(facts, "wsd.types", d->types);
       if (d->xaddrs->length > 0) Add(facts, "wsd.xaddrs", d->xaddrs);
       TDisWsdData_IterateFields(d, OnWsdField, &facts);
+      break;
+    }
+    case DIS_DATA_TYPE_IPV6: {
+      auto* d = static_cast<const TDisIpv6Data*>(data);
+      for (int32_t i = 0; i < d->count && i < DIS_IPV6_DATA_ADDRESS_LIMIT; ++i) {
+        facts.emplace_back("ipv6.address", DiscoverIpText(&d->addresses[i]));
+      }
+      if (d->router) facts.emplace_back("ipv6.router", "yes");
       break;
     }
     default: break;

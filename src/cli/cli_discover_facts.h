@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/device_text.h"
+#include "dis/base/net_addr.h"
 #include "dis/mgr/dis_data.h"
 
 namespace vela {
@@ -16,8 +17,11 @@ using DiscoverFact = std::pair<std::string, std::string>;
 
 // The facts of one record, in the record's order; keys look like "dhcp.hostname",
 // "dhcp.prl", "upnp.friendlyName", "snmp..1.3.6.1.2.1.1.5.0", "ports.open",
-// "mdns.instance", "mdns.txt.ty", "wsd.types", "wsd.FriendlyName".
+// "mdns.instance", "mdns.txt.ty", "wsd.types", "wsd.FriendlyName", "ipv6.address".
 std::vector<DiscoverFact> DiscoverFacts(const TDisData* data);
+
+// An address as people write it: "192.168.1.10", "2001:db8::1f" (empty for none).
+std::string DiscoverIpText(const TNetAddr* ip);
 
 // Device texts are printed through the application's terminal-safe form.
 using vela::SafeDeviceText;

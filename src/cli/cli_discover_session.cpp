@@ -11,11 +11,7 @@ namespace vela {
 
 namespace {
 
-std::string IpText(const TNetAddr* ip) {
-  char text[KEX_NETADDR_TEXT_SIZE] = "";
-  if (ip != nullptr) TNetAddr_WriteText(ip, text);
-  return text;
-}
+std::string IpText(const TNetAddr* ip) { return DiscoverIpText(ip); }
 
 std::string MacText(const uint8_t* mac) {
   char text[KEX_MACADDR_TEXT_SIZE] = "";
@@ -25,7 +21,7 @@ std::string MacText(const uint8_t* mac) {
 
 const char* KindName(int32_t kind) {
   static const char* const kNames[] = {"arp", "dhcp", "ssdp", "snmp", "smb", "upnp", "http", "nbns", "ports", "ftp",
-                                       "ssh", "telnet", "mdns", "wsd"};
+                                       "ssh", "telnet", "mdns", "wsd", "ipv6"};
   static_assert(sizeof kNames / sizeof kNames[0] == DIS_DATA_TYPE_COUNT, "a name for every record kind");
   return kind >= 0 && kind < DIS_DATA_TYPE_COUNT ? kNames[kind] : "?";
 }

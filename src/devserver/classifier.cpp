@@ -121,7 +121,8 @@ std::string ChoosePlatform(const std::vector<std::pair<std::string, int>>& offer
   const std::string family = best.value + " ";
   Pick version;
   for (const auto& [platform, weight] : offers) {
-    if (platform.size() > family.size() && EqualsIgnoreCase(std::string_view(platform).substr(0, family.size()), family)) {
+    const std::string_view head = std::string_view(platform).substr(0, family.size());
+    if (platform.size() > family.size() && EqualsIgnoreCase(head, family)) {
       version.Offer(platform, weight);
     }
   }

@@ -10,7 +10,8 @@ namespace vela {
 namespace {
 
 const char kServices[] =
-    "arp or (udp and (port 67 or port 68 or port 137 or port 138 or port 1900 or port 5353 or port 3702))";
+    "arp or (udp and (port 67 or port 68 or port 137 or port 138 or port 1900 or port 5353 or port 3702))"
+    " or (icmp6 and (ip6[40] == 129 or (ip6[40] >= 133 and ip6[40] <= 136)))";
 
 std::string Dotted(uint32_t a) {
   char text[16];

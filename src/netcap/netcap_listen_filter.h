@@ -7,6 +7,8 @@
 //   UDP 1900                   SSDP announcements and searches
 //   UDP 5353                   mDNS (224.0.0.251 and ff02::fb, and answers sent directly)
 //   UDP 3702                   WS-Discovery
+//   ICMPv6 echo replies (129), router and neighbour solicitations and
+//   advertisements (133-136), without extension headers: the IPv6 neighbours
 //   TCP with SYN or RST to one of the interface's IPv4 addresses: the answers to SYN probes
 // The UDP ports count in either direction and over IPv4 or IPv6.
 #pragma once

@@ -24,16 +24,16 @@ namespace vela {
 //   6. the DHCP host name (option 12);
 //   then the device server's name, which only fills a name still unknown.
 enum class NameSource : int {
-  kNone = 0,       // no name yet ("Unknown"), or the device server's
-  kDhcp = 1,       // DHCP host name
-  kWsdFriendly = 2,  // WS-Discovery FriendlyName
-  kComputer = 3,   // NetBIOS, SMB, WS-Discovery computer name
-  kUpnp = 4,       // UPnP friendlyName, SNMP Hex-STRING system description
-  kMdnsHost = 5,   // mDNS host name
+  kNone = 0,          // no name yet ("Unknown"), or the device server's
+  kDhcp = 1,          // DHCP host name
+  kWsdFriendly = 2,   // WS-Discovery FriendlyName
+  kComputer = 3,      // NetBIOS, SMB, WS-Discovery computer name
+  kUpnp = 4,          // UPnP friendlyName, SNMP Hex-STRING system description
+  kMdnsHost = 5,      // mDNS host name
   kMdnsInstance = 6,  // DNS-SD instance name, cast TXT "fn"
 };
 
-// True when a name from NEW replaces one from CURRENT.
+// True when a name from INCOMING replaces one from CURRENT.
 inline bool NameReplaces(NameSource incoming, NameSource current) {
   return static_cast<int>(incoming) >= static_cast<int>(current);
 }

@@ -42,8 +42,8 @@ setcap cap_net_raw+ep "$work/bin/vela-netcap"
 runner=$!
 sleep 30
 # The survey holds no capability; the helper gave up all of its own after opening.
-caps=$(in_pc sh -c 'for p in $(pgrep -x vela-discover) $(pgrep -x vela-netcap); do
-  echo "$(cat /proc/$p/comm) $(grep -E "^Cap(Eff|Prm)" /proc/$p/status | awk "{printf \" %s\", \$2}")"; done')
+caps=$(for p in $(pids_in_pc vela-discover vela-netcap); do
+  echo "$(cat /proc/$p/comm) $(grep -E "^Cap(Eff|Prm)" /proc/$p/status | awk '{printf " %s", $2}')"; done)
 echo "$caps"
 expect "vela-discover and its helper run" "$(awk '{print $1}' <<<"$caps" | sort | tr '\n' ' ')" "vela-discover vela-netcap "
 expect "neither holds a capability" "$(grep -vc ' 0000000000000000 0000000000000000$' <<<"$caps")" 0
@@ -53,13 +53,29 @@ wait "$runner"; rc=$?
 expect "the run exits 0" "$rc" 0
 # The plug asks for its lease only every 30 s, and the capture is read one frame
 # per 100 ms, so on a busy run its request may still wait in the capture buffer
-# when the run ends: reported, not required. Devices with IPv6 alone (the
-# thermostat) are not discovered yet, and the workgroup of a PC without NetBIOS
-# is named only in its WS-Discovery metadata: reported until they are.
+# when the run ends: reported, not required. The workgroup of a PC without
+# NetBIOS is named only in its WS-Discovery metadata: reported until it is.
+# The device with IPv6 alone (the thermostat) counts like every other.
 out=$(python3 "$facts" "$LAB_DIR/inventory" --vela "$work/run.json" --ports "$ports" --require-all \
-  --optional plug:dhcp_hostname,thermo:presence,thermo:http_title,thermo:open_tcp,win11:workgroup); rc=$?
+  --optional plug:dhcp_hostname,win11:workgroup); rc=$?
 echo "$out" | grep -v '^found'
 expect "every device and fact of the inventory is found" "$rc" 0
+# One device per MAC: the thermostat under its routable IPv6 address, probed
+# over IPv6; a device with both families under its IPv4 address, its IPv6
+# addresses among its facts.
+ipv6=$(python3 - "$work/run.json" "$(inv thermo ip6)" "$(inv thermo mac)" "$(inv nas ip)" "$(inv nas ip6)" <<'PY'
+import json, sys
+doc, thermo_ip6, thermo_mac, nas_ip, nas_ip6 = sys.argv[1:]
+devices = json.load(open(doc))["devices"]
+thermo = [d["ip"] for d in devices if d["mac"] == thermo_mac]
+nas = [d for d in devices if d["ip"] == nas_ip]
+facts = [f["value"] for d in nas for f in d["facts"] if f["key"] == "ipv6.address"]
+print("thermo", thermo == [thermo_ip6], "nas", len(nas) == 1 and nas_ip6 in facts,
+      "nas-alone", any(d["ip"] == nas_ip6 for d in devices))
+PY
+)
+expect "the thermostat once, under its IPv6 address; the NAS's IPv6 address a fact of its IPv4 device" \
+  "$ipv6" "thermo True nas True nas-alone False"
 expect_has "the leaver is reported lost" "$(cat "$work/run.events")" "LOST  $(inv leaver ip) "
 lost=$(python3 -c 'import json,sys; print([d["lost"] for d in json.load(open(sys.argv[1]))["devices"] if d["ip"]==sys.argv[2]])' \
   "$work/run.json" "$(inv leaver ip)")
@@ -87,7 +103,7 @@ expect_has "the document's root and network" "$out" "root device-data-list nwinf
 expect_has "one entry per LAN device" "$out" "missing [] duplicates 0"
 
 # --- nothing left behind in pc
-left=$(in_pc sh -c 'pgrep -x vela-discover; pgrep -x vela-netcap; ss -anp 2>/dev/null | grep -c "vela-discover"' | tr -d '\n')
+left=$( (pids_in_pc vela-discover vela-netcap; in_pc sh -c 'ss -anp 2>/dev/null | grep -c "vela-discover"') | tr -d '\n')
 expect "no process or socket of vela-discover or its helper remains" "$left" "0"
 
 lab_finish

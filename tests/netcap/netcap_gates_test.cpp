@@ -80,6 +80,13 @@ Bytes Ipv6Udp(const uint8_t* dstMac, const char* dst, uint16_t dport, uint8_t ne
   return b;
 }
 
+// An ICMPv6 message of the given type (the bytes after its type are filler).
+Bytes Icmp6(const uint8_t* dstMac, const char* dst, uint8_t type) {
+  Bytes b = Ipv6Udp(dstMac, dst, 0, 58);
+  b[14 + 40] = type;
+  return b;
+}
+
 Bytes Arp(uint16_t op, const char* sender, const char* target) {
   const uint8_t broadcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
   Bytes b = Ethernet(op == 1 ? broadcast : kOtherMac, 0x0806);
@@ -160,7 +167,12 @@ TEST(NetcapListen, TheKernelFilterPassesWhatTheSurveyListensToAndNothingElse) {
        false},
       {"TCP to port 67", Ipv4(kOtherMac, "192.168.77.20", "192.168.77.21", 6, 40000, 67, 0x18), false},
       {"ICMP echo", Ipv4(kOwnMac, "192.168.77.20", "192.168.77.10", 1, 0x0800, 0), false},
-      {"IPv6 neighbour solicitation", Ipv6Udp(mdns6, "ff02::1:ff00:1", 0, 58), false},
+      {"IPv6 neighbour solicitation", Icmp6(mdns6, "ff02::1:ff00:1", 135), true},
+      {"IPv6 router advertisement", Icmp6(mdns6, "ff02::1", 134), true},
+      {"ICMPv6 echo reply to the survey", Icmp6(kOwnMac, "fe80::a", 129), true},
+      {"ICMPv6 echo request of another host", Icmp6(mdns6, "ff02::1", 128), false},
+      {"ICMPv6 destination unreachable", Icmp6(kOwnMac, "fe80::a", 1), false},
+      {"multicast listener report", Icmp6(mdns6, "ff02::16", 143), false},
   };
   for (const auto& c : cases) {
     pcap_pkthdr header{};

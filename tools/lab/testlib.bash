@@ -27,6 +27,16 @@ on() {
 }
 in_pc() { on pc "$@"; }
 
+# pids_in_pc NAME...: the processes of pc's network namespace with one of these
+# names (pgrep alone would also see other labs' and the host's).
+pids_in_pc() {
+  local p c n
+  for p in $(ip netns pids "$VELA_LAB_NAME-pc"); do
+    c=$(cat "/proc/$p/comm" 2>/dev/null) || continue
+    for n in "$@"; do [ "$c" != "$n" ] || echo "$p"; done
+  done
+}
+
 pass() { echo "ok   $*"; }
 fail() { echo "FAIL $*"; LAB_FAILS=$((LAB_FAILS + 1)); }
 

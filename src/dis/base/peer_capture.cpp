@@ -11,7 +11,8 @@
 
 namespace {
 const char kPassiveFilter[] =
-    "arp or port 67 or port 68 or dst port 1900 or port 138 or udp dst port 5353 or udp dst port 3702";
+    "arp or port 67 or port 68 or dst port 1900 or port 138 or udp dst port 5353 or udp dst port 3702"
+    " or (icmp6 and (ip6[40] == 129 or (ip6[40] >= 133 and ip6[40] <= 136)))";
 }  // namespace
 
 KEX_HANDLE kexPacketReaderOpenPeer(const char* deviceName) {

@@ -1,6 +1,7 @@
 // The capture reader for passive listening: a subscription on the capture channel
 // of the selected adapter, filtered to ARP, DHCP (67/68), SSDP (to 1900),
-// NetBIOS datagrams (138), mDNS (to 5353) and WS-Discovery (to 3702).
+// NetBIOS datagrams (138), mDNS (to 5353), WS-Discovery (to 3702) and ICMPv6 echo
+// replies and neighbour discovery (the IPv6 neighbours).
 #pragma once
 
 #include <cstdint>

@@ -2,13 +2,35 @@
 #include "dis/base/peer_sockaddr.h"
 
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "dis/base/kex_result.h"
 #include "dis/base/net_addr.h"
+#include "dis/base/peer_adapter_map.h"
+
+namespace {
+std::atomic<unsigned> linkLocalZone{0};
+}  // namespace
+
+void kexSetLinkLocalZonePeer(const char* deviceName) {
+  char name[IF_NAMESIZE] = "";
+  const bool named = deviceName != nullptr && kexDevicePcapNamePeer(deviceName, name, IF_NAMESIZE);
+  linkLocalZone = named ? if_nametoindex(name) : 0;
+}
+
+bool kexLinkLocalZoneNamePeer(char* out, int size) {
+  char name[IF_NAMESIZE];
+  const unsigned zone = linkLocalZone;
+  if (out == nullptr || zone == 0 || if_indextoname(zone, name) == nullptr) return false;
+  if (static_cast<int>(std::strlen(name)) >= size) return false;
+  std::strcpy(out, name);
+  return true;
+}
 
 bool kexSockAddrFromNetAddr(const TNetAddr* addr, uint16_t port, sockaddr_storage* out,
                             socklen_t* outLen) {
@@ -28,7 +50,8 @@ bool kexSockAddrFromNetAddr(const TNetAddr* addr, uint16_t port, sockaddr_storag
     sin6->sin6_port = htons(port);
     sin6->sin6_flowinfo = 0;
     std::memcpy(&sin6->sin6_addr, addr->address, 16);
-    sin6->sin6_scope_id = 0;
+    const bool linkLocal = addr->address[0] == 0xFE && (addr->address[1] & 0xC0) == 0x80;
+    sin6->sin6_scope_id = linkLocal ? linkLocalZone.load() : 0;
     *outLen = sizeof(sockaddr_in6);
     return true;
   }

@@ -12,6 +12,12 @@ struct TNetAddr;
 // False for a null address or another type.
 bool kexSockAddrFromNetAddr(const TNetAddr* addr, uint16_t port, sockaddr_storage* out,
                             socklen_t* outLen);
+// The interface through which link-local IPv6 addresses (fe80::/10) are reached:
+// the surveyed one, whose index becomes their socket addresses' zone (TNetAddr
+// carries none). A NIC ID or interface name; null or an unknown one: no zone.
+void kexSetLinkLocalZonePeer(const char* deviceName);
+// The zone's interface name into out (at least IF_NAMESIZE bytes); false when none.
+bool kexLinkLocalZoneNamePeer(char* out, int size);
 // The reverse: type 4 or 6 and the port in host order; false for another family.
 bool kexNetAddrFromSockAddr(const sockaddr_storage* in, TNetAddr* addr, uint16_t* port);
 // Socket family for an address type (4 -> AF_INET, 6 -> AF_INET6), or -1.

@@ -14,6 +14,7 @@
 #include "dis/mgr/http_mgr.h"
 #include "dis/mgr/mdns_mgr.h"
 #include "dis/mgr/nbns_mgr.h"
+#include "dis/mgr/neighbor_mgr.h"
 #include "dis/mgr/port_scan_mgr.h"
 #include "dis/mgr/sched_arping.h"
 #include "dis/mgr/smb_mgr.h"
@@ -53,6 +54,7 @@ void DeleteComponents(TDisCoreLib* self) {
   if (self->sweep != nullptr) TDisSchedArping_Delete(self->sweep);
   if (self->arping != nullptr) TDisArping_Delete(self->arping);
   if (self->deviceTableReady) TDisDeviceTable_Finalize(&self->deviceTable);
+  if (self->neighborMgr != nullptr) TDisNeighborMgr_Delete(self->neighborMgr);
   if (self->wsdMgr != nullptr) TDisWsdMgr_Delete(self->wsdMgr);
   if (self->mdnsMgr != nullptr) TDisMdnsMgr_Delete(self->mdnsMgr);
   if (self->telnetMgr != nullptr) TDisTelnetMgr_Delete(self->telnetMgr);
@@ -181,6 +183,7 @@ TDisCoreLib* DisCoreLib_New(TDisBase* base, TDisPref* pref, TDisPacketListener* 
   else if ((self->telnetMgr = DisTelnetMgr_New(base)) == nullptr) failed = "DisTelnetMgr_New";
   else if ((self->mdnsMgr = DisMdnsMgr_New(base, listener, self->arpMgr)) == nullptr) failed = "DisMdnsMgr_New";
   else if ((self->wsdMgr = DisWsdMgr_New(base, listener)) == nullptr) failed = "DisWsdMgr_New";
+  else if ((self->neighborMgr = DisNeighborMgr_New(base, listener)) == nullptr) failed = "DisNeighborMgr_New";
   else if (!(self->deviceTableReady = TDisDeviceTable_Initialize(&self->deviceTable))) failed = "TDisDeviceTable_Initialize";
   else if ((self->arping = DisArping_New(base)) == nullptr) failed = "DisArping_New";
   else if ((self->sweep = DisSchedArping_New(self->arping, base)) == nullptr) failed = "DisSchedArping_New";

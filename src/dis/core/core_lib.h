@@ -30,6 +30,7 @@ struct TDisFtpMgr;
 struct TDisTelnetMgr;
 struct TDisMdnsMgr;
 struct TDisWsdMgr;
+struct TDisNeighborMgr;
 
 enum : int32_t {
   DIS_CORELIB_STAT_STOP = 0,
@@ -113,6 +114,7 @@ struct TDisCoreLib {
   TDisTelnetMgr* telnetMgr;
   TDisMdnsMgr* mdnsMgr;
   TDisWsdMgr* wsdMgr;
+  TDisNeighborMgr* neighborMgr;  // IPv6 neighbours, keyed by MAC
   TDisDeviceTable deviceTable;
   TGenericList pendTasks;  // TDisCoreLibPendTask
   TDisDeviceStanding standing;
@@ -166,6 +168,10 @@ KEX_RESULT TDisCoreLib_Notify(TDisCoreLib* self, const TNetAddr* ip, const TDisD
 // Notify, and when the IP is unknown, resolve its MAC by arping first.
 void TDisCoreLib_NotifyData(TDisCoreLib* self, const TNetAddr* ip, const TDisData* data, bool success, int32_t kind,
                             const DisPortScanCollectStatus* extra);
+// A device was listed under an IPv4 address: the IPv6 addresses its MAC was
+// heard with become its facts, and a device listed for that MAC under an IPv6
+// address alone is folded into it (LOST for the IPv6 address). core_lib_ipv6.cpp.
+void TDisCoreLib_PlaceIpv6(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6]);
 KEX_RESULT TDisCoreLib_DoResolveMacAddr(TDisCoreLib* self, const TNetAddr* ip, const TDisData* data, bool success,
                                         int32_t kind);
 void TDisCoreLib_CancelPendTasks(TDisCoreLib* self);

@@ -38,7 +38,8 @@ void DoClearCache(TDisCoreLib* self, const TNetAddr* ip) {
 
 void StartProbes(TDisCoreLib* self, const TNetAddr* ip, const uint8_t* mac) {
   if (!self->probing) return;
-  if (TDisNbnsMgr_StartRequest(self->nbnsMgr, ip) != KEX_E_OK) {
+  // NetBIOS names are asked over IPv4 only.
+  if (ip->type == KEX_NETADDR_IPV4 && TDisNbnsMgr_StartRequest(self->nbnsMgr, ip) != KEX_E_OK) {
     KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_DoCreateEntry", "TDisCoreLib_DoNbnsRequest");
   }
   if (TDisPortScanMgr_StartScanAs(self->portScanMgr, ip, mac, TDisCoreLib_ScanClass(self, ip, mac)) != KEX_E_OK) {
@@ -179,6 +180,7 @@ void TDisCoreLib_DoCreateEntryFrom(TDisCoreLib* self, const TNetAddr* ip, const 
   FlushPendTasks(self, ip);
   StartProbes(self, ip, mac);
   DemoteGreedyMac(self, mac);
+  if (ip->type == KEX_NETADDR_IPV4) TDisCoreLib_PlaceIpv6(self, ip, mac);
 }
 
 void TDisCoreLib_DoDeleteEntry(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6]) {

@@ -19,6 +19,10 @@ void DisCoreLib_TelnetMgrEventCallback(int32_t event, const TNetAddr* ip, uint16
 void DisCoreLib_SnmpMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisSnmpData* data, void* context);
 void DisCoreLib_MdnsMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisMdnsData* data, void* context);
 void DisCoreLib_WsdMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisWsdData* data, void* context);
+// IPv6 neighbours (core_lib_ipv6.cpp): their addresses become facts of the
+// MAC's IPv4 device, or a device of their own once the MAC stays without one.
+void DisCoreLib_NeighborMgrEventCallback(int32_t event, const uint8_t* mac, const TDisIpv6Data* data,
+                                         uint32_t knownMs, void* context);
 void DisCoreLib_UpnpMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisUpnpData* data, void* context);
 void DisCoreLib_PortScanMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisPortState* state,
                                          const TDisPortScanData* data, void* context);

@@ -3,6 +3,7 @@
 #include "dis/core/core_lib_steps.h"
 
 #include "dis/base/kex_log.h"
+#include "dis/base/peer_sockaddr.h"
 #include "dis/core/core_lib.h"
 #include "dis/core/core_lib_events.h"
 #include "dis/mgr/arp_mgr.h"
@@ -12,6 +13,7 @@
 #include "dis/mgr/http_mgr.h"
 #include "dis/mgr/mdns_mgr.h"
 #include "dis/mgr/nbns_mgr.h"
+#include "dis/mgr/neighbor_mgr.h"
 #include "dis/mgr/port_scan_mgr.h"
 #include "dis/mgr/sched_arping.h"
 #include "dis/mgr/smb_mgr.h"
@@ -266,6 +268,29 @@ void StopWsd(TDisCoreLib* self) {
   TDisWsdMgr_StopListenPacket(self->wsdMgr);
 }
 
+// IPv6 neighbours: the segment's ICMPv6 and the kernel's table; the echo to
+// all nodes when this core library probes.
+KEX_RESULT StartNeighbor(TDisCoreLib* self) {
+  const TString* nicId = NicId(self, kNoNicId);
+  if (nicId == nullptr) return KEX_E_GENERIC;
+  // Link-local addresses are reached through the surveyed interface.
+  kexSetLinkLocalZonePeer(nicId->data);
+  if (TDisNeighborMgr_SetNicID(self->neighborMgr, nicId) != KEX_E_OK ||
+      TDisNeighborMgr_StartListenPacket(self->neighborMgr) != KEX_E_OK) {
+    KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisCoreLib_StartNeighborMgr");
+    return KEX_E_GENERIC;
+  }
+  TDisNeighborMgr_SetEventCallback(self->neighborMgr, DisCoreLib_NeighborMgrEventCallback, self);
+  if (self->probing) TDisNeighborMgr_StartSearch(self->neighborMgr);
+  return KEX_E_OK;
+}
+
+void StopNeighbor(TDisCoreLib* self) {
+  TDisNeighborMgr_SetEventCallback(self->neighborMgr, nullptr, nullptr);
+  TDisNeighborMgr_CancelAllRequest(self->neighborMgr);
+  TDisNeighborMgr_StopListenPacket(self->neighborMgr);
+}
+
 // The managers whose start, stop or clear is only a callback, a cancel or a clear.
 constexpr auto StartHttp =
     &Attach<&TDisCoreLib::httpMgr, TDisHttpMgr_SetEventCallback, DisCoreLib_HttpMgrEventCallback>;
@@ -291,6 +316,7 @@ constexpr auto ClearFtp = &ClearAll<&TDisCoreLib::ftpMgr, TDisFtpMgr_ClearAllCac
 constexpr auto ClearTelnet = &ClearAll<&TDisCoreLib::telnetMgr, TDisTelnetMgr_ClearAllCache>;
 constexpr auto ClearMdns = &ClearAll<&TDisCoreLib::mdnsMgr, TDisMdnsMgr_ClearAllCache>;
 constexpr auto ClearWsd = &ClearAll<&TDisCoreLib::wsdMgr, TDisWsdMgr_ClearAllCache>;
+constexpr auto ClearNeighbor = &ClearAll<&TDisCoreLib::neighborMgr, TDisNeighborMgr_ClearAllCache>;
 
 template <auto Member, auto PerIp>
 void ForIp(TDisCoreLib* self, const TNetAddr* ip) {
@@ -347,6 +373,7 @@ const TDisCoreLibStep kDisCoreLibSteps[] = {
     {"Telnet",       StartTelnet,   StopTelnet,   ClearTelnet,   RevokeTelnet,   nullptr,        3,    3},
     {"mDNS",         StartMdns,     StopMdns,     ClearMdns,     nullptr,        ForgetMdns,     2,    2},
     {"WS-Discovery", StartWsd,      StopWsd,      ClearWsd,      nullptr,        ForgetWsd,      1,    1},
+    {"IPv6 neighbours", StartNeighbor, StopNeighbor, ClearNeighbor, nullptr,   nullptr,        15,   13},
 };
 const int32_t kDisCoreLibStepCount = static_cast<int32_t>(sizeof kDisCoreLibSteps / sizeof kDisCoreLibSteps[0]);
 

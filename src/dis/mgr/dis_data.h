@@ -20,7 +20,8 @@ enum : int32_t {
   DIS_DATA_TYPE_TELNET = 11,
   DIS_DATA_TYPE_MDNS = 12,  // what a device announces over mDNS/DNS-SD
   DIS_DATA_TYPE_WSD = 13,   // what a device says over WS-Discovery
-  DIS_DATA_TYPE_COUNT = 14,
+  DIS_DATA_TYPE_IPV6 = 14,  // a device's IPv6 addresses (its neighbour entries)
+  DIS_DATA_TYPE_COUNT = 15,
 };
 // "DIS_DATA_TYPE_ARP" ... or "DIS_DATA_TYPE_<Unknown>".
 const char* DisDataType_Name(int32_t type);

@@ -6,6 +6,7 @@
 #include "dis/mgr/dis_data_banner.h"
 #include "dis/mgr/dis_data_dhcp.h"
 #include "dis/mgr/dis_data_http.h"
+#include "dis/mgr/dis_data_ipv6.h"
 #include "dis/mgr/dis_data_mdns.h"
 #include "dis/mgr/dis_data_nbns.h"
 #include "dis/mgr/dis_data_portscan.h"

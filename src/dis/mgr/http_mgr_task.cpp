@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
+#include <net/if.h>
 #include <strings.h>
 
 #include <cctype>
@@ -17,6 +18,7 @@
 #include "dis/base/charset_detector.h"
 #include "dis/base/i18n_string.h"
 #include "dis/base/kex_log.h"
+#include "dis/base/peer_sockaddr.h"
 
 namespace {
 
@@ -307,12 +309,19 @@ bool DisHttpMgrTask_MakeURL(const TNetAddr* ip, uint16_t port, TString* url) {
     return false;
   }
   if (port == 0) port = 80;
-  // An IPv6 literal in a URL is written in brackets.
+  // An IPv6 literal in a URL is written in brackets; a link-local one with its
+  // zone, the surveyed interface ("%25" is the percent sign escaped).
   const bool v6 = ip->type == KEX_NETADDR_IPV6;
-  char out[KEX_NETADDR_TEXT_SIZE + 32];
-  int n = port == 80 ? std::snprintf(out, sizeof out, "http://%s%s%s", v6 ? "[" : "", text, v6 ? "]" : "")
-                     : std::snprintf(out, sizeof out, "http://%s%s%s:%u", v6 ? "[" : "", text, v6 ? "]" : "",
-                                     static_cast<unsigned>(port));
+  char zone[IF_NAMESIZE + 3] = "";
+  char zoneName[IF_NAMESIZE];
+  if (v6 && ip->address[0] == 0xFE && (ip->address[1] & 0xC0) == 0x80 &&
+      kexLinkLocalZoneNamePeer(zoneName, sizeof zoneName)) {
+    std::snprintf(zone, sizeof zone, "%%25%s", zoneName);
+  }
+  char out[KEX_NETADDR_TEXT_SIZE + IF_NAMESIZE + 40];
+  int n = port == 80 ? std::snprintf(out, sizeof out, "http://%s%s%s%s", v6 ? "[" : "", text, zone, v6 ? "]" : "")
+                     : std::snprintf(out, sizeof out, "http://%s%s%s%s:%u", v6 ? "[" : "", text, zone,
+                                     v6 ? "]" : "", static_cast<unsigned>(port));
   if (n <= 0 || static_cast<size_t>(n) >= sizeof out || !TString_SetSS(url, out, n)) {
     KEX_LOG(KEX_LOG_ERROR, "DisHttpMgrTask_MakeURL", "Failed to make URL string.");
     return false;

@@ -6,6 +6,7 @@
 #include "dis/base/kex_log.h"
 #include "dis/mgr/dis_data_arp.h"
 #include "dis/mgr/dis_data_dhcp.h"
+#include "dis/mgr/dis_data_ipv6.h"
 #include "dis/mgr/dis_data_mdns.h"
 #include "dis/mgr/dis_data_smb.h"
 #include "dis/mgr/dis_data_ssdp.h"
@@ -15,6 +16,7 @@
 #include "dis/proto/packet_browser.h"
 #include "dis/proto/packet_datagram.h"
 #include "dis/proto/packet_dhcp.h"
+#include "dis/proto/packet_icmp6.h"
 #include "dis/proto/packet_ssdp.h"
 #include "dis/proto/wsd_message.h"
 
@@ -28,8 +30,24 @@ uint32_t BitOfPacket(int32_t packetType) {
     case KEX_PACKET_TYPE_BROWSER: return DIS_PACKET_LISTENER_TYPE_SMB;
     case KEX_PACKET_TYPE_MDNS: return DIS_PACKET_LISTENER_TYPE_MDNS;
     case KEX_PACKET_TYPE_WSD: return DIS_PACKET_LISTENER_TYPE_WSD;
+    case KEX_PACKET_TYPE_ICMP6: return DIS_PACKET_LISTENER_TYPE_ICMP6;
     default: return 0;
   }
+}
+
+// The neighbour an ICMPv6 message reveals (its MAC and one address); null when
+// it reveals none.
+TDisData* MakeIpv6Data(const TIcmp6Packet* packet) {
+  uint8_t mac[6];
+  TNetAddr addr{};
+  if (!Icmp6Message_Neighbor(&packet->message, mac, &addr)) return nullptr;
+  TDisIpv6Data* data = DisIpv6Data_New(mac);
+  if (data == nullptr) return nullptr;
+  TDisIpv6Data_AddAddr(data, &addr);
+  const TIcmp6Message& m = packet->message;
+  data->router = m.type == KEX_ICMP6_ROUTER_ADVERT ||
+                 (m.type == KEX_ICMP6_NEIGHBOR_ADVERT && (m.flags & KEX_ICMP6_NA_ROUTER) != 0);
+  return data;
 }
 
 // The facts of an mDNS response from its sender; null when it tells nothing.
@@ -108,6 +126,7 @@ TDisData* DisPacketListener_MakeData(const TPacket* packet) {
     }
     case KEX_PACKET_TYPE_MDNS: return MakeMdnsData(static_cast<const TDatagramPacket*>(packet));
     case KEX_PACKET_TYPE_WSD: return MakeWsdData(static_cast<const TDatagramPacket*>(packet));
+    case KEX_PACKET_TYPE_ICMP6: return MakeIpv6Data(static_cast<const TIcmp6Packet*>(packet));
     default: return nullptr;
   }
 }
@@ -194,8 +213,10 @@ void DisPacketListener_PacketNotifyCallback(const TPacket* packet, void* data) {
   }
   TDisData* record = DisPacketListener_MakeData(packet);
   if (record == nullptr) {
-    // A discovery datagram that tells nothing (a query, a probe) is no failure.
-    if (packet->type != KEX_PACKET_TYPE_MDNS && packet->type != KEX_PACKET_TYPE_WSD) {
+    // A discovery datagram that tells nothing (a query, a probe, an echo
+    // request) is no failure.
+    if (packet->type != KEX_PACKET_TYPE_MDNS && packet->type != KEX_PACKET_TYPE_WSD &&
+        packet->type != KEX_PACKET_TYPE_ICMP6) {
       KEX_LOG(KEX_LOG_ERROR, "DisPacketListener_PacketNotifyCallback", "failed to make data.");
     }
     return;

@@ -1,7 +1,7 @@
 // TDisPacketListener: turns every packet the parser recognises (ARP, DHCP, SSDP,
-// SMB browser announcement, mDNS response, WS-Discovery announcement) into a
-// data record and hands it to the managers registered for its kind, in
-// registration order.
+// SMB browser announcement, mDNS response, WS-Discovery announcement, ICMPv6
+// neighbour) into a data record and hands it to the managers registered for its
+// kind, in registration order.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,8 @@ enum : uint32_t {
   DIS_PACKET_LISTENER_TYPE_SMB = 0x8,
   DIS_PACKET_LISTENER_TYPE_MDNS = 0x10,
   DIS_PACKET_LISTENER_TYPE_WSD = 0x20,
-  DIS_PACKET_LISTENER_TYPE_ALL = 0x3f,
+  DIS_PACKET_LISTENER_TYPE_ICMP6 = 0x40,  // ICMPv6 echo replies and neighbour discovery
+  DIS_PACKET_LISTENER_TYPE_ALL = 0x7f,
 };
 
 // Receives a record built for one packet; the record is the listener's and is

@@ -251,8 +251,10 @@ static KEX_RESULT StartTask(TDisPortScanMgr* self, const TNetAddr* ip, const uin
     KEX_LOG(KEX_LOG_WARN, "TDisPortScanMgr_StartTask", "port list is empty.");
     return KEX_E_ILLSTAT;
   }
+  // SYN probes are IPv4 frames: a device with IPv6 alone is scanned by connecting.
+  const int32_t mode = ip->type == KEX_NETADDR_IPV6 ? DIS_PORTSCAN_MODE_TCPSCAN : self->mode;
   TDisPortScanMgrTask* task = DisPortScanMgrTask_New(
-      self->base->portScanner, self->mode, self->hasNicId ? &self->nicId : nullptr,
+      self->base->portScanner, mode, self->hasNicId ? &self->nicId : nullptr,
       self->hasLocalMac ? self->localMac : nullptr, &self->localAddr, ip, mac, &self->ports, TaskEventCallback, self);
   if (task == nullptr) {
     KEX_LOG(KEX_LOG_ERROR, "TDisPortScanMgr_StartTask", "TDisPortScanMgrTask_Initialize");

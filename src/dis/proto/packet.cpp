@@ -8,7 +8,8 @@
 const char* KexPacketType_Name(int32_t type) {
   static const char* const kNames[] = {"KEX_PACKET_TYPE_ARP", "KEX_PACKET_TYPE_DHCP",
                                        "KEX_PACKET_TYPE_SSDP", "KEX_PACKET_TYPE_BROWSER",
-                                       "KEX_PACKET_TYPE_MDNS", "KEX_PACKET_TYPE_WSD"};
+                                       "KEX_PACKET_TYPE_MDNS", "KEX_PACKET_TYPE_WSD",
+                                       "KEX_PACKET_TYPE_ICMP6"};
   return type >= 0 && type < KEX_PACKET_TYPE_COUNT ? kNames[type] : "KEX_PACKET_TYPE_<Unknown>";
 }
 

@@ -17,7 +17,8 @@ enum : int32_t {
   KEX_PACKET_TYPE_BROWSER = 3,
   KEX_PACKET_TYPE_MDNS = 4,  // a datagram to UDP 5353 (TDatagramPacket)
   KEX_PACKET_TYPE_WSD = 5,   // a datagram to UDP 3702 (TDatagramPacket)
-  KEX_PACKET_TYPE_COUNT = 6,
+  KEX_PACKET_TYPE_ICMP6 = 6, // an ICMPv6 echo or neighbour discovery message (TIcmp6Packet)
+  KEX_PACKET_TYPE_COUNT = 7,
 };
 // "KEX_PACKET_TYPE_ARP" ... or "KEX_PACKET_TYPE_<Unknown>".
 const char* KexPacketType_Name(int32_t type);

@@ -12,6 +12,7 @@
 #include "dis/proto/packet_browser.h"
 #include "dis/proto/packet_datagram.h"
 #include "dis/proto/packet_dhcp.h"
+#include "dis/proto/packet_icmp6.h"
 #include "dis/proto/packet_ssdp.h"
 
 namespace {
@@ -145,15 +146,29 @@ KEX_RESULT NotifyDatagram(TPacketParser* self, TDatagramPacket* packet, bool ok)
   return KEX_E_OK;
 }
 
+// ICMPv6 echo and neighbour discovery messages (the neighbours they reveal).
+KEX_RESULT ParseIcmp6(TPacketParser* self, const KexByteReader& frame) {
+  TIcmp6Packet packet{};
+  if (Icmp6Message_ReadFrame(frame.Data(), static_cast<int32_t>(frame.Size()), &packet.message) != KEX_E_OK ||
+      !TPacket_Initialize(&packet, KEX_PACKET_TYPE_ICMP6, frame)) {
+    return KEX_E_IGNORED;
+  }
+  DoNotify(self, &packet);
+  return KEX_E_OK;
+}
+
 // UDP over IPv6 without extension headers, to a discovery port (mDNS to
-// ff02::fb, WS-Discovery to ff02::c); other IPv6 frames are not decoded.
+// ff02::fb, WS-Discovery to ff02::c), and ICMPv6; other IPv6 frames are not decoded.
 KEX_RESULT ParseIpv6(TPacketParser* self, const KexByteReader& frame) {
   const size_t ipOffset = kEtherHeader;
   const size_t udpOffset = ipOffset + kIpv6Header;
   uint8_t version = 0, nextHeader = 0;
   uint16_t dstPort = 0;
-  if (!frame.U8At(ipOffset, &version) || (version >> 4) != 6 || !frame.U8At(ipOffset + 6, &nextHeader) ||
-      nextHeader != 17 || !frame.HasAt(udpOffset, kUdpHeader) || !frame.U16BeAt(udpOffset + 2, &dstPort)) {
+  if (!frame.U8At(ipOffset, &version) || (version >> 4) != 6 || !frame.U8At(ipOffset + 6, &nextHeader)) {
+    return KEX_E_OK;
+  }
+  if (nextHeader == 58) return ParseIcmp6(self, frame);
+  if (nextHeader != 17 || !frame.HasAt(udpOffset, kUdpHeader) || !frame.U16BeAt(udpOffset + 2, &dstPort)) {
     return KEX_E_OK;
   }
   const int32_t type = DiscoveryType(dstPort);

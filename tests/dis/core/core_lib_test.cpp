@@ -21,6 +21,7 @@
 #include "dis/mgr/http_mgr.h"
 #include "dis/mgr/mdns_mgr.h"
 #include "dis/mgr/nbns_mgr.h"
+#include "dis/mgr/neighbor_mgr.h"
 #include "dis/mgr/port_scan_mgr.h"
 #include "dis/mgr/sched_arping.h"
 #include "dis/mgr/snmp_mgr.h"
@@ -213,6 +214,58 @@ TEST_F(CoreLibTest, AKnownIpWithANewMacIsLostThenFoundAndStartsOver) {
   DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_DELETED, &ip, kMacB, core);
   EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_LOST 02:00:00:00:00:0b"}));
   EXPECT_EQ(core->portScanMgr->tasks.count, 0);
+}
+
+// One device per MAC over both families: IPv6 addresses of a MAC listed under
+// IPv4 are facts of that device; a MAC that stays without one becomes a device
+// of its own under its routable address (no NetBIOS query, a connect scan), and
+// is folded into its IPv4 device when that is listed later.
+TEST_F(CoreLibTest, IpSixNeighboursAreOneDevicePerMac) {
+  StartOnLoopback();
+  const TNetAddr ipA = Ip("127.0.0.2"), ipB = Ip("127.0.0.3"), routableB = Ip("2001:db8::b");
+  DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &ipA, kMacA, core);
+  const int32_t nbnsQueries = core->nbnsMgr->tasks.count;
+  rec.lines.clear();
+  auto neighbor = [](const uint8_t* mac, std::initializer_list<const char*> addrs) {
+    TDisIpv6Data* data = DisIpv6Data_New(mac);
+    for (const char* text : addrs) {
+      const TNetAddr addr = Ip(text);
+      TDisIpv6Data_AddAddr(data, &addr);
+    }
+    return data;
+  };
+  TDisIpv6Data* a = neighbor(kMacA, {"fe80::a", "2001:db8::a"});
+  TDisIpv6Data* b = neighbor(kMacB, {"fe80::b", "2001:db8::b"});
+  ASSERT_EQ(TDisNeighborMgr_StoreData(core->neighborMgr, a), KEX_E_OK);
+  ASSERT_EQ(TDisNeighborMgr_StoreData(core->neighborMgr, b), KEX_E_OK);  // waits: its IPv4 may still turn up
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{
+                           "DIS_CORELIB_EVENT_DEVICE_DATA_NOTIFIED 02:00:00:00:00:0a DIS_DATA_TYPE_IPV6",
+                           "DIS_COLLECT_STATUS_EVENT_DONE DIS_DATA_TYPE_IPV6 02:00:00:00:00:0a"}));
+  rec.lines.clear();
+  DisCoreLib_NeighborMgrEventCallback(DIS_NEIGHBOR_MGR_EVENT_UNPLACED, kMacB,
+                                      TDisNeighborMgr_Query(core->neighborMgr, kMacB), DIS_NEIGHBOR_MGR_SETTLE_MS, core);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{
+                           "DIS_CORELIB_EVENT_DEVICE_FOUND 02:00:00:00:00:0b",
+                           "DIS_CORELIB_EVENT_DEVICE_DATA_NOTIFIED 02:00:00:00:00:0b DIS_DATA_TYPE_IPV6",
+                           "DIS_COLLECT_STATUS_EVENT_DONE DIS_DATA_TYPE_IPV6 02:00:00:00:00:0b"}));
+  uint8_t mac[6];
+  ASSERT_EQ(TDisDeviceTable_Lookup(&core->deviceTable, &routableB, mac), KEX_E_OK);
+  EXPECT_EQ(MacText(mac), "02:00:00:00:00:0b");
+  EXPECT_EQ(core->nbnsMgr->tasks.count, nbnsQueries);  // no NetBIOS query over IPv6
+  EXPECT_EQ(core->portScanMgr->tasks.count, 2);
+
+  // Its IPv4 address turns up: one device again, under IPv4.
+  rec.lines.clear();
+  DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &ipB, kMacB, core);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{
+                           "DIS_CORELIB_EVENT_DEVICE_FOUND 02:00:00:00:00:0b",
+                           "DIS_CORELIB_EVENT_DEVICE_LOST 02:00:00:00:00:0b",
+                           "DIS_CORELIB_EVENT_DEVICE_DATA_NOTIFIED 02:00:00:00:00:0b DIS_DATA_TYPE_IPV6",
+                           "DIS_COLLECT_STATUS_EVENT_DONE DIS_DATA_TYPE_IPV6 02:00:00:00:00:0b"}));
+  EXPECT_EQ(TDisDeviceTable_Lookup(&core->deviceTable, &routableB, nullptr), KEX_E_NOTFOUND);
+  EXPECT_EQ(TDisDeviceTable_Length(&core->deviceTable), 2);
+  TDisIpv6Data_Delete(a);
+  TDisIpv6Data_Delete(b);
 }
 
 // A flood of forged ARP claims one address with MAC after MAC: the first change

@@ -73,9 +73,11 @@ TEST(DeviceDataListXml, ModernFactsUnderVersionTwo) {
   Put(list.get(), kPhone, kMacPhone,
       Mdns(kPhone, "Taros-iPhone.local", {"_companion-link._tcp", "_device-info._tcp"},
            {{"Taro's \"iPhone\" <&>", "_companion-link._tcp"}}, {{"model", "iPhone14,2"}}));
-  Put(list.get(), kPc, kMacPc, DhcpPrint(kMacPc, "DESKTOP-7Q2L", "MSFT 5.0", "1,3,6,15,31,33,43,44,46,47,119,121,249,252", 0));
   Put(list.get(), kPc, kMacPc,
-      Wsd(kPc, "wsdp:Device pub:Computer", {{"FriendlyName", "WSD Device DESKTOP-7Q2L"}, {"Manufacturer", "Microsoft"}}));
+      DhcpPrint(kMacPc, "DESKTOP-7Q2L", "MSFT 5.0", "1,3,6,15,31,33,43,44,46,47,119,121,249,252", 0));
+  Put(list.get(), kPc, kMacPc,
+      Wsd(kPc, "wsdp:Device pub:Computer",
+          {{"FriendlyName", "WSD Device DESKTOP-7Q2L"}, {"Manufacturer", "Microsoft"}}));
   const std::string xml = Render(list.get());
   ExpectGolden(xml, "modern.xml");
   Doc doc = Parse(xml);

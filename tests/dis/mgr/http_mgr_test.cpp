@@ -1,6 +1,9 @@
 // The HTTP manager against loopback servers through the real HTTP engine and
 // markup parser: URLs, titles (case, charsets, bounds), realms, redirects
 // (relative, endless), status codes, and the manager's task list and cache.
+#include <net/if.h>
+#include <netinet/in.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +11,7 @@
 
 #include "dis/base/log_capture.h"
 #include "dis/base/poll_host.h"
+#include "dis/base/peer_sockaddr.h"
 #include "dis/mgr/http_mgr.h"
 #include "dis/mgr/http_mgr_task.h"
 #include "dis/proto/dis_base_drive.h"
@@ -97,6 +101,31 @@ TEST(HttpMgrUrl, MadeFromAddressAndPort) {
     EXPECT_STREQ(url.data, c.url);
     TString_Finalize(&url);
   }
+}
+
+// A link-local address is reached through the surveyed interface: its zone is
+// in the URL (and in the socket address of every other probe).
+TEST(HttpMgrUrl, LinkLocalAddressesCarryTheSurveyedInterface) {
+  TNetAddr linkLocal{}, global{};
+  ASSERT_TRUE(kex_net_parse_ipaddr("fe80::1", 7, &linkLocal));
+  ASSERT_TRUE(kex_net_parse_ipaddr("2001:db8::1", 11, &global));
+  kexSetLinkLocalZonePeer("\\Device\\NPF_{lo}");
+  TString url{};
+  ASSERT_TRUE(TString_Initialize(&url, nullptr, 0));
+  ASSERT_TRUE(DisHttpMgrTask_MakeURL(&linkLocal, 80, &url));
+  EXPECT_STREQ(url.data, "http://[fe80:0000:0000:0000:0000:0000:0000:0001%25lo]");
+  ASSERT_TRUE(DisHttpMgrTask_MakeURL(&global, 8080, &url));
+  EXPECT_STREQ(url.data, "http://[2001:0db8:0000:0000:0000:0000:0000:0001]:8080");
+  sockaddr_storage sa{};
+  socklen_t length = 0;
+  ASSERT_TRUE(kexSockAddrFromNetAddr(&linkLocal, 80, &sa, &length));
+  EXPECT_EQ(reinterpret_cast<sockaddr_in6*>(&sa)->sin6_scope_id, if_nametoindex("lo"));
+  ASSERT_TRUE(kexSockAddrFromNetAddr(&global, 80, &sa, &length));
+  EXPECT_EQ(reinterpret_cast<sockaddr_in6*>(&sa)->sin6_scope_id, 0u);
+  kexSetLinkLocalZonePeer(nullptr);
+  ASSERT_TRUE(DisHttpMgrTask_MakeURL(&linkLocal, 80, &url));
+  EXPECT_STREQ(url.data, "http://[fe80:0000:0000:0000:0000:0000:0000:0001]");
+  TString_Finalize(&url);
 }
 
 TEST(HttpMgrUrl, LocationsResolvedAgainstTheRequestedUrl) {

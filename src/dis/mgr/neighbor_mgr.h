@@ -1,0 +1,99 @@
+// TDisNeighborMgr: the IPv6 neighbours of the link, keyed by MAC. It hears the
+// ICMPv6 echo replies and neighbour discovery messages on the segment (through
+// the packet listener), reads the kernel's neighbour table now and then, and,
+// once per start when asked, sends one echo request to all nodes (ff02::1)
+// from the link-local address and one from the interface's first routable
+// address, so that every IPv6 host answers with its addresses of both kinds.
+// It keeps per MAC the addresses heard so far, merged, and tells its owner of
+// a MAC that has stayed unplaced (on no listed device) for the settle time, on
+// every tick until the owner places it.
+#pragma once
+
+#include <cstdint>
+
+#include "dis/base/generic_list.h"
+#include "dis/base/kex_result.h"
+#include "dis/base/timer.h"
+#include "dis/base/tstring.h"
+#include "dis/mgr/dis_data_ipv6.h"
+#include "dis/mgr/packet_listener.h"
+#include "dis/proto/dis_base.h"
+
+enum TDisNeighborMgrEvent : int32_t {
+  DIS_NEIGHBOR_MGR_EVENT_CREATED = 0,   // first addresses of a MAC
+  DIS_NEIGHBOR_MGR_EVENT_UPDATED = 1,   // the MAC's addresses grew
+  DIS_NEIGHBOR_MGR_EVENT_UNPLACED = 2,  // known for the settle time and still placed on no device
+};
+// "DIS_NEIGHBOR_MGR_EVENT_CREATED" ... or "DIS_NEIGHBOR_MGR_EVENT_<Unknown>".
+const char* DisNeighborMgrEvent_Name(int32_t event);
+
+enum : int32_t {
+  DIS_NEIGHBOR_MGR_TICK_MS = 1000,    // echoes, table reads and unplaced MACs are looked at this often
+  DIS_NEIGHBOR_MGR_TABLE_MS = 5000,   // the kernel's table is read this often
+  DIS_NEIGHBOR_MGR_SETTLE_MS = 3000,  // a MAC is offered as unplaced after this long
+  DIS_NEIGHBOR_MGR_MAC_LIMIT = 1024,  // MACs kept at most
+  DIS_NEIGHBOR_MGR_ECHOES = 2,        // echo requests per start: link-local and routable source
+};
+
+// data (all the MAC's addresses so far) is borrowed for the call; knownMs is how
+// long the MAC has been known.
+typedef void (*TDisNeighborMgrEventCallback)(int32_t event, const uint8_t* mac, const TDisIpv6Data* data,
+                                             uint32_t knownMs, void* context);
+
+struct TDisNeighborEntry {
+  TDisIpv6Data* data;  // owned
+  uint32_t firstTick;  // when the MAC was first heard
+  bool placed;         // the owner listed it (on its IPv4 device or as a device of its own)
+};
+
+struct TDisNeighborMgr {
+  TDisBase* base;
+  TDisPacketListener* listener;
+  ListNode* listenHandle;
+  TDisNeighborMgrEventCallback callback;
+  void* context;
+  TString nicId;
+  bool hasNicId;
+  uint8_t localMac[6];  // the surveyed interface's own frames are not a neighbour's
+  TGenericList entries;  // TDisNeighborEntry
+  TTimerHandle tick;
+  int32_t echoesDue;     // echo requests still to send this start
+  uint16_t echoIdent;
+  uint16_t echoSeq;
+  uint32_t tableTick;    // when the kernel's table was last read
+  bool tableRead;
+  bool fullWarned;
+};
+
+TDisNeighborMgr* DisNeighborMgr_New(TDisBase* base, TDisPacketListener* listener);
+// Stops listening and the tick, frees the entries.
+void TDisNeighborMgr_Delete(TDisNeighborMgr* self);
+KEX_RESULT TDisNeighborMgr_SetEventCallback(TDisNeighborMgr* self, TDisNeighborMgrEventCallback callback,
+                                            void* context);
+// The surveyed interface (a NIC ID); its MAC is looked up at once (KEX_E_GENERIC
+// when the adapter is unknown).
+KEX_RESULT TDisNeighborMgr_SetNicID(TDisNeighborMgr* self, const TString* nicId);
+// Listens to the segment's ICMPv6 and starts the tick (the first at once).
+// KEX_E_ILLSTAT without the NIC ID or when already listening.
+KEX_RESULT TDisNeighborMgr_StartListenPacket(TDisNeighborMgr* self);
+KEX_RESULT TDisNeighborMgr_StopListenPacket(TDisNeighborMgr* self);
+// Queues this start's echo requests to all nodes; they leave on the next ticks,
+// each when the probe budget gives a token. KEX_E_ILLSTAT when not listening.
+KEX_RESULT TDisNeighborMgr_StartSearch(TDisNeighborMgr* self);
+// Drops echo requests not sent yet.
+KEX_RESULT TDisNeighborMgr_CancelAllRequest(TDisNeighborMgr* self);
+// One tick's work at clock value `now`: the echo requests due (under the probe
+// budget), the kernel's table when its time has come, then an UNPLACED event
+// for each MAC known for the settle time and not placed.
+void TDisNeighborMgr_Progress(TDisNeighborMgr* self, uint32_t now);
+// Merges the record into the MAC's entry: CREATED for a new MAC, UPDATED when
+// its addresses grew, nothing otherwise. The interface's own MAC is ignored.
+KEX_RESULT TDisNeighborMgr_StoreData(TDisNeighborMgr* self, const TDisIpv6Data* data);
+// The MAC's record, or null (valid until the manager's next change).
+const TDisIpv6Data* TDisNeighborMgr_Query(const TDisNeighborMgr* self, const uint8_t mac[6]);
+// The owner listed the MAC: no more UNPLACED events for it.
+KEX_RESULT TDisNeighborMgr_SetPlaced(TDisNeighborMgr* self, const uint8_t mac[6]);
+KEX_RESULT TDisNeighborMgr_ClearAllCache(TDisNeighborMgr* self);
+
+// The packet listener's delivery of an ICMPv6 neighbour heard on the segment.
+void DisNeighborMgr_PacketEventCallback(const TDisData* data, void* context);

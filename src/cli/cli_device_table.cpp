@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/device_type_labels.h"
 #include "cli/cli_text_cells.h"
 
 namespace vela {
@@ -128,7 +129,7 @@ std::string CliDeviceTable(const DeviceList& list, const DeviceRecordList& recor
   if (width == 0) {
     out = WideLine(kIpHead, kMacHead, kVendorHead, kNameHead, kTypeHead, kProductHead, kNotesHead);
     for (const DeviceRow& row : list.Rows()) {
-      out += WideLine(OrDash(row.ip), OrDash(row.mac), OrDash(row.vendor), row.name, row.type,
+      out += WideLine(OrDash(row.ip), OrDash(row.mac), OrDash(row.vendor), row.name, DeviceTypeLabel(row.type),
                       OrDash(Product(RecordFor(records, row.mac))), Notes(row));
     }
   } else {
@@ -136,11 +137,12 @@ std::string CliDeviceTable(const DeviceList& list, const DeviceRecordList& recor
     const NarrowColumns c = Split(width);
     out = NarrowRow(kIpHead, kMacHead, kNameHead, kTypeHead, width) + "\n";
     for (const DeviceRow& row : list.Rows()) {
-      out += NarrowRow(OrDash(row.ip), OrDash(row.mac), row.name, row.type, width) + "\n";
+      const std::string type = DeviceTypeLabel(row.type);
+      out += NarrowRow(OrDash(row.ip), OrDash(row.mac), row.name, type, width) + "\n";
       // What the row had to cut comes whole under it.
       Facts facts(width);
       if (TextCells(row.name) > c.name - 1) facts.Add(kNameHead, row.name);
-      if (TextCells(row.type) > c.type) facts.Add(kTypeHead, row.type);
+      if (TextCells(type) > c.type) facts.Add(kTypeHead, type);
       facts.Add(kVendorHead, row.vendor);
       facts.Add(kProductHead, Product(RecordFor(records, row.mac)));
       facts.Add("", DeviceRowMarks(row));
@@ -153,8 +155,9 @@ std::string CliDeviceTable(const DeviceList& list, const DeviceRecordList& recor
 
 std::string DeviceFoundLine(const DeviceRow& row, size_t width) {
   if (width == 0)
-    return WideLine(OrDash(row.ip), OrDash(row.mac), OrDash(row.vendor), row.name, row.type, "", Notes(row));
-  std::string line = NarrowRow(OrDash(row.ip), OrDash(row.mac), row.name, row.type, width);
+    return WideLine(OrDash(row.ip), OrDash(row.mac), OrDash(row.vendor), row.name, DeviceTypeLabel(row.type), "",
+                    Notes(row));
+  std::string line = NarrowRow(OrDash(row.ip), OrDash(row.mac), row.name, DeviceTypeLabel(row.type), width);
   if (row.caution) line = CutToCells(line + "  !", width);
   return line + "\n";
 }

@@ -1,4 +1,5 @@
-// vela-survey-cli's device table, in two layouts.
+// vela-survey-cli's device table, in two layouts. Types show as their
+// Japanese labels ("プリンター" for "Printer"); the JSON keeps the keys.
 //
 // Wide (a terminal of at least kWideTableColumns): one line per device with
 // every column (IP, MAC, the MAC's vendor, name, type, maker/model, notes).

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/cli_snmp_names.h"
 #include "dis/base/net_addr.h"
 #include "dis/mgr/dis_data_all.h"
 
@@ -24,26 +25,6 @@ void AddList(std::vector<DiscoverFact>& facts, const std::string& key, const TSt
   for (ListNode* n = TList_First(list); n != nullptr; n = TList_Next(list, n)) {
     facts.emplace_back(key, Text(TStringList_GetItem(list, n)));
   }
-}
-
-// Well-known objects get their names as keys ("snmp.sysName"); others keep the identifier.
-std::string SnmpKey(const std::string& oid) {
-  static const struct {
-    const char* prefix;
-    const char* name;
-    bool indexed;
-  } kNames[] = {
-      {".1.3.6.1.2.1.1.1.0", "sysDescr", false},     {".1.3.6.1.2.1.1.4.0", "sysContact", false},
-      {".1.3.6.1.2.1.1.5.0", "sysName", false},      {".1.3.6.1.2.1.1.6.0", "sysLocation", false},
-      {".1.3.6.1.2.1.25.3.2.1.3.", "hrDeviceDescr", true},
-      {".1.3.6.1.2.1.43.5.1.1.16.", "prtGeneralPrinterName", true},
-  };
-  for (const auto& n : kNames) {
-    if (n.indexed ? oid.rfind(n.prefix, 0) == 0 : oid == n.prefix) {
-      return std::string("snmp.") + n.name + (n.indexed ? "." + oid.substr(strlen(n.prefix)) : "");
-    }
-  }
-  return "snmp." + oid;
 }
 
 // "Hex-STRING: 4B 4C 32" holds text that the agent sent as octets; show the text
@@ -70,7 +51,7 @@ std::string SnmpValue(const TString* value) {
 
 int32_t OnSnmp(const TNetAddr*, const uint8_t*, const TSnmpOid* oid, const TString* value, void* context) {
   auto* facts = static_cast<std::vector<DiscoverFact>*>(context);
-  facts->emplace_back(SnmpKey(Text(oid != nullptr ? oid->text : nullptr)), SnmpValue(value));
+  facts->emplace_back("snmp." + SnmpObjectName(Text(oid != nullptr ? oid->text : nullptr)), SnmpValue(value));
   return 0;
 }
 

@@ -16,7 +16,8 @@ namespace vela {
 using DiscoverFact = std::pair<std::string, std::string>;
 
 // The facts of one record, in the record's order; keys look like "dhcp.hostname",
-// "dhcp.prl", "upnp.friendlyName", "snmp..1.3.6.1.2.1.1.5.0", "ports.open",
+// "dhcp.prl", "upnp.friendlyName", "snmp.sysName", "snmp.ifDescr.2",
+// "snmp.1.3.6.1.4.1.2435.2.3.9.1.1.7.0" (an object without a name), "ports.open",
 // "mdns.instance", "mdns.txt.ty", "wsd.types", "wsd.FriendlyName", "ipv6.address".
 std::vector<DiscoverFact> DiscoverFacts(const TDisData* data);
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "cli/cli_json.h"
+#include "cli/cli_snmp_names.h"
+#include "cli/cli_text_cells.h"
 #include "dis/base/kex_clock.h"
 #include "dis/base/mac_addr.h"
 
@@ -35,8 +37,33 @@ uint32_t Ipv4Value(const std::string& ip) {
 
 }  // namespace
 
-DiscoverSession::DiscoverSession(FILE* events, uint32_t start_ms, const TNetAddr& local, const TNetAddr& mask)
-    : events_(events), startMs_(start_ms), list_(DisDeviceDataList_New()) {
+std::string DiscoverEventLine(double at, const char* what, const std::string& ip, const std::string& mac,
+                              const char* kind, const std::vector<DiscoverFact>& facts, size_t width) {
+  char head[96];
+  snprintf(head, sizeof head, "%7.1fs %-5s %-15s %s", at, what, ip.c_str(), mac.c_str());
+  std::string line = head;
+  if (kind != nullptr) {
+    line += std::string(" ") + kind;
+    // SNMP walks bring dozens of objects: the line names those that say what
+    // the device is. Cut to a terminal, the keys go without their kind.
+    const size_t kind_prefix = width > 0 ? std::string(kind).size() + 1 : 0;
+    size_t more = 0;
+    for (const DiscoverFact& f : facts) {
+      if (f.first.rfind("snmp.", 0) == 0 && !SnmpObjectTells(f.first.substr(5))) {
+        ++more;
+        continue;
+      }
+      const std::string& value = width > 0 && f.second.empty() ? std::string("-") : f.second;
+      line += " " + f.first.substr(f.first.rfind(kind, 0) == 0 ? kind_prefix : 0) + "=" + value;
+    }
+    if (more > 0) line += " (+" + std::to_string(more) + " objects)";
+  }
+  return (width > 0 ? CutToCells(line, width) : line) + "\n";
+}
+
+DiscoverSession::DiscoverSession(FILE* events, uint32_t start_ms, const TNetAddr& local, const TNetAddr& mask,
+                                 size_t event_width)
+    : events_(events), eventWidth_(event_width), startMs_(start_ms), list_(DisDeviceDataList_New()) {
   TDisDeviceDataList_SetLocalAddr(list_, &local);
   TDisDeviceDataList_SetSubnetMask(list_, &mask);
   TDisDeviceDataList_SetEnableFormat(list_, true);
@@ -86,30 +113,20 @@ void DiscoverSession::OnEvent(int32_t event, const uint8_t* mac, const TNetAddr*
       }
       device.mac = macText;
       device.lost = false;
-      if (events_ != nullptr) fprintf(events_, "%7.1fs FOUND %-15s %s\n", Elapsed(), ipText.c_str(), macText.c_str());
+      if (events_ != nullptr)
+        fputs(DiscoverEventLine(Elapsed(), "FOUND", ipText, macText, nullptr, {}, eventWidth_).c_str(), events_);
       break;
     case 1:  // lost
       device.lost = true;
-      if (events_ != nullptr) fprintf(events_, "%7.1fs LOST  %-15s %s\n", Elapsed(), ipText.c_str(), macText.c_str());
+      if (events_ != nullptr)
+        fputs(DiscoverEventLine(Elapsed(), "LOST", ipText, macText, nullptr, {}, eventWidth_).c_str(), events_);
       break;
     case 2: {  // data
       const int32_t kind = TDisData_Type(data);
       std::vector<DiscoverFact> facts = DiscoverFacts(data);
-      if (events_ != nullptr) {
-        // SNMP walks bring dozens of objects: the line names the well-known ones only.
-        std::string line;
-        size_t more = 0;
-        for (const DiscoverFact& f : facts) {
-          if (kind == DIS_DATA_TYPE_SNMP && f.first.rfind("snmp..", 0) == 0) {
-            ++more;
-            continue;
-          }
-          line += " " + f.first + "=" + f.second;
-        }
-        if (more > 0) line += " (+" + std::to_string(more) + " objects)";
-        fprintf(events_, "%7.1fs DATA  %-15s %s %s%s\n", Elapsed(), ipText.c_str(), macText.c_str(), KindName(kind),
-                line.c_str());
-      }
+      if (events_ != nullptr)
+        fputs(DiscoverEventLine(Elapsed(), "DATA", ipText, macText, KindName(kind), facts, eventWidth_).c_str(),
+              events_);
       device.facts[kind] = std::move(facts);
       device.factsAt[kind] = Elapsed();
       break;
@@ -120,26 +137,36 @@ void DiscoverSession::OnEvent(int32_t event, const uint8_t* mac, const TNetAddr*
   if (events_ != nullptr) fflush(events_);
 }
 
-std::string DiscoverSession::Table() const {
+std::string DiscoverSession::Table(size_t width, bool every_object) const {
   std::vector<const DiscoveredDevice*> sorted;
   for (const DiscoveredDevice& d : devices_) sorted.push_back(&d);
   std::stable_sort(sorted.begin(), sorted.end(), [](const DiscoveredDevice* a, const DiscoveredDevice* b) {
     return Ipv4Value(a->ip) < Ipv4Value(b->ip);
   });
   std::string out;
+  auto add = [&out, width](const std::string& line) { out += (width > 0 ? CutToCells(line, width) : line) + "\n"; };
   char line[256];
-  snprintf(line, sizeof line, "%-15s  %-17s  %7s  %s\n", "IP", "MAC", "FOUND", "STATE");
-  out += line;
+  snprintf(line, sizeof line, "%-15s  %-17s  %7s  %s", "IP", "MAC", "FOUND", "STATE");
+  add(line);
   for (const DiscoveredDevice* d : sorted) {
-    snprintf(line, sizeof line, "%-15s  %-17s  %6.1fs  %s\n", d->ip.c_str(), d->mac.c_str(), d->foundAt,
+    snprintf(line, sizeof line, "%-15s  %-17s  %6.1fs  %s", d->ip.c_str(), d->mac.c_str(), d->foundAt,
              d->lost ? "lost" : "present");
-    out += line;
+    add(line);
     for (const auto& [kind, facts] : d->facts) {
-      for (const DiscoverFact& f : facts) out += "    " + f.first + ": " + f.second + "\n";
+      size_t unnamed = 0;
+      for (const DiscoverFact& f : facts) {
+        if (!every_object && kind == DIS_DATA_TYPE_SNMP && !SnmpObjectTells(f.first.substr(5))) {
+          ++unnamed;
+          continue;
+        }
+        add("    " + f.first + ": " + (f.second.empty() ? "-" : f.second));
+      }
+      if (unnamed > 0) add("    snmp: " + std::to_string(unnamed) + " more objects (-v or --json lists them)");
     }
   }
-  snprintf(line, sizeof line, "%zu device(s)\n", devices_.size());
-  return out + line;
+  snprintf(line, sizeof line, "%zu device(s)", devices_.size());
+  add(line);
+  return out;
 }
 
 std::string DiscoverSession::Json() const {

@@ -25,11 +25,21 @@ struct DiscoveredDevice {
   std::map<int32_t, double> factsAt;                  // when each kind's facts arrived
 };
 
+// One event line: "  12.3s DATA  IP  MAC kind key=value ..." (FOUND and LOST
+// lines end after the MAC). Of SNMP objects only those that say what the
+// device is are listed, the others counted. WIDTH > 0 cuts the line to that
+// many cells and drops the kind from the keys (a terminal: one line per
+// event); 0 keeps it whole (-v, files and pipes that scripts read).
+std::string DiscoverEventLine(double at, const char* what, const std::string& ip, const std::string& mac,
+                              const char* kind, const std::vector<DiscoverFact>& facts, size_t width);
+
 class DiscoverSession {
  public:
-  // Event lines go to `events` (null: none); `start_ms` is the run's start tick;
-  // the local address and mask head the XML document.
-  DiscoverSession(FILE* events, uint32_t start_ms, const TNetAddr& local, const TNetAddr& mask);
+  // Event lines go to `events` (null: none), cut to `event_width` cells (0:
+  // whole); `start_ms` is the run's start tick; the local address and mask
+  // head the XML document.
+  DiscoverSession(FILE* events, uint32_t start_ms, const TNetAddr& local, const TNetAddr& mask,
+                  size_t event_width = 0);
   ~DiscoverSession();
   DiscoverSession(const DiscoverSession&) = delete;
   DiscoverSession& operator=(const DiscoverSession&) = delete;
@@ -38,7 +48,10 @@ class DiscoverSession {
   void OnEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip, const TDisData* data);
 
   const std::vector<DiscoveredDevice>& Devices() const { return devices_; }
-  std::string Table() const;
+  // Every device with its facts, each on a line under it. SNMP objects that
+  // do not say what the device is are counted unless EVERY_OBJECT; WIDTH > 0
+  // cuts the lines to that many cells.
+  std::string Table(size_t width = 0, bool every_object = false) const;
   std::string Json() const;
   // The device-data-list document of everything learned (empty when nothing was).
   std::string Xml();
@@ -48,6 +61,7 @@ class DiscoverSession {
   double Elapsed() const;
 
   FILE* events_;
+  size_t eventWidth_;
   uint32_t startMs_;
   std::vector<DiscoveredDevice> devices_;  // discovery order
   TDisDeviceDataList* list_;               // the same facts as records, for the XML

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "app/adapter_choice.h"
+#include "app/startup.h"
 #include "cli/cli_args.h"
 #include "cli/cli_discover_options.h"
 #include "cli/cli_discover_session.h"
 #include "cli/cli_discover_stats.h"
 #include "cli/cli_output_file.h"
+#include "cli/cli_text_cells.h"
 #include "diag/adapter_enum.h"
 #include "diag/capture_check.h"
 #include "dis/base/kex_clock.h"
@@ -76,7 +78,10 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
   const uint32_t start = kexGetTickCountPeer();
   // With a document on standard output, the event lines go to standard error.
   FILE* events = options.quiet ? nullptr : (options.xml || options.json) ? stderr : stdout;
-  DiscoverSession session(events, start, local, mask);
+  // On a terminal each event is one line cut to its width; -v, files and
+  // pipes get whole lines (scripts read the facts from them).
+  const size_t event_width = events != nullptr && !options.verbose ? TerminalColumns(fileno(events)) : 0;
+  DiscoverSession session(events, start, local, mask, event_width);
   TDisPsvService* service = nullptr;
   TDisLib_GetService(&lib, &service);
   TDisPsvService_SetEventCallback(service, OnPsvEvent, &session);
@@ -138,7 +143,9 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
       fputs(xml.c_str(), stdout);
     } else {
       if (!options.quiet) printf("\n");
-      fputs(session.Table().c_str(), stdout);
+      // Every SNMP object only with -v; lines cut to a terminal's width.
+      const size_t width = options.verbose ? 0 : TerminalColumns(STDOUT_FILENO);
+      fputs(session.Table(width, options.verbose).c_str(), stdout);
     }
   }
   return code;
@@ -149,6 +156,7 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
 
 int main(int argc, char** argv) {
   using namespace vela;
+  MakeCreatedFilesPrivate();
   DiscoverOptions options;
   std::string error;
   if (!ParseDiscoverOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {

@@ -18,6 +18,7 @@
 #include "app/app_log.h"
 #include "app/app_messages.h"
 #include "app/customer_rules.h"
+#include "app/mode_choice.h"
 #include "app/private_temp_folder.h"
 #include "app/report_file.h"
 #include "app/startup.h"
@@ -116,13 +117,16 @@ const AdapterRecord* ChooseAdapter(const AdapterList& adapters, const std::strin
   } else {
     Error("no Ethernet-type adapter named " + Shown(name));
   }
-  std::string usable;
-  for (const AdapterRecord& a : adapters)
-    if (IsAdapterChoosable(a)) usable += "  " + AdapterLine(a) + "\n";
-  fputs(usable.empty() ? "no adapter can be surveyed: it needs a connected Ethernet-type adapter with an IPv4\n"
-                         "address and mask (the loopback interface lo is never one)\n"
-                       : ("adapters that can be surveyed (the loopback interface lo is never one):\n" + usable).c_str(),
-        stderr);
+  bool any = false;
+  for (const AdapterRecord& a : adapters) {
+    if (!IsAdapterChoosable(a)) continue;
+    if (!any) Error("adapters that can be surveyed (the loopback interface lo is never one):");
+    any = true;
+    Error("  " + AdapterLine(a));
+  }
+  if (!any)
+    Error("no adapter can be surveyed: it needs a connected Ethernet-type adapter with an IPv4 address and mask "
+          "(the loopback interface lo is never one)");
   return nullptr;
 }
 
@@ -253,10 +257,15 @@ int Survey(const CliOptions& options) {
   temp.UseAsTmpdir();
 
   InstanceLock lock;
-  StartupResult started = RunStartup(lock);
+  // The check alone needs no capture: only detection is refused without it.
+  StartupResult started =
+      RunStartup(lock, options.mode == kModeCheckOnly ? StartupNeed::kCheckOnly : StartupNeed::kCapture);
   if (started.message != 0) {
-    // What the privilege check found missing, besides the message.
+    // What the refused check found (the capture helper, the lock file), besides the message.
     if (!started.detail.empty()) Error(started.detail);
+    if (started.message == kMsgNoPrivilege)
+      Error(std::string("device detection needs capture rights: ") + kCaptureRemedyText +
+            "; the check alone (--mode 1) runs without them");
     return Refuse(started.message);
   }
   struct Shutdown {
@@ -404,6 +413,7 @@ int Survey(const CliOptions& options) {
 
 int main(int argc, char** argv) {
   using namespace vela;
+  MakeCreatedFilesPrivate();
   CliOptions options;
   std::string error;
   if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
@@ -426,8 +436,9 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
-  // The Discovery library's lines go to its log file only.
-  RouteLibraryLog(options.logDir);
+  // The Discovery library's lines go to its log file only: the one --log-dir
+  // asks for, else the state folder's when the settings turn the log on.
+  RouteLibraryLog(options.logDir, options.logDir.empty() ? LibraryLogFile::kBySettings : LibraryLogFile::kAlways);
 
   const int checked = CheckUpFront(options);
   if (checked != kExitUsable) return checked;

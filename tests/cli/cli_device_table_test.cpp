@@ -111,6 +111,7 @@ TEST_F(NarrowTable, EveryLineFitsAndEveryFactIsUnderItsRow) {
     EXPECT_EQ(rows[0].rfind("192.168.1.10 ", 0), 0u) << rows[0];
     EXPECT_EQ(rows[2].rfind("192.168.100.200 ", 0), 0u) << rows[2];
     EXPECT_NE(rows[2].find("DiskStation"), std::string::npos) << rows[2];
+    EXPECT_NE(rows[2].find("不明"), std::string::npos) << "types by their labels: " << rows[2];
 
     // Joined again, the wrapped facts hold every text whole.
     std::string facts;

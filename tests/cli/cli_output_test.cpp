@@ -116,7 +116,7 @@ TEST(CliDeviceTable, EveryRowWithItsVendorAndNotes) {
   EXPECT_NE(lines[2].find("! 設定を確認"), std::string::npos) << lines[2];
   EXPECT_EQ(lines[3].rfind("192.168.1.20 ", 0), 0u) << lines[3];
   EXPECT_NE(lines[3].find("Synology Incorporated"), std::string::npos) << lines[3];
-  EXPECT_NE(lines[3].find("Unknown"), std::string::npos) << lines[3];
+  EXPECT_NE(lines[3].find("不明"), std::string::npos) << lines[3];
   EXPECT_NE(lines[3].find("離脱"), std::string::npos) << lines[3];
   EXPECT_EQ(lines[4], "3 台");
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_discover_options.h"
+#include "cli/cli_discover_session.h"
+#include "cli/cli_snmp_names.h"
+#include "cli/cli_text_cells.h"
 #include "dis/base/peer_init.h"
 #include "dis/mgr/dis_data_all.h"
 #include "dis/proto/snmp_mib_info.h"
@@ -51,7 +54,7 @@ TEST(DiscoverFactsTest, SnmpValuesAndNames) {
   ASSERT_EQ(facts.size(), 4u);
   EXPECT_EQ(facts[0], DiscoverFact("snmp.sysName", "KL2200"));
   EXPECT_EQ(facts[1], DiscoverFact("snmp.hrDeviceDescr.1", "STRING: \"Kestrel\""));
-  EXPECT_EQ(facts[2], DiscoverFact("snmp..1.3.6.1.2.1.1.7.0", "INTEGER: 72"));
+  EXPECT_EQ(facts[2], DiscoverFact("snmp.sysServices", "INTEGER: 72"));
   EXPECT_EQ(facts[3].second, "Hex-STRING: 00 01 FF ");
   TDisSnmpData_Delete(data);
   kexFinalizePeer();
@@ -85,6 +88,55 @@ TEST(DiscoverFactsTest, DhcpFingerprintAndMdnsFacts) {
                                                                               "(_companion-link._tcp)"},
                                                             {"mdns.txt.rpMd", "iPhone14,2"}}));
   TDisMdnsData_Delete(mdns);
+}
+
+TEST(DiscoverFactsTest, SnmpObjectsGoByTheirNames) {
+  struct Case {
+    const char* oid;
+    const char* name;
+  } cases[] = {
+      {".1.3.6.1.2.1.1.1.0", "sysDescr"},
+      {"1.3.6.1.2.1.1.5.0", "sysName"},  // without the leading dot
+      {".1.3.6.1.2.1.1.2.0", "sysObjectID"},
+      {".1.3.6.1.2.1.1.9.1.3.10", "sysORDescr.10"},
+      {".1.3.6.1.2.1.2.2.1.2.2", "ifDescr.2"},
+      {".1.3.6.1.2.1.25.3.2.1.3.196608", "hrDeviceDescr.196608"},
+      {".1.3.6.1.2.1.43.11.1.1.6.1.1", "prtMarkerSuppliesDescription.1.1"},
+      {".1.3.6.1.2.1.47.1.1.1.1.13.1", "entPhysicalModelName.1"},
+      // No name here: the numeric OID, one dot after "snmp" and never two.
+      {".1.3.6.1.4.1.2435.2.3.9.1.1.7.0", "1.3.6.1.4.1.2435.2.3.9.1.1.7.0"},
+      {".1.3.6.1.2.1.1.1", "1.3.6.1.2.1.1.1"},        // the object itself, no instance
+      {".1.3.6.1.2.1.1.10.0", "1.3.6.1.2.1.1.10.0"},  // a sibling with a longer number
+      {".1.3.6.1.2.1.1.1..0", "1.3.6.1.2.1.1.1..0"},  // an empty arc is no instance
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SnmpObjectName(c.oid), c.name) << c.oid;
+    EXPECT_EQ(IsNamedSnmpObject(SnmpObjectName(c.oid)), c.name[0] != '\0' && c.name[0] != '1') << c.oid;
+  }
+  // What the table and the event lines list: what the device is, not how it runs.
+  for (const char* name : {"sysDescr", "sysName", "hrDeviceDescr.1", "prtGeneralPrinterName.1", "entPhysicalModelName.1"})
+    EXPECT_TRUE(SnmpObjectTells(name)) << name;
+  for (const char* name : {"sysUpTime", "sysORDescr.3", "ifDescr.2", "sysNameX", "1.3.6.1.4.1.9.1", ""})
+    EXPECT_FALSE(SnmpObjectTells(name)) << name;
+}
+
+TEST(DiscoverFactsTest, EventLinesFitTheTerminalAndKeepEveryFactOtherwise) {
+  const std::vector<DiscoverFact> facts = {{"snmp.sysDescr", "Brother NC-8300w, Firmware Ver.1.10 (14.05.28)"},
+                                           {"snmp.sysUpTime", "Timeticks: (2) 0:00:00.02"},
+                                           {"snmp.sysName", "BRN3C2AF4770015"},
+                                           {"snmp.1.3.6.1.4.1.2435.2.3.9.1.1.7.0", "x"},
+                                           {"snmp.1.3.6.1.4.1.2435.2.3.9.1.1.8.0", "y"}};
+  const std::string whole = DiscoverEventLine(4.4, "DATA", "192.168.77.21", "00:80:77:77:00:15", "snmp", facts, 0);
+  EXPECT_EQ(whole,
+            "    4.4s DATA  192.168.77.21   00:80:77:77:00:15 snmp snmp.sysDescr=Brother NC-8300w, Firmware "
+            "Ver.1.10 (14.05.28) snmp.sysName=BRN3C2AF4770015 (+3 objects)\n");
+  const std::string cut = DiscoverEventLine(4.4, "DATA", "192.168.77.21", "00:80:77:77:00:15", "snmp", facts, 80);
+  EXPECT_EQ(cut,
+            "    4.4s DATA  192.168.77.21   00:80:77:77:00:15 snmp sysDescr=Brother NC-8300w~\n");
+  EXPECT_EQ(TextCells(cut.substr(0, cut.size() - 1)), 80u) << cut;
+  EXPECT_EQ(DiscoverEventLine(12.3, "LOST", "192.168.77.40", "02:00:00:00:00:40", nullptr, {}, 80),
+            "   12.3s LOST  192.168.77.40   02:00:00:00:00:40\n");
 }
 
 TEST(DiscoverOptionsTest, Cases) {

@@ -33,7 +33,7 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// The device table's type column holds TYPE (one of a few spellings).
+// The device table's type column holds TYPE (its label).
 bool HasType(const std::string& line, const std::string& pattern) {
   return std::regex_search(line, std::regex("\\s(" + pattern + ")(\\s|$)"));
 }
@@ -107,12 +107,12 @@ TEST_F(CliDetectionLab, AFullSurveyListsClassifiesReportsAndMailsEveryDevice) {
   EXPECT_TRUE(HasType(router, "ルーター")) << router;
   EXPECT_NE(router.find("! 設定を確認"), std::string::npos) << router;
   const std::string printer = TableLine(r.out, Fact("printer", "ip"));
-  EXPECT_TRUE(HasType(printer, "PC_Printer|Printer")) << printer;
+  EXPECT_TRUE(HasType(printer, "プリンター")) << printer;
   const std::string tv = TableLine(r.out, Fact("tv", "ip"));
-  EXPECT_TRUE(HasType(tv, "AV_TV|TV")) << tv;
+  EXPECT_TRUE(HasType(tv, "テレビ")) << tv;
   const std::string nas = TableLine(r.out, Fact("nas", "ip"));
   EXPECT_NE(nas.find(Fact("nas", "netbios_name")), std::string::npos) << nas;
-  EXPECT_TRUE(HasType(nas, "PC_NAS|NAS")) << nas;
+  EXPECT_TRUE(HasType(nas, "NAS")) << nas;
 
   // Devices that announce a human name are listed by it: over mDNS alone (the phone
   // that sends no DHCP host name), as a cast device's TXT fn, as a speaker's

@@ -220,12 +220,15 @@ TEST_F(CliExitLab, BadOutputsCustomersAndAdaptersAreRefusedBeforeAnyNetworkWork)
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
     EXPECT_EQ(r.out.find("== 設定ファイルの取得"), std::string::npos) << c.args << ": the survey started\n" << r.out;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("^vela-survey-cli: [^\n]*\n(vela-survey-cli: [^\n]*\n)*$")))
+        << c.args << ": every line with the program's name\n" << r.err;
   }
   EXPECT_EQ(vela_test::ReadFileText("target.txt"), "keep");
   // An adapter that cannot be used lists those that can.
   CliRun r = RunCli(dirs_, "--no-send --adapter nosuch0", "adapters");
   EXPECT_NE(r.err.find("adapters that can be surveyed"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(Fact("pc", "ip")), std::string::npos) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("^(vela-survey-cli: [^\n]*\n)+$"))) << r.err;
   // Nothing reached the network: no result log, no downloaded settings.
   for (const std::string& name : FilesIn(dirs_.program))
     EXPECT_EQ(fs::path(name).filename(), "settings.xml") << name << " was written";

@@ -34,6 +34,7 @@ else
   echo "screenshots: not root; the detection page needs the household lab and is left out" >&2
   QT_QPA_PLATFORM=offscreen "$tool" "$out"
 fi
-# The reports kept when the made-up mail failed hold nothing to review.
-rm -rf "$out/kept" "$out/state"
+# What the runs left in their folders (kept reports of the made-up mail, the
+# report folder, logs, Qt's runtime folder) holds nothing to review.
+rm -rf "$out/kept" "$out/state" "$out/VELA SURVEY TOOL2" "$out"/runtime-*
 echo "screenshots: $(ls "$out"/*.png | wc -l) pictures in $out"

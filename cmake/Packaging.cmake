@@ -8,6 +8,8 @@
 #   bin/vela-discover, bin/vela-device-server
 #   share/vela/classify.rules              the device server's rules
 #   share/applications, share/icons        the wizard's menu entry and icon
+#   share/man/man1, man8                   each built program's manual page, gzip'd
+#   share/doc/vela-survey/copyright        the package's copyright file
 # The helper is the only file given capabilities; the wizard and the CLI never are.
 include(GNUInstallDirs)
 
@@ -59,6 +61,31 @@ if(TARGET vela-survey)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/vela-survey.svg
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
 endif()
+
+# Manual pages as Debian ships them: compressed with gzip -9n (no name or time
+# inside, so the same page always gives the same file), one per program built.
+find_program(VELA_GZIP gzip REQUIRED)
+set(_vela_man_pages vela-survey.1 vela-survey-cli.1 vela-discover.1 vela-device-server.8)
+set(_vela_man_outputs)
+foreach(_page ${_vela_man_pages})
+  string(REGEX REPLACE "\\.[0-9]$" "" _program ${_page})
+  string(REGEX REPLACE "^.*\\." "" _section ${_page})
+  set(_source ${PROJECT_SOURCE_DIR}/doc/man/${_page})
+  if(NOT TARGET ${_program} OR NOT EXISTS ${_source})
+    continue()
+  endif()
+  set(_output ${PROJECT_BINARY_DIR}/man/${_page}.gz)
+  add_custom_command(OUTPUT ${_output}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+                     COMMAND ${VELA_GZIP} -9 -n -c ${_source} > ${_output}
+                     DEPENDS ${_source} VERBATIM)
+  list(APPEND _vela_man_outputs ${_output})
+  install(FILES ${_output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${_section})
+endforeach()
+add_custom_target(vela_man_pages ALL DEPENDS ${_vela_man_outputs})
+
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vela-survey)
 
 # The .deb: `make package` or `cpack -G DEB` in the build directory.
 set(CPACK_GENERATOR DEB)

@@ -18,7 +18,9 @@ const char* AppMessageText(int id) {
     case kMsgAlreadyRunning: return "Vela導入サポートツールは既に起動しております。";
     case kMsgNoSettings: return "設定ファイルが存在しません。";
     case kMsgNoPrivilege:
-      return "管理者権限が必要です。\n管理者権限を持っているユーザにログオンした後に\n"
+      // Detection needs capture, which members of the group vela are given.
+      return "機器の検出にはパケットキャプチャの権限が必要です。\n"
+             "管理者にグループ vela への追加を依頼し、ログオンし直した後に\n"
              "もう一度 Vela導入サポートツール を実行してください。";
     case kMsgMailFailed: return "メールの送信に失敗しました。";
     case kMsgDetectionFinishing: return "機器検出終了処理中・・・";

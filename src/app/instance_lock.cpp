@@ -1,4 +1,4 @@
-// Single-instance lock over flock.
+// Single-instance lock over flock, shared by every user of the machine.
 #include "app/instance_lock.h"
 
 #include <cerrno>
@@ -23,6 +23,31 @@ std::string LockFileName() {
   return name + ".lock";
 }
 
+// Read-only is all flock needs, so any user can lock a file that another
+// user's run left behind. Never through a link, never blocking on a FIFO
+// planted under the name (the lock folder is writable by everyone).
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
+// The lock file, opened; -1 with errno. An existing file is opened without
+// O_CREAT: in a sticky folder the kernel refuses O_CREAT on another user's
+// file even to root (protected_regular).
+int OpenLockFile(const std::string& path) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = open(path.c_str(), kOpenFlags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = open(path.c_str(), kOpenFlags | O_CREAT | O_EXCL, kInstanceLockFileMode);
+    if (fd >= 0) {
+      // Readable by all whatever the umask, so that the next run of any user
+      // can open it.
+      fchmod(fd, kInstanceLockFileMode);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+    // Another run created it between the two opens: open that one.
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::string InstanceLock::DefaultDirectory() {
@@ -38,14 +63,20 @@ bool InstanceLock::Acquire(const std::string& directory) {
   alreadyRunning_ = false;
   error_.clear();
   std::string path = directory + "/" + LockFileName();
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = OpenLockFile(path);
   if (fd < 0) {
     error_ = path + ": " + std::strerror(errno);
     return false;
   }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error_ = path + ": not a regular file";
+    close(fd);
+    return false;
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     alreadyRunning_ = (errno == EWOULDBLOCK);
-    error_ = path + ": " + std::strerror(errno);
+    error_ = path + ": " + (alreadyRunning_ ? "held by another running copy" : std::strerror(errno));
     close(fd);
     return false;
   }

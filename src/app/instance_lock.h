@@ -1,6 +1,8 @@
 // The single-instance lock: an exclusive flock on a machine-wide lock file
 // named after the program's mutex name. The kernel releases it when the
-// process dies, so a crashed copy never blocks the next one.
+// process dies, so a crashed copy never blocks the next one; the file is
+// opened read-only and left readable by all, so the file a run of one user
+// (root included) leaves behind never blocks another user's run.
 #pragma once
 
 #include <string>
@@ -33,5 +35,7 @@ class InstanceLock {
 };
 
 inline constexpr const char* kInstanceMutexName = "Global\\QRZ_VELA_SURVEY_TOOL";
+// The lock file holds nothing; every user must be able to open it to lock it.
+inline constexpr unsigned kInstanceLockFileMode = 0444;
 
 }  // namespace vela

@@ -15,10 +15,15 @@ bool SurveyModeAvailable(int mode, const std::string& detection_refusal);
 // greyed and why. "" when every mode can be chosen.
 std::string ModeRefusalText(const std::string& detection_refusal);
 
-// Why this process cannot detect devices, or "" when it can: it must hold
-// CAP_NET_RAW and CAP_NET_ADMIN to capture and send its own frames.
+// Why this process cannot detect devices, with the remedy, or "" when it can:
+// it must hold CAP_NET_RAW and CAP_NET_ADMIN itself or be allowed to run the
+// capture helper, which members of the group vela are.
 std::string DetectionRefusal();
 inline constexpr const char* kNoCaptureRightsText =
-    "この PC では機器検出に必要なパケットキャプチャの権限（CAP_NET_RAW、CAP_NET_ADMIN）がありません。";
+    "機器の検出に必要なパケットキャプチャの権限がありません。"
+    "管理者にグループ vela への追加を依頼し、ログオンし直してください。";
+// The same remedy in the words of the terminal programs and their manuals.
+inline constexpr const char* kCaptureRemedyText =
+    "ask an administrator to add you to the group vela, then log in again";
 
 }  // namespace vela

@@ -13,6 +13,7 @@ namespace vela {
 bool ListSurveyAdapters(AdapterList& list);
 
 // The settings: the program folder's file, then the copy it names for download.
+// Their "log" switch then decides whether the Discovery log file is written.
 bool LoadSettingsForSurvey(SurveySettings* settings);
 
 // The terms-of-use file in the program folder.

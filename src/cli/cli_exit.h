@@ -14,7 +14,7 @@ enum CliExit : int {
   kExitDetectionFailed = 4, // detection could not run, or found no device to classify
   kExitOutputFailed = 5,    // the --save or --json file or the --log-dir folder cannot be written
   kExitUnsupportedSystem = 10,
-  kExitNoPrivilege = 11,    // CAP_NET_RAW and CAP_NET_ADMIN missing
+  kExitNoPrivilege = 11,    // detection asked for without capture rights (not in group vela)
   kExitAlreadyRunning = 12, // another copy holds the lock
   kExitNoSettings = 13,     // settings.xml missing or unusable
   kExitNoAdapter = 14,      // no such adapter, or it cannot be surveyed
@@ -36,7 +36,7 @@ inline constexpr CliExitRow kCliExitTable[] = {
     {kExitDetectionFailed, "device detection could not run, or found no device to classify"},
     {kExitOutputFailed, "the --save or --json file or the --log-dir folder cannot be written"},
     {kExitUnsupportedSystem, "unsupported system"},
-    {kExitNoPrivilege, "missing privileges (CAP_NET_RAW and CAP_NET_ADMIN)"},
+    {kExitNoPrivilege, "device detection needs capture rights (the group vela)"},
     {kExitAlreadyRunning, "another copy is running"},
     {kExitNoSettings, "no usable settings file"},
     {kExitNoAdapter, "no such adapter, or it cannot be surveyed"},

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "app/mode_choice.h"
 #include "cli/cli_args.h"
 #include "cli/cli_exit.h"
 
@@ -177,10 +178,11 @@ std::string CliUsage() {
          "                           checks, devices with all facts, delivery); not\n"
          "                           written when the survey is refused or interrupted\n"
          "      --print-report       print the whole report text before the summary\n"
-         "      --log-dir=DIR        folder of the Discovery library's log file\n"
-         "                           libdis_<ticks>.log (default: $XDG_STATE_HOME/vela,\n"
-         "                           else ~/.local/state/vela; it is only created when\n"
-         "                           a line is written)\n"
+         "      --log-dir=DIR        write the Discovery library's log libdis_<ticks>.log\n"
+         "                           and the diagnostic log vela-survey.log in DIR;\n"
+         "                           without it both go to $XDG_STATE_HOME/vela (else\n"
+         "                           ~/.local/state/vela), the library's only when the\n"
+         "                           settings say <log>on</log>\n"
          "      --detect-seconds=N   a shorter device detection of N seconds (1 to 900;\n"
          "                           for tests and demonstrations, overrides --minutes)\n"
          "      --scan-ports=LIST    TCP ports scanned on every device, e.g. 22,80,9100\n"
@@ -215,7 +217,12 @@ std::string CliUsage() {
          "  VELA_NETCAP        path of the capture helper vela-netcap\n"
          "  TMPDIR             folder for the temporary report and archive (default /tmp)\n"
          "\n"
-         "Needs CAP_NET_RAW and CAP_NET_ADMIN (or root). Run it only on a network you\n"
+         "Device detection (modes 0 and 2) captures through the helper vela-netcap,\n"
+         "which members of the group vela may run (root needs no helper). Without it,\n"
+         "those modes are refused (exit status 11): " +
+         std::string(kCaptureRemedyText) +
+         ".\n"
+         "The check alone (mode 1) needs no such rights. Run it only on a network you\n"
          "are allowed to survey.\n"
          "\n"
          "Exit status (when several apply: 4 before 3 before 5 before the verdict):\n" +

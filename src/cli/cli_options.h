@@ -18,7 +18,7 @@ struct CliOptions {
   std::string savePath;     // empty = do not save the report
   std::string jsonPath;     // empty = no JSON result file
   bool printReport = false; // the whole report text on standard output
-  std::string logDir;       // folder of the Discovery library's log file; empty = working directory
+  std::string logDir;       // folder of the Discovery library's log file, always written; empty = as the settings say
   bool verbose = false;      // the diagnostic channel on standard error
   int detectSeconds = 0;    // > 0: a shorter detection than --minutes (tests, demos)
   std::vector<int> scanPorts;  // ports scanned on every device; empty = the library's 66

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/adapter_choice.h"
+#include "app/startup.h"
 #include "cli/cli_args.h"
 #include "cli/cli_discover_options.h"
 #include "cli/cli_discover_session.h"
@@ -155,6 +156,7 @@ int Discover(const DiscoverOptions& options, const AdapterRecord& adapter) {
 
 int main(int argc, char** argv) {
   using namespace vela;
+  MakeCreatedFilesPrivate();
   DiscoverOptions options;
   std::string error;
   if (!ParseDiscoverOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {

@@ -18,6 +18,7 @@
 #include "app/app_log.h"
 #include "app/app_messages.h"
 #include "app/customer_rules.h"
+#include "app/mode_choice.h"
 #include "app/private_temp_folder.h"
 #include "app/report_file.h"
 #include "app/startup.h"
@@ -256,10 +257,15 @@ int Survey(const CliOptions& options) {
   temp.UseAsTmpdir();
 
   InstanceLock lock;
-  StartupResult started = RunStartup(lock);
+  // The check alone needs no capture: only detection is refused without it.
+  StartupResult started =
+      RunStartup(lock, options.mode == kModeCheckOnly ? StartupNeed::kCheckOnly : StartupNeed::kCapture);
   if (started.message != 0) {
-    // What the privilege check found missing, besides the message.
+    // What the refused check found (the capture helper, the lock file), besides the message.
     if (!started.detail.empty()) Error(started.detail);
+    if (started.message == kMsgNoPrivilege)
+      Error(std::string("device detection needs capture rights: ") + kCaptureRemedyText +
+            "; the check alone (--mode 1) runs without them");
     return Refuse(started.message);
   }
   struct Shutdown {
@@ -411,6 +417,7 @@ int Survey(const CliOptions& options) {
 
 int main(int argc, char** argv) {
   using namespace vela;
+  MakeCreatedFilesPrivate();
   CliOptions options;
   std::string error;
   if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
@@ -433,8 +440,9 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
-  // The Discovery library's lines go to its log file only.
-  RouteLibraryLog(options.logDir);
+  // The Discovery library's lines go to its log file only: the one --log-dir
+  // asks for, else the state folder's when the settings turn the log on.
+  RouteLibraryLog(options.logDir, options.logDir.empty() ? LibraryLogFile::kBySettings : LibraryLogFile::kAlways);
 
   const int checked = CheckUpFront(options);
   if (checked != kExitUsable) return checked;

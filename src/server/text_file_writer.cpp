@@ -17,7 +17,7 @@ namespace {
 // whether the failure was another holder of the file.
 int OpenExclusive(const std::string& path, bool& shared) {
   shared = false;
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);  // results name the household
   if (fd < 0) return -1;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     shared = errno == EWOULDBLOCK;

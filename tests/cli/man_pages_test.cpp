@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/mode_choice.h"
 #include "cli/cli_exit.h"
 #include "cli/cli_options.h"
 
@@ -58,6 +59,31 @@ TEST(ManPages, RenderCleanlyAndAgreeWithTheHelp) {
   for (const CliExitRow& row : kCliExitTable)
     EXPECT_NE(exits.find("\n       " + std::to_string(row.code) + " "), std::string::npos) << row.code;
   EXPECT_NE(survey.text.find("VELA_NETCAP"), std::string::npos);
+}
+
+// Words wrapped by man or by --help's columns, as one line.
+std::string OneSpaced(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out.push_back(blank ? ' ' : c);
+  }
+  return out;
+}
+
+// Whoever is refused detection finds the same remedy in every place a user
+// looks: --help and the pages of the wizard and the CLI.
+TEST(ManPages, EveryPlaceAUserLooksNamesTheGroupRemedy) {
+  if (std::system("command -v man > /dev/null && command -v col > /dev/null") != 0)
+    GTEST_SKIP() << "man-db is not installed";
+  EXPECT_NE(OneSpaced(CliUsage()).find(kCaptureRemedyText), std::string::npos) << CliUsage();
+  for (const char* page : {"vela-survey.1", "vela-survey-cli.1"}) {
+    const Rendered r = Render(page);
+    ASSERT_TRUE(r.ran) << page << ": " << r.warnings;
+    EXPECT_EQ(r.warnings, "") << page;
+    EXPECT_NE(OneSpaced(r.text).find(kCaptureRemedyText), std::string::npos) << page << ":\n" << r.text;
+  }
 }
 
 }  // namespace

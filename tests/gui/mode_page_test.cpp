@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/mode_choice.h"
 #include "wizard_driver.h"
 
 using namespace vela;
@@ -21,7 +22,7 @@ TEST(ModePage, DetectionModesAreGreyedWithTheReasonOnThePage) {
     bool detectionOffered;
   } cases[] = {
       {"", true},
-      {"この PC では機器検出に必要なパケットキャプチャの権限がありません。", false},
+      {kNoCaptureRightsText, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refusal);
@@ -40,6 +41,8 @@ TEST(ModePage, DetectionModesAreGreyedWithTheReasonOnThePage) {
       const QString text = why->text();
       EXPECT_TRUE(text.contains(QString::fromStdString(c.refusal))) << text.toStdString();
       EXPECT_TRUE(text.contains("ネットワーク診断のみ実施できます")) << text.toStdString();
+      // The remedy, in the user's words: who to ask for what.
+      EXPECT_TRUE(text.contains("管理者にグループ vela への追加を依頼し")) << text.toStdString();
       // Inside the page, not cut off at its bottom.
       QWidget* page = frame->current_page_widget();
       EXPECT_TRUE(page->rect().contains(QRect(why->mapTo(page, QPoint(0, 0)), why->size())));

@@ -3,7 +3,8 @@
 # then: the programs run from PATH, the capture helper is the only file with
 # capabilities (root:vela 0750), the menu entry validates, the device server
 # finds its installed rules, the launcher gives the CLI a folder of the user's
-# own; purging leaves no file of the package and no group vela.
+# own, the manual pages are gzip'd and a copyright file is there; purging
+# leaves no file of the package and no group vela.
 set -euo pipefail
 build=${VELA_BUILD_DIR:?VELA_BUILD_DIR is not set}
 pkg=vela-survey
@@ -55,7 +56,29 @@ vela-device-server --check-rules 2>"$work/rules.log" || { cat "$work/rules.log";
 grep -q '/share/vela/classify.rules: [1-9][0-9]* rules' "$work/rules.log" || fail "rules not read from share/vela: $(cat "$work/rules.log")"
 unit=/usr/lib/systemd/system/vela-device-server.service
 grep -qx "$unit" "$work/files" || fail "the device server's systemd unit is not in the package"
-grep -q '/man8/vela-device-server\.8' "$work/files" || fail "the device server's manual page is not in the package"
+
+echo "== manual pages and copyright"
+# Every page compressed as Debian ships them, and found by man; none left plain.
+pages=(man8/vela-device-server.8 man1/vela-survey-cli.1 man1/vela-discover.1)
+if [ -x "$build/src/app/qt/vela-survey" ]; then pages+=(man1/vela-survey.1); fi
+for page in "${pages[@]}"; do
+  path=/usr/share/man/$page.gz
+  grep -qx "$path" "$work/files" || fail "$page.gz is not in the package"
+  gzip -t "$path" || fail "$path is not gzip"
+  zcat "$path" | head -1 | grep -q '^\.TH ' || fail "$path holds no manual page"
+done
+plain=$(grep -E '^/usr/share/man/.*\.[0-9]$' "$work/files" || true)
+[ -z "$plain" ] || fail "uncompressed manual pages: $plain"
+if command -v man >/dev/null; then
+  for name in vela-survey-cli vela-device-server; do
+    man -w "$name" >/dev/null || fail "man finds no page for $name"
+  done
+fi
+copyright=/usr/share/doc/$pkg/copyright
+grep -qx "$copyright" "$work/files" || fail "no copyright file in the package"
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in Debian's machine-readable format"
+grep -q '^License: ' "$copyright" || fail "the copyright file names no licence"
 if command -v systemd-analyze >/dev/null; then
   systemd-analyze verify --man=no "$unit" || fail "systemd-analyze verify $unit"
 fi

@@ -19,6 +19,7 @@
 #include "app/app_log.h"
 
 int main(int argc, char** argv) {
+  vela::MakeCreatedFilesPrivate();
   std::string diag_path, diag_error;
   if (!vela::StartWizardLog(&diag_path, &diag_error)) {
     vela::Diag(vela::DiagLevel::kWarning, "vela-survey: log file %s: %s", diag_path.c_str(), diag_error.c_str());
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
   temp.UseAsTmpdir();
 
   vela::InstanceLock lock;
-  vela::StartupResult started = vela::RunStartup(lock);
+  // No mode is chosen yet: the mode page greys what cannot run here.
+  vela::StartupResult started = vela::RunStartup(lock, vela::StartupNeed::kCheckOnly);
   if (started.message != 0) {
     vela::Diag(vela::DiagLevel::kError, "vela-survey: start refused: message %d%s%s", started.message,
                started.detail.empty() ? "" : ": ", started.detail.c_str());

@@ -29,11 +29,11 @@ bool StartWizardLog(std::string* path, std::string* error) {
   // Lines a technician may need when the customer sends the file in; the
   // verbose ones (protocol dialogues) stay out.
   SetDiagThreshold(DiagLevel::kInfo);
+  // The Discovery log: not in whatever folder the desktop started the wizard
+  // in, no terminal needs its lines, and written only when the settings ask.
+  const size_t slash = path->rfind('/');
+  RouteLibraryLog(slash == std::string::npos ? std::string() : path->substr(0, slash), LibraryLogFile::kBySettings);
   if (!OpenDiagFile(*path, error)) return false;
-  const std::string folder = path->substr(0, path->rfind('/'));
-  // Not in whatever folder the desktop started the wizard in; its lines are
-  // in that file, no terminal needs them.
-  RouteLibraryLog(folder);
   qInstallMessageHandler(QtMessageToDiag);
   return true;
 }

@@ -29,7 +29,14 @@ struct LogSink {
   std::string file_name;  // set while open; the file exists once a line was written
   bool pending = false;   // open, and the file not yet created
   std::string folder;     // empty: the user's state folder
+  int choice = KEX_LOG_FILE_ON;
+  std::string held;       // lines of an open log while the choice is KEX_LOG_FILE_HELD
+  bool heldCut = false;   // lines were dropped once held reached its bound
 };
+
+// Held lines come before the settings decide (start-up, the download): a few
+// kilobytes; the bound only keeps a run that never decides from growing.
+constexpr size_t kHeldLimit = 1 << 20;
 
 LogSink& Sink() {
   static LogSink sink;
@@ -70,14 +77,29 @@ FILE* CreateLogFile(const std::string& path) {
   return file;
 }
 
-void Emit(LogSink& sink, const char* text, size_t length) {
-  if (g_debuggerChannel.load(std::memory_order_relaxed)) fwrite(text, 1, length, stderr);
+// The file's part of writing a line: held, dropped or written as chosen.
+void EmitToFile(LogSink& sink, const char* text, size_t length) {
+  if (sink.choice == KEX_LOG_FILE_OFF) return;
+  if (sink.choice == KEX_LOG_FILE_HELD) {
+    if (sink.file_name.empty()) return;  // closed: no file to hold them for
+    if (sink.held.size() + length <= kHeldLimit) {
+      sink.held.append(text, length);
+    } else {
+      sink.heldCut = true;
+    }
+    return;
+  }
   if (sink.pending) {
     // One try: a file that cannot be created now is not retried for every line.
     sink.pending = false;
     sink.file = CreateLogFile(sink.file_name);
   }
   if (sink.file != nullptr) fwrite(text, 1, length, sink.file);  // a failed write is ignored
+}
+
+void Emit(LogSink& sink, const char* text, size_t length) {
+  if (g_debuggerChannel.load(std::memory_order_relaxed)) fwrite(text, 1, length, stderr);
+  EmitToFile(sink, text, length);
 }
 
 void EmitLocked(const char* text, size_t length) {
@@ -143,7 +165,8 @@ bool KexLog_Open() {
   if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
   if (access(folder.c_str(), W_OK | X_OK) != 0) return false;
   FILE* file = nullptr;
-  if (lstat(path.c_str(), &info) == 0) {
+  // Held or off, nothing is created or emptied until a line is to be written.
+  if (lstat(path.c_str(), &info) == 0 && sink.choice == KEX_LOG_FILE_ON) {
     if (!S_ISREG(info.st_mode)) return false;
     // A file of the same name (the same millisecond) is emptied at once, so
     // that no line of an earlier run is taken for one of this run.
@@ -164,6 +187,37 @@ void KexLog_Close() {
   sink.file = nullptr;
   sink.file_name.clear();
   sink.pending = false;
+  sink.held.clear();
+  sink.heldCut = false;
+}
+
+void KexLog_SetFileChoice(int choice) {
+  if (choice != KEX_LOG_FILE_ON && choice != KEX_LOG_FILE_HELD && choice != KEX_LOG_FILE_OFF) return;
+  LogSink& sink = Sink();
+  std::lock_guard<std::mutex> guard(sink.lock);
+  sink.choice = choice;
+  if (choice == KEX_LOG_FILE_HELD) return;
+  std::string held;
+  held.swap(sink.held);
+  const bool cut = sink.heldCut;
+  sink.heldCut = false;
+  if (choice == KEX_LOG_FILE_OFF) {
+    // A file written before stays; nothing more goes into it.
+    if (sink.file != nullptr) fclose(sink.file);
+    sink.file = nullptr;
+    sink.pending = false;
+    return;
+  }
+  // While held the file stayed pending: the first line written creates it.
+  if (held.empty()) return;
+  EmitToFile(sink, held.data(), held.size());
+  if (cut) {
+    char line[128];
+    const int n = snprintf(line, sizeof line, "%010u WARN KexLog_SetFileChoice:(%d); lines held before the log was "
+                           "chosen were cut at %zu bytes\n", static_cast<unsigned>(kexGetTickCountPeer()), __LINE__,
+                           kHeldLimit);
+    if (n > 0) EmitToFile(sink, line, std::min(static_cast<size_t>(n), sizeof line - 1));
+  }
 }
 
 const char* KexLog_FileName() {

@@ -1,5 +1,6 @@
-// The library log: one file "libdis_%010u.log" (in the working directory or the
-// chosen folder) and the debugger channel (standard error). A line is built by three calls on one
+// The library log: one file "libdis_%010u.log" (in the user's state folder or
+// the chosen folder; written, held or not at all as the front-end chooses) and
+// the debugger channel (standard error). A line is built by three calls on one
 // thread: KexLog_BeginLine, KexLog_Printf (one or more), KexLog_EndLine, which
 // writes the whole line under the log lock.
 #pragma once
@@ -33,6 +34,14 @@ const char* KexLog_FileName();
 // is not created. Null or empty: the user's state folder (kexStateFolderPeer),
 // created private; when there is none or it cannot be used, no file is written.
 void kexLogSetFolder(const char* folder);
+
+// Whether the log file is written: ON (the default) writes it; HELD keeps the
+// lines of the open log in memory (bounded) until the choice is made; OFF
+// writes no file (held lines are dropped; a file already written is closed
+// and stays). A front-end whose settings decide holds until it has read them.
+// The debugger channel is not affected. Any other value is ignored.
+enum : int { KEX_LOG_FILE_ON = 0, KEX_LOG_FILE_HELD = 1, KEX_LOG_FILE_OFF = 2 };
+void KexLog_SetFileChoice(int choice);
 
 // Whether each line is also written to the debugger channel (standard error);
 // on by default. Tools with their own terminal output turn it off.

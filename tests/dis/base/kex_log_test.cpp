@@ -230,6 +230,56 @@ TEST(KexLog, DefaultFolderIsPrivateAndLinesAreEscaped) {
   setenv("XDG_STATE_HOME", state.c_str(), 1);
 }
 
+// A front-end whose settings decide holds the lines until it has read them:
+// on writes them and what follows, off writes no file at all, and a run that
+// never decides leaves none either. A file of the same name is touched only
+// when a line is to be written.
+TEST(KexLog, HeldLinesAreWrittenOrDroppedAsTheChoiceSays) {
+  struct Case {
+    const char* name;
+    int decision;  // -1: the log closes undecided
+    bool fileLeft;
+  };
+  const Case cases[] = {
+      {"on", KEX_LOG_FILE_ON, true},
+      {"off", KEX_LOG_FILE_OFF, false},
+      {"undecided", -1, false},
+  };
+  uint32_t tick = 8000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeClock clock(++tick);
+    KexLog_SetFileChoice(KEX_LOG_FILE_HELD);
+    ASSERT_TRUE(KexLog_Open());
+    ASSERT_NE(KexLog_FileName(), nullptr);
+    const std::string path = KexLog_FileName();
+    KEX_LOG(KEX_LOG_INFO, "F", "before the settings");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    if (c.decision >= 0) KexLog_SetFileChoice(c.decision);
+    KEX_LOG(KEX_LOG_INFO, "F", "after the settings");
+    KexLog_Close();
+    EXPECT_EQ(std::filesystem::exists(path), c.fileLeft);
+    if (c.fileLeft) {
+      std::ifstream in(path);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find("); before the settings\n"), std::string::npos) << text;
+      EXPECT_LT(text.find("before the settings"), text.find("after the settings")) << text;
+    }
+  }
+
+  // Off from the start: an earlier run's file of the same name stays as it was.
+  FakeClock clock(++tick);
+  KexLog_SetFileChoice(KEX_LOG_FILE_OFF);
+  std::filesystem::create_directories(StateLog(""));
+  const std::string earlier = StateLog("libdis_000000" + std::to_string(tick) + ".log");
+  std::ofstream(earlier) << "earlier run\n";
+  ASSERT_TRUE(KexLog_Open());
+  KEX_LOG(KEX_LOG_WARN, "F", "not written");
+  KexLog_Close();
+  EXPECT_EQ(std::filesystem::file_size(earlier), 12u);
+  KexLog_SetFileChoice(KEX_LOG_FILE_ON);
+}
+
 TEST(KexResult, NamesCoverTheTableAndUnknownValues) {
   EXPECT_STREQ(Kex_ErrorCodeName(KEX_E_OK), "KEX_E_OK");
   EXPECT_STREQ(Kex_ErrorCodeName(KEX_E_WOULDBLOCK), "KEX_E_WOULDBLOCK");

@@ -23,13 +23,18 @@ if [ "$(id -u)" -eq 0 ] && [ -x "$household" ]; then
   inv=/run/vela-lab/$name/inventory
   [ -n "${VELA_LAB_ROOT:-}" ] && inv=$VELA_LAB_ROOT/$name/inventory
   fact() { awk -v n="$1" -v k="$2" '$1==n && $2==k {print $3; exit}' "$inv"; }
-  "$household" exec --name "$name" pc -- env QT_QPA_PLATFORM=offscreen TMPDIR="$out" \
+  "$household" exec --name "$name" pc -- env QT_QPA_PLATFORM=offscreen TMPDIR="$out" XDG_STATE_HOME="$out/state" \
     VELA_SHOTS_ADAPTER="$(fact lab pc_if)" VELA_SHOTS_DEVICE_SERVER="$(fact service devserver_url)" \
-    VELA_DEPLOY_CONF="$(fact service devserver_deploy_conf)" "$tool" "$out" >"$out/log.txt" 2>&1 ||
+    VELA_DEPLOY_CONF="$(fact service devserver_deploy_conf)" VELA_CA_FILE="$(fact service ca_cert)" \
+    VELA_SHOTS_SMTP="$(fact service smtp_host) $(fact service smtps_port) $(fact service smtp_user) $(fact service smtp_password)" \
+    "$tool" "$out" >"$out/log.txt" 2>&1 ||
     { grep -v ' INFO ' "$out/log.txt" | tail -20; exit 1; }
   rm -f "$out"/result_log_*.dat
 else
   echo "screenshots: not root; the detection page needs the household lab and is left out" >&2
   QT_QPA_PLATFORM=offscreen "$tool" "$out"
 fi
+# What the runs left in their folders (kept reports of the made-up mail, the
+# report folder, logs, Qt's runtime folder) holds nothing to review.
+rm -rf "$out/kept" "$out/state" "$out/VELA SURVEY TOOL2" "$out"/runtime-*
 echo "screenshots: $(ls "$out"/*.png | wc -l) pictures in $out"

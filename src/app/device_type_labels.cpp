@@ -82,4 +82,17 @@ std::string DeviceTypeLabel(const std::string& type) {
   return type;
 }
 
+std::string NameSourceText(NameSource source) {
+  switch (source) {
+    case NameSource::kMdnsInstance: return "mDNS サービス名";
+    case NameSource::kMdnsHost: return "mDNS ホスト名";
+    case NameSource::kUpnp: return "UPnP 機器名";
+    case NameSource::kComputer: return "コンピューター名 (NetBIOS/SMB)";
+    case NameSource::kWsdFriendly: return "WS-Discovery 機器名";
+    case NameSource::kDhcp: return "DHCP ホスト名";
+    case NameSource::kNone: break;
+  }
+  return "";
+}
+
 }  // namespace vela

@@ -141,6 +141,7 @@ std::string CliDeviceTable(const DeviceList& list, const DeviceRecordList& recor
       out += NarrowRow(OrDash(row.ip), OrDash(row.mac), row.name, type, width) + "\n";
       // What the row had to cut comes whole under it.
       Facts facts(width);
+      if (TextCells(row.ip) > kIpCells - 1) facts.Add(kIpHead, row.ip);  // an IPv6 address
       if (TextCells(row.name) > c.name - 1) facts.Add(kNameHead, row.name);
       if (TextCells(type) > c.type) facts.Add(kTypeHead, type);
       facts.Add(kVendorHead, row.vendor);

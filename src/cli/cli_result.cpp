@@ -58,6 +58,12 @@ std::string CliResultJson(const CliSurveyResult& r, const std::string& version) 
   w.Key("delivery").BeginObject();
   w.Key("mail_requested").Bool(r.send);
   w.Key("mail_delivered").Bool(r.delivered);
+  if (r.send && r.delivered) {
+    w.Key("sent_to").BeginArray();
+    for (const std::string& to : r.sentTo) w.String(to);
+    w.EndArray();
+    w.Key("sent_at").String(r.sentAt);
+  }
   if (r.send && !r.delivered) {
     w.Key("mail_failure").String(r.mailFailure);
     auto path_or_null = [&w](const char* key, const std::string& path) {

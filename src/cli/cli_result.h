@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/survey_state.h"
 
@@ -23,6 +24,8 @@ struct CliSurveyResult {
   DeviceRecordList devices;
   bool send = false;             // the results were to be mailed
   bool delivered = false;
+  std::vector<std::string> sentTo;  // the recipients of the mail that went out
+  std::string sentAt;            // when it went out, "YYYY-MM-DD HH:MM:SS" local time
   std::string mailFailure;       // why the mail did not go out; empty when it did or none was asked
   std::string keptReport;        // where the unsent report was kept; empty: not kept
   std::string keptArchive;

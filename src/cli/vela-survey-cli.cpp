@@ -371,6 +371,10 @@ int Survey(const CliOptions& options) {
   result.send = state.sendOnCompletion;
   result.delivered = outcome.delivered;
   const bool mail_failed = outcome.completed && result.send && !outcome.delivered;
+  if (outcome.delivered) {
+    result.sentTo = outcome.delivery.recipients;
+    result.sentAt = DeliveryTimeText(outcome.delivery.at);
+  }
   if (mail_failed) {
     result.mailFailure = outcome.delivery.reason;
     result.keptReport = outcome.delivery.kept.report;

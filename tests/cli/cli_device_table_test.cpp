@@ -58,7 +58,7 @@ TEST(TextCells, CutsAndWrapsKeepWholeCharactersWithinTheWidth) {
 }
 
 // A household with what makes rows long: a long CJK name, a long vendor, a
-// caution with a long message, the PC itself, and a device that left.
+// caution with a long message, an IPv6 address, and the PC itself.
 class NarrowTable : public testing::Test {
  protected:
   void SetUp() override {
@@ -76,6 +76,10 @@ class NarrowTable : public testing::Test {
     nas.ip = "192.168.100.200";
     nas.name = "DiskStation";
     list_.Apply(nas, cautions_, records_);
+    DeviceUpdate thermostat;  // heard over IPv6 alone
+    thermostat.mac = "7C:D9:5C:77:00:1F";
+    thermostat.ip = "2001:0db8:0077:0001:7ed9:5cff:fe77:001f";
+    list_.Apply(thermostat, cautions_, records_);
     for (DeviceRecord& r : records_) {
       if (r.mac == nas.mac) {
         r.maker = "Synology";
@@ -101,13 +105,13 @@ TEST_F(NarrowTable, EveryLineFitsAndEveryFactIsUnderItsRow) {
     for (const std::string& line : lines) EXPECT_LE(TextCells(line), width) << line;
     ASSERT_GE(lines.size(), 5u) << table;
     EXPECT_EQ(lines[0].rfind("IPアドレス", 0), 0u) << lines[0];
-    EXPECT_EQ(lines.back(), "3 台");
+    EXPECT_EQ(lines.back(), "4 台");
 
     // Rows start at the left edge, their facts are indented beneath them.
     std::vector<std::string> rows;
     for (const std::string& line : lines)
       if (!line.empty() && line[0] != ' ' && &line != &lines.back() && &line != &lines[0]) rows.push_back(line);
-    ASSERT_EQ(rows.size(), 3u) << table;
+    ASSERT_EQ(rows.size(), 4u) << table;
     EXPECT_EQ(rows[0].rfind("192.168.1.10 ", 0), 0u) << rows[0];
     EXPECT_EQ(rows[2].rfind("192.168.100.200 ", 0), 0u) << rows[2];
     EXPECT_NE(rows[2].find("DiskStation"), std::string::npos) << rows[2];
@@ -120,7 +124,8 @@ TEST_F(NarrowTable, EveryLineFitsAndEveryFactIsUnderItsRow) {
     for (const char* whole : {"このPC", "ベンダー: Dell Inc.", "ベンダー: Synology Incorporated",
                               "メーカー/型番: Synology DS220+",
                               "機器名(PC名): リビングルームのとても長い名前のホームゲートウェイ装置",
-                              "! ルーターの設定画面で", "(二重ルーターに注意)"})
+                              "! ルーターの設定画面で", "(二重ルーターに注意)",
+                              "IPアドレス: 2001:0db8:0077:0001:7ed9:5cff:fe77:001f"})
       EXPECT_NE(facts.find(whole), std::string::npos) << whole << "\n" << table;
   }
   EXPECT_EQ(DeviceTableWidth(0), 80u) << "not a terminal: narrow at 80";

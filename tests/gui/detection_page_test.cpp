@@ -79,6 +79,7 @@ TEST_F(DetectionPageTest, ShowsTheRemainingTimeThenTheResultAndOnlyThenNext) {
   ASSERT_GE(list->rowCount(), 1);
   EXPECT_EQ(list->CellText(0, 2), "127.0.0.1");
   EXPECT_EQ(list->CellText(0, 5).toStdString(), "このPC");
+  EXPECT_EQ(list->CellText(0, DeviceListView::kTypeColumn).toStdString(), "判定待ち");
   auto* count = frame->findChild<QLabel*>("deviceCount");
   ASSERT_NE(count, nullptr);
   EXPECT_EQ(count->text(), QString("検出された機器 (%1 台)").arg(list->rowCount()));
@@ -93,6 +94,8 @@ TEST_F(DetectionPageTest, ShowsTheRemainingTimeThenTheResultAndOnlyThenNext) {
   EXPECT_EQ(bar->FilledWidth(), bar->width() - 2);
   EXPECT_TRUE(frame->close_enabled());
   EXPECT_EQ(frame->state().detectionText.rfind("IPアドレス,MACアドレス,", 0), 0u);
+  // No device server answered: the types stay unknown, and say so.
+  EXPECT_EQ(list->CellText(0, DeviceListView::kTypeColumn).toStdString(), "不明");
 
   ASSERT_TRUE(Click(*frame, 1010));
   EXPECT_TRUE(WaitPage(*frame, WizardPage::Result));

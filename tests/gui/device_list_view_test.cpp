@@ -70,6 +70,7 @@ TEST(DeviceListView, EveryColumnFitsTheListAndLongTextsAreInTheirTooltips) {
   vela::DeviceRow pc = Row("F0:9F:C2:AB:CD:EF", "192.168.100.200", "DESKTOP-7QK2M4F-LIVINGROOM-PC");
   pc.vendor = "Hon Hai Precision Ind. Co.,Ltd.";
   pc.type = "PC(Windows 10 Pro for Workstations)";
+  pc.nameSource = NameSource::kDhcp;
   vela::DeviceRow cam = Row("00:11:22:33:44:66", "10.0.0.2", "玄関カメラ", 32, true,
                             "ファームウェアが古い場合は更新してから導入してください");
   cam.type = "LIFE_WebCamera";
@@ -94,7 +95,7 @@ TEST(DeviceListView, EveryColumnFitsTheListAndLongTextsAreInTheirTooltips) {
     EXPECT_GE(view.columnWidth(0), view.iconSize().width());
   }
   EXPECT_EQ(view.CellToolTip(0, DeviceListView::kVendorColumn).toStdString(), pc.vendor);
-  EXPECT_EQ(view.CellToolTip(0, DeviceListView::kNameColumn).toStdString(), pc.name);
+  EXPECT_EQ(view.CellToolTip(0, DeviceListView::kNameColumn).toStdString(), pc.name + "\n名前の取得元: DHCP ホスト名");
   EXPECT_TRUE(view.CellToolTip(0, DeviceListView::kTypeColumn).contains("Windows 10 Pro for Workstations"));
   EXPECT_EQ(view.CellToolTip(0, 0), "");
   // The caution message is on the picture and the name as well as in the notes.
@@ -136,6 +137,24 @@ TEST(DeviceListView, TypesShowTheirJapaneseLabelAndKeepTheKey) {
   // The tooltip names the key when the label differs from it.
   EXPECT_EQ(view.CellToolTip(0, DeviceListView::kTypeColumn).toStdString(), "セットトップボックス (AV_STB)");
   EXPECT_EQ(view.CellToolTip(6, DeviceListView::kTypeColumn).toStdString(), "NewKind");
+
+  // While detection runs an unknown type waits for the device server; known
+  // types read as ever; the key stays "Unknown".
+  view.SetClassificationPending(true);
+  vela::DeviceRow waiting = Row("AA:00:00:00:00:09", "", "x");
+  view.SetRow(4, waiting);
+  view.SetRow(0, [] {
+    vela::DeviceRow r = Row("AA:00:00:00:00:00", "", "x");
+    r.type = "AV_STB";
+    return r;
+  }());
+  EXPECT_EQ(view.CellText(4, DeviceListView::kTypeColumn).toStdString(), "判定待ち");
+  EXPECT_EQ(view.topLevelItem(4)->data(DeviceListView::kTypeColumn, DeviceListView::kTypeKeyRole).toString(), "Unknown");
+  EXPECT_EQ(view.topLevelItem(4)->foreground(DeviceListView::kTypeColumn).color(), QColor(128, 128, 128));
+  EXPECT_EQ(view.CellText(0, DeviceListView::kTypeColumn).toStdString(), "セットトップボックス");
+  view.SetClassificationPending(false);
+  view.SetRow(4, waiting);
+  EXPECT_EQ(view.CellText(4, DeviceListView::kTypeColumn).toStdString(), "不明");
 }
 
 TEST(DeviceListView, CautionRowIsRedOnWhiteWithTheMark) {

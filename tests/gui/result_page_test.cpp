@@ -1,10 +1,13 @@
-// The completion page: the summary, saving through the Save As dialog (the
-// ".txt" rule, quit mode 2 afterwards), running again, and finishing.
+// The completion page: the verdict and the delivery in words, the summary,
+// saving through the Save As dialog (the ".txt" rule, quit mode 2
+// afterwards), a failed mail with its reason, the kept report and sending
+// again, running again, and finishing.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -20,6 +23,7 @@
 #include <iterator>
 
 #include "app/app_messages.h"
+#include "app/qt/result_page.h"
 #include "wizard_driver.h"
 #include "support/file_text.h"
 
@@ -49,6 +53,19 @@ TEST_F(ResultPageTest, SummaryShowsWhatRan) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(summary->topLevelItem(r)->text(c), QString(expected[r][c])) << r << c;
   EXPECT_EQ(Control<QLabel>(*frame_, 1030)->text(), QString("診断詳細"));
+
+  // The verdict and the delivery in words; the report itself under them; the
+  // summary no higher than its rows.
+  auto* page = qobject_cast<ResultPage*>(frame_->current_page_widget());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->VerdictText().toStdString(), "Velaサービスをご利用いただけます\n通信確認: 確認するポートの設定はありません");
+  EXPECT_EQ(page->DeliveryText().toStdString(), "診断結果は送信しない設定です\n「ファイルに出力」で報告書を保存できます。");
+  auto* report = frame_->findChild<QPlainTextEdit*>("reportText");
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->toPlainText(), QString::fromStdString(page->report_text()).remove('\r'));
+  EXPECT_NE(page->report_text().find("経路確認診断結果 [成功]"), std::string::npos);
+  const QRect lastRow = summary->visualItemRect(summary->topLevelItem(2));
+  EXPECT_LE(summary->viewport()->height() - lastRow.bottom(), lastRow.height());
 }
 
 TEST_F(ResultPageTest, SavingAppliesTheTxtRuleAndThenClosingAsksNothing) {
@@ -62,6 +79,9 @@ TEST_F(ResultPageTest, SavingAppliesTheTxtRuleAndThenClosingAsksNothing) {
   EXPECT_NE(saved.find("機器検出 [未実行]"), std::string::npos);
   EXPECT_NE(saved.find("service.example"), std::string::npos);
   EXPECT_EQ(frame_->quit_mode(), kQuitNow);
+  auto* page = qobject_cast<ResultPage*>(frame_->current_page_widget());
+  EXPECT_TRUE(page->DeliveryText().endsWith(QString::fromStdString("ファイルに出力しました: " + (dir / "report.dat.txt").string())))
+      << page->DeliveryText().toStdString();
 
   // A name that already holds ".TXT" is kept.
   world_.saveAnswer = QString::fromStdString((dir / "report.TXT").string());
@@ -166,9 +186,10 @@ TEST_F(ResultPageTest, RunAgainAsksThenStartsOverWithTheRepeatFlag) {
 
 namespace {
 
-// Sending without auto exit to a mail port that refuses: message 120, the
-// buttons come back, and the results still count as not delivered.
-TEST(ResultPageMail, AFailedMailShowsMessage120AndLeavesTheResultsUndelivered) {
+// Sending without auto exit to a mail port that refuses: message 120 with the
+// reason, the buttons come back, the report is kept, sending again tries once
+// more, and the results still count as not delivered.
+TEST(ResultPageMail, AFailedMailSaysWhyKeepsTheReportAndCanBeSentAgain) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -190,9 +211,46 @@ TEST(ResultPageMail, AFailedMailShowsMessage120AndLeavesTheResultsUndelivered) {
   ASSERT_TRUE(DriveToCompletion(*frame));
   ASSERT_TRUE(WaitFor([&] { return !world.messages.empty(); }));
   EXPECT_EQ(world.messages, std::vector<int>{kMsgMailFailed});
+  const std::string server = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  EXPECT_EQ(world.lastDetail.toStdString(), "メールサーバー " + server + " に接続できませんでした");
   EXPECT_EQ(Control<QLabel>(*frame, 1030)->text(), QString("診断詳細"));
   EXPECT_EQ(frame->quit_mode(), kQuitAskUnsaved);
   EXPECT_TRUE(frame->state().sendOnCompletion);
+
+  // The page says why, where the report was kept, and offers to send again.
+  auto* page = qobject_cast<ResultPage*>(frame->current_page_widget());
+  ASSERT_NE(page, nullptr);
+  auto* again = frame->findChild<QPushButton*>("sendAgain");
+  ASSERT_TRUE(WaitFor([&] { return again->isVisible() && again->isEnabled(); }));
+  const std::string said = page->DeliveryText().toStdString();
+  EXPECT_EQ(said.rfind("診断結果を送信できませんでした\n理由: メールサーバー " + server + " に接続できませんでした\n", 0), 0u)
+      << said;
+  EXPECT_NE(said.find("宛先: desk@example.invalid"), std::string::npos) << said;
+  const std::string kept = frame->survey().Outcome().delivery.kept.report;
+  ASSERT_FALSE(kept.empty());
+  EXPECT_NE(said.find("報告書の保管場所: " + kept), std::string::npos) << said;
+  EXPECT_EQ(fs::path(kept).parent_path(), fs::current_path() / "kept");
+  EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NE(vela_test::ReadFileText(kept).find("ライセンスNo.： AB12345678"), std::string::npos);
+
+  // Sending again: the buttons wait for it, it fails the same way, the report
+  // stays the one kept.
+  auto keptFiles = [] {
+    size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(fs::current_path() / "kept")) n += entry.path().extension() == ".txt";
+    return n;
+  };
+  const size_t keptBefore = keptFiles();
+  world.messages.clear();
+  QTest::mouseClick(again, Qt::LeftButton);
+  EXPECT_FALSE(Control<QPushButton>(*frame, 1010)->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return !world.messages.empty(); }));
+  EXPECT_EQ(world.messages, std::vector<int>{kMsgMailFailed});
+  ASSERT_TRUE(WaitFor([&] { return again->isVisible() && again->isEnabled(); }));
+  EXPECT_TRUE(Control<QPushButton>(*frame, 1010)->isEnabled());
+  EXPECT_EQ(frame->survey().Outcome().delivery.kept.report, kept);
+  EXPECT_EQ(keptFiles(), keptBefore);
+  world.messages.clear();
   QTest::keyClick(frame.get(), Qt::Key_Escape);
   EXPECT_EQ(world.messages.back(), kMsgUnsavedQuit);
 }

@@ -1,7 +1,9 @@
-// vela_screenshots: renders every page of the wizard offscreen into PNG files
-// (terms, mode, preparation, check with its verdict, completion, about box),
-// driving the real pages on a made-up machine, and the device type pictures
-// with their indexes. Usage: vela_screenshots DIR
+// vela_screenshots: renders every page of the wizard offscreen, at the
+// window's default size on a laptop's screen, into PNG files (terms, mode,
+// preparation, a failed check with its verdict, completion with a mail that
+// failed, about box), driving the real pages on a made-up machine; the device
+// type pictures with their indexes; and, inside the household lab, detection
+// and its completion with the mail delivered. Usage: vela_screenshots DIR
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -103,14 +106,28 @@ bool SaveDetection(const QString& dir, const std::string& eula) {
   const char* server = std::getenv("VELA_SHOTS_DEVICE_SERVER");
   world.settings.deviceServer.url = server != nullptr ? server : "";
   world.settings.cautionTypes = {{"Printer", "複合機のファームウェアを確認してください"}};
+  // The lab's mail server, when the script names it ("host port user password").
+  if (const char* smtp = std::getenv("VELA_SHOTS_SMTP"); smtp != nullptr && *smtp != '\0') {
+    std::istringstream fields(smtp);
+    MailSettings& mail = world.settings.mail;
+    fields >> mail.smtpServerAddress >> mail.smtpServerPort >> mail.userId >> mail.password2;
+    mail.sendFrom = "survey@home.lan";
+    mail.sendTo = {"support@vela.example"};
+    mail.subject = "Vela 導入調査 %Y/%m/%d";
+    mail.text = "%R";
+  }
   WizardServices services = world.Services();
   services.detectionSeconds = 45;
   services.detection.ports = {22, 23, 80, 139, 445, 515, 631, 9100};
   services.detection.programDir = QDir::tempPath().toStdString();
+  services.completion.mail.tempDirectory = QDir::tempPath().toStdString();
+  services.keepFolder = (dir + "/kept").toStdString();
   auto frame = StartWizard(services);
   bool ok = DriveToPreparation(*frame, kModeDetectOnly);
+  if (ok) Control<QLineEdit>(*frame, 1045)->setText("山田 太郎");
   auto* send = ok ? Control<QCheckBox>(*frame, 1015) : nullptr;
-  if (send != nullptr && send->isChecked()) QTest::mouseClick(send, Qt::LeftButton, {}, QPoint(4, send->height() / 2));
+  if (send != nullptr && send->isChecked() == world.settings.mail.sendTo.empty())
+    QTest::mouseClick(send, Qt::LeftButton, {}, QPoint(4, send->height() / 2));
   ok = ok && Click(*frame, 1010) && WaitPage(*frame, WizardPage::DeviceSearch);
   if (!ok) std::fprintf(stderr, "vela_screenshots: the detection page did not open\n");
   auto* list = ok ? Control<DeviceListView>(*frame, 1000) : nullptr;
@@ -119,6 +136,8 @@ bool SaveDetection(const QString& dir, const std::string& eula) {
   if (!ok) std::fprintf(stderr, "vela_screenshots: no devices found on %s\n", adapter);
   ok = ok && WaitFor([&] { return Control<QPushButton>(*frame, 1010)->isVisible(); }, 120000) &&
        Save(*frame, dir, "4c-detection-finished");
+  ok = ok && Click(*frame, 1010) && WaitPage(*frame, WizardPage::Result) && WaitEnabled(*frame, 1010, 60000) &&
+       Save(*frame, dir, "5b-completion-detection");
   frame->set_quit_mode(kQuitNow);
   frame->CloseNow();
   frame.reset();
@@ -148,13 +167,24 @@ int main(int argc, char** argv) {
   int fd = -1;
   int port = ListeningLoopbackPort(&fd);
 
+  // A port where nothing listens: the check fails on it, and so does the mail.
+  int closed_fd = -1;
+  const int closed = ListeningLoopbackPort(&closed_fd);
+  if (closed_fd >= 0) close(closed_fd);
+
   FakeWorld world;
   world.eulaPath = eula;
   world.adapters = {ConnectedAdapter("eth0", "Intel(R) Ethernet Connection I219-V"),
                     DisconnectedAdapter("wlan0", "Wireless LAN Adapter")};
   world.settings.tracertTarget = "service.example";
-  world.settings.portList = {{"TCP", port, "127.0.0.1"}, {"TCP", port, "localhost"}};
-  auto frame = StartWizard(world);
+  world.settings.portList = {{"TCP", port, "127.0.0.1"}, {"TCP", port, "localhost"}, {"TCP", closed, "127.0.0.1"}};
+  world.settings.mail.smtpServerAddress = "127.0.0.1";
+  world.settings.mail.smtpServerPort = closed;
+  world.settings.mail.sendTo = {"support@vela.example"};
+  WizardServices services = world.Services();
+  services.completion.mail.tempDirectory = QDir::tempPath().toStdString();
+  services.keepFolder = (dir + "/kept").toStdString();
+  auto frame = StartWizard(services);
 
   bool ok = WaitEnabled(*frame, 1004) && Save(*frame, dir, "1-terms");
   ok = ok && Click(*frame, 1004) && WaitPage(*frame, WizardPage::Optional) && Save(*frame, dir, "2-mode");

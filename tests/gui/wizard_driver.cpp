@@ -46,6 +46,8 @@ WizardServices FakeWorld::Services() {
   s.completion.mail.senderOverrides.Set("pausePercent", int32_t{0});
   s.completion.mail.senderOverrides.Set("timeout", int32_t{2000});
   s.completion.mail.tempDirectory = std::filesystem::current_path().string();
+  // An unsent report is kept in the test's folder, not the user's.
+  s.keepFolder = (std::filesystem::current_path() / "kept").string();
   return s;
 }
 

@@ -32,7 +32,8 @@ struct FakeWorld {
 
   FakeWorld();
   // The wizard's services on this world: harmless route commands, no pause
-  // before the completion worker starts.
+  // before the completion worker starts, unsent reports kept in "kept" under
+  // the working folder.
   WizardServices Services();
 };
 

@@ -2,6 +2,7 @@
 // their reports are posted here. The animation runs until the verdict.
 #include "app/qt/check_page.h"
 
+#include <QBrush>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -110,7 +111,9 @@ void CheckPage::OnVerdict(const CheckVerdict& verdict) {
   for (int i = 0; i < ports_->topLevelItemCount() && i < static_cast<int>(verdict.reachable.size()); ++i) {
     QTreeWidgetItem* item = ports_->topLevelItem(i);
     item->setText(2, verdict.reachable[i] ? "通信可" : "通信不可");
-    if (!verdict.reachable[i] && firstFailed == nullptr) firstFailed = item;
+    if (verdict.reachable[i]) continue;
+    for (int c = 0; c < 3; ++c) item->setForeground(c, QBrush(QColor(198, 40, 40)));
+    if (firstFailed == nullptr) firstFailed = item;
   }
   // Only the ports decide the verdict: a failed check opens on them, the
   // first port that failed in view and selected.

@@ -72,8 +72,13 @@ void DetectionPage::Start() {
   };
   SurveyEvents events;
   events.detection = view;
+  // Types wait for the device server, which is asked at the end.
+  list_->SetClassificationPending(true);
   // Not started: the template texts stay; the user can only quit.
-  if (!host()->survey().Start(SurveyStage::kDetection, events)) return;
+  if (!host()->survey().Start(SurveyStage::kDetection, events)) {
+    list_->SetClassificationPending(false);
+    return;
+  }
   next_->hide();
   bar_->SetPhase(DetectionBar::Phase::kDetecting);
   bar_->Start();
@@ -85,6 +90,12 @@ void DetectionPage::ShowCount(size_t devices) {
 }
 
 void DetectionPage::OnFinished() {
+  // Classified or not, the types are what they will be.
+  list_->SetClassificationPending(false);
+  if (const vela::DetectionRun* detection = run()) {
+    const auto& rows = detection->List().Rows();
+    for (size_t i = 0; i < rows.size(); ++i) list_->SetRow(i, rows[i]);
+  }
   next_->setText(QString::fromUtf8(AppMessageText(kMsgNext)));
   if (!state().autoExit) {
     next_->show();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "app/device_record.h"
 #include "app/device_type_labels.h"
 #include "app/qt/device_icons.h"
 #include "app/qt/wizard_page.h"
@@ -22,6 +23,9 @@ namespace {
 const QColor kCautionText(255, 0, 0);
 const QColor kCautionBackground(255, 255, 255);
 const QColor kLostText(128, 128, 128);
+const QColor kPendingText(128, 128, 128);
+constexpr char kPendingLabel[] = "判定待ち";
+constexpr char kPendingToolTip[] = "機器種別は検出の終了後に機器判定サーバーで判定します";
 
 // Room for the cell's margins and the focus frame beside the text.
 constexpr int kCellPadding = 16;
@@ -124,12 +128,21 @@ void DeviceListView::SetRow(size_t index, const vela::DeviceRow& row) {
   item->setText(kMacColumn, FromUtf8(row.mac));
   item->setText(kIpColumn, FromUtf8(row.ip));
   item->setText(kNameColumn, FromUtf8(row.name));
-  item->setToolTip(kNameColumn, remarks.isEmpty() ? FromUtf8(row.name) : FromUtf8(row.name) + "\n" + remarks);
+  // The whole name, where it came from, and the caution message.
+  QString nameTip = FromUtf8(row.name);
+  const std::string source = vela::NameSourceText(row.nameSource);
+  if (!source.empty()) nameTip += "\n名前の取得元: " + FromUtf8(source);
+  if (!remarks.isEmpty()) nameTip += "\n" + remarks;
+  item->setToolTip(kNameColumn, nameTip);
   // The label for the reader; the key stays with the row for the exports.
-  const QString label = FromUtf8(vela::DeviceTypeLabel(row.type));
+  const bool pending = classificationPending_ && row.type == vela::kDeviceUnknown;
+  const QString label = pending ? QString(kPendingLabel) : FromUtf8(vela::DeviceTypeLabel(row.type));
   item->setText(kTypeColumn, label);
   item->setData(kTypeColumn, kTypeKeyRole, FromUtf8(row.type));
-  item->setToolTip(kTypeColumn, label == FromUtf8(row.type) ? label : label + " (" + FromUtf8(row.type) + ")");
+  if (pending)
+    item->setToolTip(kTypeColumn, kPendingToolTip);
+  else
+    item->setToolTip(kTypeColumn, label == FromUtf8(row.type) ? label : label + " (" + FromUtf8(row.type) + ")");
   std::string notes = vela::DeviceRowMarks(row);
   if (row.caution && !row.remarks.empty()) notes += (notes.empty() ? "" : " / ") + row.remarks;
   item->setText(kNotesColumn, FromUtf8(notes));
@@ -149,6 +162,7 @@ void DeviceListView::SetRow(size_t index, const vela::DeviceRow& row) {
       item->setData(c, Qt::BackgroundRole, QVariant());
     }
   }
+  if (pending && !row.caution) item->setForeground(kTypeColumn, QBrush(kPendingText));
 }
 
 void DeviceListView::Clear() { clear(); }

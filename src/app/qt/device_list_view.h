@@ -45,6 +45,11 @@ class DeviceListView : public QTreeWidget {
   void Clear();
   int rowCount() const { return topLevelItemCount(); }
 
+  // While detection runs the device server has not been asked yet: a type
+  // still unknown reads "判定待ち" (in grey) rather than "不明". Rows set
+  // afterwards follow; the page sets every row again when it changes this.
+  void SetClassificationPending(bool pending) { classificationPending_ = pending; }
+
   // What a row shows (empty / invalid outside the rows).
   QString CellText(int row, int column) const;
   QString CellToolTip(int row, int column) const;
@@ -68,6 +73,8 @@ class DeviceListView : public QTreeWidget {
   void LayOutColumns();
   // The fixed width of a picture, MAC or IP column; 0 for the shared ones.
   int FixedWidth(int column) const;
+
+  bool classificationPending_ = false;
 };
 
 }  // namespace vela

@@ -32,6 +32,7 @@ SurveyRunOptions RunOptions(const WizardServices& services) {
   options.routeCommands = services.routeCommands;
   options.detection = services.detection;
   options.completion = services.completion;
+  options.keepFolder = services.keepFolder;
   return options;
 }
 

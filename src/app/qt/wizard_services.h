@@ -34,6 +34,8 @@ struct WizardServices {
   vela::CompletionWorkerOptions completion;
   // How detection runs (ping sweep, ports, program folder).
   vela::DetectionOptions detection;
+  // Where a report whose mail failed is kept; empty: the user's state folder.
+  std::string keepFolder;
   // The file the window keeps its size in between runs; empty: not kept.
   std::string windowSizePath;
   // > 0: detection lasts this many seconds instead of the chosen minutes

@@ -19,6 +19,7 @@
 #include "app/app_messages.h"
 #include "app/qt/device_list_view.h"
 #include "app/qt/pictures.h"
+#include "app/qt/result_page.h"
 #include "dis/base/peer_init.h"
 #include "dis/base/peer_netcap.h"
 #include "lab/app/lab_survey.h"
@@ -87,6 +88,19 @@ TEST_F(WizardSurveyLab, ReachablePortsAreUsableAndTheMailIsDelivered) {
   EXPECT_EQ(Control<QLabel>(*frame, 1030)->text(), QString("診断詳細"));
   EXPECT_EQ(frame->quit_mode(), kQuitNow) << "the mail was not delivered";
   EXPECT_TRUE(dialogs_.messages.empty()) << "message " << dialogs_.messages.front();
+  // The page confirms it: the verdict, and what was sent to whom and when.
+  auto* page = qobject_cast<ResultPage*>(frame->current_page_widget());
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->VerdictText().startsWith("Velaサービスをご利用いただけます\n通信確認: 2 件のポートすべてに接続できました"))
+      << page->VerdictText().toStdString();
+  const SurveyDelivery& delivery = frame->survey().Outcome().delivery;
+  ASSERT_FALSE(delivery.recipients.empty());
+  const std::string said = page->DeliveryText().toStdString();
+  EXPECT_EQ(said.rfind("診断結果を送信しました\n送信日時: " + DeliveryTimeText(delivery.at) + "\n宛先: " +
+                           delivery.recipients.front(),
+                       0),
+            0u)
+      << said;
 
   const std::string eml = NewMail(before);
   ASSERT_FALSE(eml.empty()) << "no mail reached " << Service("smtp_maildir");
@@ -203,24 +217,42 @@ TEST_F(WizardSurveyLab, DetectionListsAndClassifiesTheDevicesAndMailsThem) {
   EXPECT_EQ(Control<QLabel>(*frame, 1042)->text(), QString("機器検出を終了しました。"));
   EXPECT_GT(kexNetcapStartCountPeer(), 0) << "the captures did not go through the helper";
 
-  auto typeOf = [&](const std::string& node) {
+  // The type key the row keeps (what the exports write), and the label shown.
+  auto rowOf = [&](const std::string& node) {
     for (int row = 0; row < list->rowCount(); ++row)
-      if (list->CellText(row, 2).toStdString() == Fact(node, "ip")) return list->CellText(row, 4).toStdString();
-    return std::string("(not listed)");
+      if (list->CellText(row, 2).toStdString() == Fact(node, "ip")) return row;
+    return -1;
   };
+  auto typeOf = [&](const std::string& node) {
+    const int row = rowOf(node);
+    return row < 0 ? std::string("(not listed)")
+                   : list->topLevelItem(row)->data(DeviceListView::kTypeColumn, DeviceListView::kTypeKeyRole)
+                         .toString()
+                         .toStdString();
+  };
+  auto labelOf = [&](const std::string& node) { return list->CellText(rowOf(node), DeviceListView::kTypeColumn).toStdString(); };
   EXPECT_EQ(typeOf("router"), "ルーター");
   EXPECT_NE(typeOf("printer").find("Printer"), std::string::npos) << typeOf("printer");
+  EXPECT_EQ(labelOf("printer"), "プリンター");
   EXPECT_NE(typeOf("tv").find("TV"), std::string::npos) << typeOf("tv");
+  EXPECT_EQ(labelOf("tv"), "テレビ");
   EXPECT_NE(typeOf("nas").find("NAS"), std::string::npos) << typeOf("nas");
 
   ASSERT_TRUE(Click(*frame, 1010));
   ASSERT_TRUE(WaitPage(*frame, WizardPage::Result));
   ASSERT_TRUE(WaitEnabled(*frame, 1010, 60000));
   EXPECT_EQ(frame->quit_mode(), kQuitNow) << "the mail was not delivered";
+  auto* page = qobject_cast<ResultPage*>(frame->current_page_widget());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->VerdictText().toStdString().rfind("機器検出が完了しました\n機器検出: ", 0), 0u)
+      << page->VerdictText().toStdString();
+  EXPECT_NE(page->VerdictText().toStdString().find("（機器種別をサーバーで判定済み）"), std::string::npos);
   const std::string eml = NewMail(before);
   ASSERT_FALSE(eml.empty());
   const std::string survey = SurveyTextOfMail(eml);
   EXPECT_NE(survey.find("--- 機器検出結果 [成功] ---"), std::string::npos) << survey;
+  // The exported text keeps the type keys, not the labels.
+  EXPECT_NE(survey.find(",Printer,"), std::string::npos) << survey;
   EXPECT_NE(survey.find("," + std::string("ルーター") + ","), std::string::npos) << survey;
   EXPECT_EQ(survey.find("経路確認"), std::string::npos) << "the body asks for the detection only";
 }

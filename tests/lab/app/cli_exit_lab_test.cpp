@@ -131,6 +131,7 @@ TEST_F(CliExitLab, AUsableRunIsQuietOnStandardErrorAndItsJsonHoldsTheWholeResult
   const std::string tail = r.out.substr(r.out.find("== 結果 =="));
   EXPECT_NE(tail.find("判定: 通信の確認が完了しました Velaが使用可能です。"), std::string::npos) << tail;
   EXPECT_NE(tail.find("送信: 送信しました"), std::string::npos) << tail;
+  EXPECT_NE(tail.find("送信先: support@vela.example  ("), std::string::npos) << "to whom and when\n" << tail;
   // The route output appears once: the router's address is in it.
   const std::string router = Fact("router", "ip");
   const size_t first = r.out.find(router);
@@ -143,7 +144,8 @@ TEST_F(CliExitLab, AUsableRunIsQuietOnStandardErrorAndItsJsonHoldsTheWholeResult
       "assert [(p[\"protocol\"], p[\"port\"], p[\"reachable\"]) for p in c[\"ports\"]] == "
       "[(\"TCP\", " + Service("tcp_open") + ", True), (\"UDP\", " + Service("udp_answer") + ", True)], c; "
       "assert \"" + router + "\" in c[\"route\"]; "
-      "assert d[\"detection\"] is None and d[\"delivery\"][\"mail_delivered\"] is True, d'";
+      "assert d[\"detection\"] is None and d[\"delivery\"][\"mail_delivered\"] is True, d; "
+      "assert d[\"delivery\"][\"sent_to\"] == [\"support@vela.example\"] and len(d[\"delivery\"][\"sent_at\"]) == 19, d'";
   EXPECT_EQ(std::system(check.c_str()), 0) << vela_test::ReadFileText("result.json");
 }
 

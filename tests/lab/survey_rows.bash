@@ -35,6 +35,14 @@ survey_rows_run() {
   expect "survey exit status" "$status" 0
 }
 
+# row_block FILE IP: the table's row of IP with the indented lines under it
+# (the narrow layout puts the vendor, the marks and the caution there), joined.
+row_block() {
+  awk -v ip="$2" 'index($0, ip " ") == 1 { on = 1; print; next }
+                  on && /^[ \t]/ { print; next }
+                  { on = 0 }' "$1" | head -20 | tr '\n' ' '
+}
+
 # survey_rows_check OUT NODE...: every NODE (with an IPv4 address) is listed.
 survey_rows_check() {
   local out=$1; shift
@@ -45,7 +53,7 @@ survey_rows_check() {
     [ -n "$ip" ] || continue
     mac=$(inv "$node" mac | tr a-f A-F)
     vendor=$(inv "$node" vendor)
-    line=$(grep -E "^$ip " "$out/out" | head -1)
+    line=$(row_block "$out/out" "$ip")
     [ -n "$line" ] && pass "$node has a table row" || fail "$node ($ip) has no table row"
     [[ "$line" == *"$mac"* ]] || fail "$node's row lacks its MAC $mac: $line"
     [ -z "$vendor" ] || [[ "$line" == *"${vendor:0:20}"* ]] || fail "$node's row lacks its vendor $vendor: $line"
@@ -67,9 +75,9 @@ if problems:
     sys.exit(print(node, problems))
 PY
   done
-  line=$(grep -E "^$(inv pc ip) " "$out/out" | head -1)
+  line=$(row_block "$out/out" "$(inv pc ip)")
   expect_has "the pc is marked as this PC" "$line" "このPC"
-  line=$(grep -E "^$(inv cam ip) " "$out/out" | head -1)
+  line=$(row_block "$out/out" "$(inv cam ip)")
   expect_has "the camera carries its caution" "$line" "! カメラの設置場所を確認"
   local devices log
   devices=$(/usr/bin/python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["detection"]["devices"]))' \

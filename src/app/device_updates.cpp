@@ -4,6 +4,7 @@
 // MAC and IP texts of an event.
 #include <cctype>
 #include <cstring>
+#include <arpa/inet.h>
 #include <strings.h>
 
 #include "app/device_list.h"
@@ -179,7 +180,12 @@ DeviceUpdate EventUpdate(const uint8_t* mac, const TNetAddr* ip) {
     u.mac = text;
     for (char& c : u.mac) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   }
-  if (ip != nullptr) {
+  if (ip != nullptr && ip->type == KEX_NETADDR_IPV6) {
+    // People read IPv6 addresses in their short form (2001:db8::1), not the
+    // library's eight padded groups.
+    char text[INET6_ADDRSTRLEN];
+    if (inet_ntop(AF_INET6, ip->address, text, sizeof text) != nullptr) u.ip = text;
+  } else if (ip != nullptr) {
     char text[KEX_NETADDR_TEXT_SIZE];
     if (TNetAddr_WriteText(ip, text) > 0) u.ip = text;
   }

@@ -430,3 +430,21 @@ TEST_F(DeviceListTest, ModernFactsReachTheRecord) {
   EXPECT_EQ(r.dhcpParams, "1,3,6,15,44,46");
   EXPECT_EQ(r.dhcpVendorClass, "");
 }
+
+// The row's address as people write it: dotted IPv4, short IPv6.
+TEST(DeviceListEventUpdate, AddressesInTheirUsualTextForm) {
+  const struct {
+    const char* parsed;
+    const char* shown;
+  } cases[] = {
+      {"192.168.77.5", "192.168.77.5"},
+      {"2001:db8:77:1:7ed9:5cff:fe77:1f", "2001:db8:77:1:7ed9:5cff:fe77:1f"},
+      {"fe80::7ed9:5cff:fe77:1f", "fe80::7ed9:5cff:fe77:1f"},
+      {"2001:db8::1", "2001:db8::1"},
+  };
+  for (const auto& c : cases) {
+    TNetAddr ip{};
+    ASSERT_TRUE(kex_net_parse_ipaddr(c.parsed, static_cast<int32_t>(strlen(c.parsed)), &ip)) << c.parsed;
+    EXPECT_EQ(EventUpdate(nullptr, &ip).ip, c.shown);
+  }
+}

@@ -5,14 +5,20 @@
 set -uo pipefail
 source "$(dirname "$0")/../../tools/lab/testlib.bash"
 lab_init
-trap '"$HOUSEHOLD" impair --name "$VELA_LAB_NAME" --clear >/dev/null 2>&1' EXIT
 
 gw=$(inv lab gateway)
-# ping_stats COUNT INTERVAL: "LOSS% AVG_RTT_MS" of pings from pc to the gateway
+# ping_stats COUNT INTERVAL: "LOSS% RTT_MS" of pings from pc to the gateway, the
+# round trip being the median of the answered ones (one odd sample moves it
+# not). The raw output is kept in $work/ping for a failure's message.
+work=$(mktemp -d)
+trap 'rm -rf "$work"; "$HOUSEHOLD" impair --name "$VELA_LAB_NAME" --clear >/dev/null 2>&1' EXIT
 ping_stats() {
-  in_pc ping -q -n -c "$1" -i "$2" -W 2 "$gw" 2>&1 |
-    awk -F'[ /%]+' '/packet loss/ { for (i = 1; i <= NF; i++) if ($i == "packet") loss = $(i - 1) }
-                    /^rtt/ { avg = $7 } END { printf "%s %d\n", loss, avg }'
+  in_pc ping -n -c "$1" -i "$2" -W 2 "$gw" >"$work/ping" 2>&1
+  local loss rtt
+  loss=$(awk -F'[ /%]+' '/packet loss/ { for (i = 1; i <= NF; i++) if ($i == "packet") print $(i - 1) }' "$work/ping")
+  rtt=$(grep -o 'time=[0-9.]*' "$work/ping" | cut -d= -f2 | sort -n |
+    awk '{ t[NR] = $1 } END { if (NR > 0) printf "%d", t[int((NR + 1) / 2)]; else print 0 }')
+  echo "$loss $rtt"
 }
 between() { awk -v v="$2" -v lo="$3" -v hi="$4" 'BEGIN { exit !(v >= lo && v <= hi) }' && pass "$1 ($2)" ||
   fail "$1: $2 not in [$3, $4]"; }
@@ -21,6 +27,7 @@ between() { awk -v v="$2" -v lo="$3" -v hi="$4" 'BEGIN { exit !(v >= lo && v <= 
 "$HOUSEHOLD" impair --name "$VELA_LAB_NAME" --delay 100 || fail "impair --delay"
 read -r loss avg <<<"$(ping_stats 5 0.2)"
 between "delay 100 ms: round trip" "$avg" 195 400
+awk -v v="$avg" 'BEGIN { exit !(v < 195 || v > 400) }' && sed 's/^/  ping: /' "$work/ping"
 expect "delay alone loses nothing" "$loss" 0
 
 # --- loss: each crossing is lost with the given chance (a round trip: 1 - 0.5^2 = 75 %)

@@ -407,17 +407,21 @@ PY
   }
   # cap_net_raw alone: capture, promiscuous mode and sending need no cap_net_admin.
   setcap cap_net_raw+ep "$work/bin/vela-netcap"
+  promiscuity() { in_pc ip -d link show dev "$(inv lab pc_if)" | grep -o 'promiscuity [0-9]*' | cut -d' ' -f2; }
+  before=$(promiscuity)
   out=$(user_run)
   expect_has "as user nobody with cap_net_raw alone: started, dropped, sent" "$out" \
     "started caps 0000000000000000 0000000000000000 replied"
   expect_has "... with the interface in promiscuous mode" "$out" "promiscuous: yes"
-  # Another test's capture on pc may still be ending: the flag counts every holder.
+  # The kernel counts every holder of promiscuous mode, and another capture on
+  # pc may have started or still be ending: the helper's own hold is gone when
+  # the count is back to what it was before (or lower).
   for _ in $(seq 30); do
-    flags=$(in_pc cat "/sys/class/net/$(inv lab pc_if)/flags")
-    (( (flags & 0x100) == 0 )) && break
+    after=$(promiscuity)
+    [ "${after:-99}" -le "${before:-0}" ] && break
     sleep 0.1
   done
-  expect "... and not once it has ended" "$(( flags & 0x100 ))" 0
+  expect "... and not once it has ended" "$([ "${after:-99}" -le "${before:-0}" ] && echo released || echo "held ($before before, $after after)")" released
   expect_has "... and ended with status 0" "$out" "status 0"
   setcap -r "$work/bin/vela-netcap"
   out=$(user_run)

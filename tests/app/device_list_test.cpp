@@ -11,6 +11,7 @@
 #include "dis/base/peer_init.h"
 #include "dis/mgr/dis_data_all.h"
 #include "dis/proto/snmp_mib_info.h"
+#include "support/dis_records.h"
 #include "support/test_net.h"
 
 using namespace vela;
@@ -293,24 +294,12 @@ TEST_F(DeviceListTest, RefreshAfterClassification) {
 // What today's devices announce, built with the records' real constructors.
 Data Mdns(const TNetAddr& ip, const std::string& host, std::vector<std::pair<std::string, std::string>> instances,
           std::vector<std::pair<std::string, std::string>> txt = {}) {
-  TDisMdnsData* d = DisMdnsData_New(&ip);
-  if (!host.empty()) TDisMdnsData_SetHostName(d, host.data(), static_cast<int32_t>(host.size()));
-  for (const auto& [name, type] : instances) {
-    TDisMdnsData_AddServiceType(d, type.data(), static_cast<int32_t>(type.size()));
-    TDisMdnsData_AddInstance(d, name.data(), static_cast<int32_t>(name.size()), type.data(),
-                             static_cast<int32_t>(type.size()));
-  }
-  for (const auto& [key, value] : txt) {
-    TDisMdnsData_AddTxt(d, key.data(), static_cast<int32_t>(key.size()), value.data(),
-                        static_cast<int32_t>(value.size()));
-  }
-  return Data(d);
+  std::vector<std::string> types;
+  for (const auto& instance : instances) types.push_back(instance.second);
+  return Data(vela_test::NewMdnsRecord(ip, host, types, instances, txt));
 }
 Data Wsd(const TNetAddr& ip, const char* types, std::vector<std::pair<std::string, std::string>> fields) {
-  TDisWsdData* d = DisWsdData_New(&ip);
-  TDisWsdData_SetEndpoint(d, "urn:uuid:8f3c1e52-77a0-4d2b-9c11-d8cb8a770022", types, nullptr);
-  for (const auto& [name, value] : fields) TDisWsdData_AddField(d, name.c_str(), value.c_str());
-  return Data(d);
+  return Data(vela_test::NewWsdRecord(ip, "urn:uuid:8f3c1e52-77a0-4d2b-9c11-d8cb8a770022", types, fields));
 }
 Data DhcpPrint(const uint8_t* mac, const std::string& host, const std::string& vendor, const std::string& params) {
   Str h(host), v(vendor), p(params);

@@ -18,6 +18,7 @@
 #include "dis/base/peer_init.h"
 #include "dis/core/device_data_list.h"
 #include "dis/mgr/dis_data_all.h"
+#include "support/dis_records.h"
 
 namespace ddl_test {
 
@@ -159,28 +160,12 @@ using Pairs = std::initializer_list<std::pair<std::string, std::string>>;
 // An mDNS record: host name, service types, instances (name, type), TXT pairs.
 inline Data Mdns(const char* ip, const std::string& host, std::initializer_list<std::string> types,
                  Pairs instances, Pairs txt) {
-  TNetAddr a = Ip(ip);
-  auto* d = DisMdnsData_New(&a);
-  if (!host.empty()) TDisMdnsData_SetHostName(d, host.data(), static_cast<int32_t>(host.size()));
-  for (const std::string& t : types) TDisMdnsData_AddServiceType(d, t.data(), static_cast<int32_t>(t.size()));
-  for (const auto& [name, type] : instances) {
-    TDisMdnsData_AddInstance(d, name.data(), static_cast<int32_t>(name.size()), type.data(),
-                             static_cast<int32_t>(type.size()));
-  }
-  for (const auto& [key, value] : txt) {
-    TDisMdnsData_AddTxt(d, key.data(), static_cast<int32_t>(key.size()), value.data(),
-                        static_cast<int32_t>(value.size()));
-  }
-  return Data(d);
+  return Data(vela_test::NewMdnsRecord(Ip(ip), host, types, instances, txt));
 }
 
 // A WS-Discovery record: its types and metadata fields.
 inline Data Wsd(const char* ip, const char* types, Pairs fields) {
-  TNetAddr a = Ip(ip);
-  auto* d = DisWsdData_New(&a);
-  TDisWsdData_SetEndpoint(d, "urn:uuid:1d6f0a39-2a4e-4c41-9b1a-3f2c6d1e0b7a", types, nullptr);
-  for (const auto& [name, value] : fields) TDisWsdData_AddField(d, name.c_str(), value.c_str());
-  return Data(d);
+  return Data(vela_test::NewWsdRecord(Ip(ip), "urn:uuid:1d6f0a39-2a4e-4c41-9b1a-3f2c6d1e0b7a", types, fields));
 }
 
 inline void Put(TDisDeviceDataList* list, const char* ip, const uint8_t* mac, const Data& data) {

@@ -58,6 +58,10 @@ class SnmpTestBase : public testing::Test {
   }
   void TearDown() override { TDisBase_Delete(base_); }
 
+  // Crafted agents answer at once, so a short wait shows silence fast; snmpd
+  // on a loaded machine may take longer, and is given time and a retry.
+  virtual void AllowForSnmpd() { waitMs_ = 2000, retries_ = 1; }
+
   // Drives the SNMP engine (only) until `done` or 20 s.
   bool Drive(const std::function<bool()>& done) {
     const uint32_t start = kexGetTickCountPeer();
@@ -78,7 +82,7 @@ class SnmpTestBase : public testing::Test {
     TDisSnmpMethod* method = make(base_->snmp, &agent, oid, OnMethodEvent, OnMethodItem, &run);
     EXPECT_NE(method, nullptr);
     if (method == nullptr) return run;
-    TDisSnmpMethod_SetSessionLimits(method, 200, 0);
+    TDisSnmpMethod_SetSessionLimits(method, waitMs_, retries_);
     if (answerLimit > 0) TDisSnmpWalk_SetAnswerLimit(method, answerLimit);
     EXPECT_EQ(TDisSnmpMethod_Start(method), KEX_E_OK);
     EXPECT_TRUE(Drive([&] { return run.ends > 0; }));
@@ -88,6 +92,8 @@ class SnmpTestBase : public testing::Test {
   }
 
   TDisBase* base_ = nullptr;
+  int32_t waitMs_ = 200;
+  int32_t retries_ = 0;
 };
 
 }  // namespace
@@ -127,6 +133,7 @@ TEST_F(SnmpMethodTest, WalkReadsTheSubtreeOfARealAgent) {
   Snmpd snmpd;
   ASSERT_TRUE(snmpd.Running());
   DefaultPort port(snmpd.port());
+  AllowForSnmpd();
   MethodRun walk = Run(DisSnmpWalk_New, ".1.3.6.1.2.1.1");
   EXPECT_EQ(walk.result, DIS_SNMP_METHOD_RESULT_DONE);
   ASSERT_GE(walk.oids.size(), 7u);
@@ -308,7 +315,11 @@ class SnmpMgrTest : public SnmpTestBase {
     mgr_ = DisSnmpMgr_New(base_);
     ASSERT_NE(mgr_, nullptr);
     TDisSnmpMgr_SetEventCallback(mgr_, OnMgrEvent, &events_);
-    TDisSnmpMgr_SetSessionLimits(mgr_, 200, 0);
+    TDisSnmpMgr_SetSessionLimits(mgr_, waitMs_, retries_);
+  }
+  void AllowForSnmpd() override {
+    SnmpTestBase::AllowForSnmpd();
+    TDisSnmpMgr_SetSessionLimits(mgr_, waitMs_, retries_);
   }
   void TearDown() override {
     TDisSnmpMgr_Delete(mgr_);
@@ -349,6 +360,7 @@ TEST_F(SnmpMgrTest, AgentFoundTwiceIsCreatedThenUpdatedWithEveryMethodsAnswers) 
   Snmpd snmpd;
   ASSERT_TRUE(snmpd.Running());
   DefaultPort port(snmpd.port());
+  AllowForSnmpd();
   Configure({{DIS_SNMP_METHOD_TYPE_GET, "1.3.6.1.2.1.1.99.0"},  // noSuchName: this method only
              {DIS_SNMP_METHOD_TYPE_WALK, ".1.3.6.1.2.1.1"},
              {DIS_SNMP_METHOD_TYPE_WALK, ".1.3.6.1.2.1.43.5.1.1.16"},  // nothing there
@@ -413,6 +425,7 @@ TEST_F(SnmpMgrTest, AHandlerMayCancelTheSearchWhenAnAgentsFirstAnswersArrive) {
   Snmpd snmpd;
   ASSERT_TRUE(snmpd.Running());
   DefaultPort port(snmpd.port());
+  AllowForSnmpd();
   Configure({{DIS_SNMP_METHOD_TYPE_WALK, ".1.3.6.1.2.1.1"}, {DIS_SNMP_METHOD_TYPE_GET, "1.3.6.1.2.1.1.5.0"}});
   struct Ctx {
     TDisSnmpMgr* mgr;
@@ -441,9 +454,11 @@ TEST_F(SnmpMgrTest, AnAgentThatAnswersNothingIsNotStoredAndItsEntryGoes) {
     Snmpd snmpd;
     ASSERT_TRUE(snmpd.Running());
     DefaultPort port(snmpd.port());
+    AllowForSnmpd();
     Search({TestLoopback()});
     ASSERT_EQ(events_[0].event, DIS_SNMP_MGR_EVENT_ENTRY_CREATED);
   }
+  TDisSnmpMgr_SetSessionLimits(mgr_, 200, 0);
   CraftedAgent silent([](const Oid&) {
     Answer a;
     a.silent = true;
@@ -510,6 +525,7 @@ TEST_F(SnmpMgrTest, ClearCacheAndEventsWithoutCallback) {
   Snmpd snmpd;
   ASSERT_TRUE(snmpd.Running());
   DefaultPort port(snmpd.port());
+  AllowForSnmpd();
   Configure({{DIS_SNMP_METHOD_TYPE_GETNEXT, "1.3.6.1.2.1.1.4"}});
   TDisSnmpMgr_SetEventCallback(mgr_, nullptr, nullptr);
   LogCapture log;

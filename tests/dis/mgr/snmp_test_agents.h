@@ -66,6 +66,8 @@ class DefaultPort {
   int saved_;
 };
 
+inline bool AnswersGet(uint16_t port, int waitMs);
+
 // snmpd on 127.0.0.1:port, system group and one hrDeviceDescr row; killed at the end.
 class Snmpd {
  public:
@@ -91,6 +93,8 @@ class Snmpd {
     envp.push_back(nullptr);
     if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     for (int i = 0; i < 300 && pid_ > 0 && !UdpPortTaken(port_); ++i) usleep(10000);
+    // snmpd binds its port before it serves it; ready means it answered a Get.
+    for (int i = 0; i < 25 && pid_ > 0 && !answered_; ++i) answered_ = AnswersGet(port_, 200);
   }
   ~Snmpd() {
     if (pid_ > 0) {
@@ -99,11 +103,12 @@ class Snmpd {
     }
     if (dir_ != "/tmp") std::filesystem::remove_all(dir_);
   }
-  bool Running() const { return pid_ > 0 && UdpPortTaken(port_); }
+  bool Running() const { return pid_ > 0 && answered_; }
   uint16_t port() const { return port_; }
 
  private:
   uint16_t port_;
+  bool answered_ = false;
   std::string dir_;
   pid_t pid_ = -1;
 };
@@ -166,6 +171,28 @@ inline std::string EncodeOid(const Oid& oid) {
     bytes += part;
   }
   return Tag(0x06, bytes);
+}
+
+// Sends an SNMPv1 Get of sysName.0 (community "public") to 127.0.0.1:port and
+// says whether any answer came within waitMs.
+inline bool AnswersGet(uint16_t port, int waitMs) {
+  const std::string binding = Tag(0x30, EncodeOid({1, 3, 6, 1, 2, 1, 1, 5, 0}) + std::string("\x05\x00", 2));
+  const std::string pdu = Tag(0xa0, Integer(1) + Integer(0) + Integer(0) + Tag(0x30, binding));
+  const std::string request = Tag(0x30, Integer(0) + Tag(0x04, "public") + pdu);
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sa.sin_port = htons(port);
+  bool answered = false;
+  if (sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa) >= 0) {
+    pollfd p{fd, POLLIN, 0};
+    char reply[1500];
+    answered = poll(&p, 1, waitMs) == 1 && recv(fd, reply, sizeof reply, 0) > 0;
+  }
+  close(fd);
+  return answered;
 }
 
 inline Oid DecodeOid(const Tlv& t) {

@@ -65,6 +65,8 @@ std::string_view FirstWord(std::string_view s) {
 std::string PageTitleName(const std::string& title, const std::string& vendor) {
   std::string_view name = Trim(title);
   if (name.empty() || name.size() > kMaxTitle || IsStatusLine(name)) return {};
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};  // a line break or control: garbled
   for (const char* pattern : kPlaceholders)
     if (GlobMatch(pattern, name)) return {};
   for (const char* word : kLoginWords) {

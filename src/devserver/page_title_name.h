@@ -12,8 +12,9 @@ namespace vela {
 // ("HomeCam HC-200 Login" gives "HomeCam HC-200"). "" when the title names no
 // device: a web server's default or test page, an HTTP status or error page,
 // a bare login page or placeholder ("Login", "Index of /", "404 Not Found",
-// "Document"), or the maker alone (VENDOR, the organisation of the MAC's OUI,
-// or its first word: "AXIS" for "Axis Communications AB").
+// "Document"), a title with line breaks or control characters, or the maker
+// alone (VENDOR, the organisation of the MAC's OUI, or its first word: "AXIS"
+// for "Axis Communications AB").
 std::string PageTitleName(const std::string& title, const std::string& vendor);
 
 }  // namespace vela

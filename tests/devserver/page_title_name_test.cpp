@@ -29,6 +29,8 @@ TEST(PageTitleName, NamesTheDeviceOnlyWhenTheTitleDoes) {
       {"AXIS M3106-L Mk II", "Axis Communications AB", "AXIS M3106-L Mk II"},
       {"", "", ""},
       {"Model 3000", "*", "Model 3000"},  // a vendor is no pattern
+      {"Cam\r\nSet-Cookie: x", "", ""},
+      {"Cam\x1b[31m", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);

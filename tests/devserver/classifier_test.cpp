@@ -41,8 +41,8 @@ TEST(ClassifierTest, ShippedRulesClassifyTheHouseholdDevices) {
       // whose platform is then not answered
       {"nas.xml", "NAS", "Synology", "", "", "", "HOMENAS"},
       {"winpc.xml", "PC", "GIGABYTE", "", "", "Windows 10/11", "OFFICE-PC"},
-      // locally administered MAC: RTSP port alone
-      {"camera.xml", "LIFE_WebCamera", "", "", "", "", ""},
+      // locally administered MAC: RTSP port alone; named by its page title
+      {"camera.xml", "LIFE_WebCamera", "", "", "", "", "HomeCam HC-200"},
       // a MAC and nothing else: the registry's organisation only
       {"unknown.xml", "", "Cisco Systems, Inc", "", "", "", ""},
   };

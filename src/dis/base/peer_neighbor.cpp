@@ -65,7 +65,6 @@ void OnNeighbor(struct nl_object* object, void* context) {
   std::memcpy(n.addr.address, nl_addr_get_binary_addr(dst), 16);
   std::memcpy(n.mac, nl_addr_get_binary_addr(lladdr), 6);
   n.router = (rtnl_neigh_get_flags(neigh) & NTF_ROUTER) != 0;
-  n.reachable = (state & NUD_REACHABLE) != 0;
 }
 
 // The echo request (identifier, sequence, 8 bytes of zeros) from `source` when

@@ -18,7 +18,6 @@ struct TKexNeighbor {
   uint8_t mac[6];
   TNetAddr addr;  // IPv6
   bool router;    // the kernel marked it a router
-  bool reachable; // confirmed lately (REACHABLE); a stale entry only tells it was there once
 };
 
 // The interface's IPv6 neighbours with a link-layer address (reachable, stale,

@@ -116,9 +116,9 @@ void SendEchoes(TDisNeighborMgr* self, uint32_t now) {
 KEX_RESULT Store(TDisNeighborMgr* self, const TDisIpv6Data* data, bool heard);
 
 // A probing manager reads the kernel's table when its time has come and leaves
-// the reading in the holder; every manager takes each reading once. Only a
-// confirmed (reachable) entry counts as the MAC heard; a stale one only tells
-// addresses.
+// the reading in the holder; every manager takes each reading once. A reading
+// tells addresses, never that the MAC is there now: the kernel keeps an entry
+// reachable for half a minute after its last confirmation, stale for longer.
 void TakeTable(TDisNeighborMgr* self, uint32_t now) {
   TDisNeighborSnapshot* table = &self->base->neighbors;
   if (self->probing && (!self->tableRead || Age(self->tableTick, now) >= static_cast<uint32_t>(DIS_NEIGHBOR_MGR_TABLE_MS))) {
@@ -133,7 +133,7 @@ void TakeTable(TDisNeighborMgr* self, uint32_t now) {
     TDisIpv6Data* data = DisIpv6Data_New(neighbor.mac);
     if (data == nullptr) return;
     data->router = neighbor.router;
-    if (TDisIpv6Data_AddAddr(data, &neighbor.addr) == KEX_E_OK) Store(self, data, neighbor.reachable);
+    if (TDisIpv6Data_AddAddr(data, &neighbor.addr) == KEX_E_OK) Store(self, data, false);
     TDisIpv6Data_Delete(data);
     if (table->generation != self->tableGeneration) return;  // read again meanwhile: taken on the next tick
   }
@@ -142,7 +142,7 @@ void TakeTable(TDisNeighborMgr* self, uint32_t now) {
 // The echo requests of a re-check, to the MAC's first routable and first
 // link-local address, each under a token of the probe budget. False when no
 // token is there yet (the re-check begins on a later tick).
-bool SendRecheck(TDisNeighborMgr* self, const TDisNeighborEntry* entry, uint32_t now) {
+bool SendRecheck(TDisNeighborMgr* self, const TDisNeighborEntry* entry, uint32_t now, const char* why) {
   const TDisIpv6Data* data = entry->data;
   TNetAddr targets[DIS_NEIGHBOR_MGR_RECHECK_ECHOES];
   int32_t count = 0;
@@ -158,7 +158,7 @@ bool SendRecheck(TDisNeighborMgr* self, const TDisNeighborEntry* entry, uint32_t
   if (!TDisProbeBudget_TryTake(&self->base->probeBudget, now)) return false;
   char mac[KEX_MACADDR_TEXT_SIZE];
   MacAddr_WriteText(data->mac, mac);
-  KEX_LOG(KEX_LOG_INFO, "TDisNeighborMgr_Recheck", "a watched neighbour fell silent; re-checked; mac=[%s]", mac);
+  KEX_LOG(KEX_LOG_INFO, "TDisNeighborMgr_Recheck", "%s; mac=[%s]", why, mac);
   for (int32_t i = 0; i < count; ++i) {
     // The second echo goes without a token of its own: the two are one re-check.
     if (kexIcmp6EchoNeighborPeer(self->nicId.data, &targets[i], self->echoIdent, self->echoSeq++) != 0) {
@@ -172,18 +172,29 @@ bool SendRecheck(TDisNeighborMgr* self, const TDisNeighborEntry* entry, uint32_t
 
 // Watched MACs silent for the audit TTL are re-checked; still silent after the
 // re-check time they are told LOST (and become unplaced, not offered until
-// heard again). The MACs are taken first: the owner's reaction may change the entries.
+// heard again). A lost MAC is asked again once per audit TTL, for a device that
+// comes back may say nothing the capture hears (a switch passes the neighbour
+// solicitations of others' addresses to their listeners only). The MACs are
+// taken first: the owner's reaction may change the entries.
 void Audit(TDisNeighborMgr* self, uint32_t now) {
   std::vector<Mac> lost;
+  const uint32_t ttl = static_cast<uint32_t>(self->auditTTL);
   for (ListNode* n = TList_First(&self->entries); n != nullptr; n = TList_Next(&self->entries, n)) {
     auto* entry = TGenericList_Item<TDisNeighborEntry>(n);
-    if (!entry->alone || entry->lost) continue;
-    if (Age(entry->lastHeard, now) < static_cast<uint32_t>(self->auditTTL)) {
+    if (entry->lost) {
+      if (self->probing && Age(entry->recheckTick, now) >= ttl &&
+          SendRecheck(self, entry, now, "a lost neighbour is asked whether it is back")) {
+        entry->recheckTick = now;
+      }
+      continue;
+    }
+    if (!entry->alone) continue;
+    if (Age(entry->lastHeard, now) < ttl) {
       entry->rechecking = false;
       continue;
     }
     if (!entry->rechecking) {
-      if (self->probing && !SendRecheck(self, entry, now)) continue;
+      if (self->probing && !SendRecheck(self, entry, now, "a watched neighbour fell silent; re-checked")) continue;
       entry->rechecking = true;
       entry->recheckTick = now;
     } else if (Age(entry->recheckTick, now) >= static_cast<uint32_t>(DIS_NEIGHBOR_MGR_RECHECK_MS)) {
@@ -197,6 +208,7 @@ void Audit(TDisNeighborMgr* self, uint32_t now) {
     entry->placed = false;
     entry->alone = false;
     entry->rechecking = false;
+    entry->recheckTick = now;  // asked again one audit TTL from now
     char text[KEX_MACADDR_TEXT_SIZE];
     MacAddr_WriteText(mac.bytes, text);
     KEX_LOG(KEX_LOG_INFO, "TDisNeighborMgr_Audit", "a watched neighbour stayed silent; lost; mac=[%s] silent=[%u]",

@@ -9,10 +9,10 @@
 // every tick until the owner places it.
 //
 // A MAC the owner lists as a device of its own is watched: silent for the
-// audit TTL (no frame of its own, no confirmation in the kernel's table), it
+// audit TTL (no frame of its own; the kernel's table only tells addresses), it
 // is re-checked with an echo request to its addresses, and still silent after
-// the re-check time it is told LOST; heard again, it is offered as unplaced
-// once more.
+// the re-check time it is told LOST; a probing manager asks a lost MAC again
+// once per audit TTL, and heard again, it is offered as unplaced once more.
 //
 // Two core libraries hear the same segment. Only a probing manager sends
 // (echoes, re-checks) and reads the kernel's table; it leaves each reading in
@@ -58,7 +58,7 @@ typedef void (*TDisNeighborMgrEventCallback)(int32_t event, const uint8_t* mac, 
 struct TDisNeighborEntry {
   TDisIpv6Data* data;    // owned
   uint32_t firstTick;    // when the MAC was first heard
-  uint32_t lastHeard;    // its last frame, or the kernel's last confirmation of it
+  uint32_t lastHeard;    // its last frame heard (or when it was first known)
   uint32_t recheckTick;  // when its re-check began
   bool placed;           // the owner listed it (on its IPv4 device or as a device of its own)
   bool alone;            // listed as a device of its own: watched for silence

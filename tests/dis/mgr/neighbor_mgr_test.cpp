@@ -208,8 +208,8 @@ TEST_F(NeighborMgrTest, AWatchedMacSilentPastItsRecheckIsLostUntilHeardAgain) {
 }
 
 // Only the probing manager asks the kernel; a recording one takes each reading
-// it leaves in the holder, once. A stale entry tells addresses but does not
-// count as the MAC heard; a confirmed (reachable) one does.
+// it leaves in the holder, once, and only readings of its own interface. A
+// reading tells addresses, never that the MAC is there now.
 TEST_F(NeighborMgrTest, ARecordingManagerTakesTheTableTheProbingOneRead) {
   ASSERT_EQ(TDisNeighborMgr_SetProbing(mgr, false), KEX_E_OK);
   ASSERT_EQ(TDisNeighborMgr_SetAuditTTL(mgr, 10000), KEX_E_OK);
@@ -221,6 +221,11 @@ TEST_F(NeighborMgrTest, ARecordingManagerTakesTheTableTheProbingOneRead) {
   TKexNeighbor entry{};
   std::memcpy(entry.mac, mac, 6);
   entry.addr = Ip("2001:db8::c");
+  TKexNeighbor elsewhere = entry;
+  elsewhere.addr = Ip("2001:db8::d");
+  TDisNeighborSnapshot_Put(&base->neighbors, "eth9", &elsewhere, 1, clock.Now());
+  Ticks(DIS_NEIGHBOR_MGR_TICK_MS);
+  EXPECT_TRUE(seen.lines.empty());  // another interface's reading is not this manager's
   ASSERT_EQ(TDisNeighborSnapshot_Put(&base->neighbors, kLoopNicId(), &entry, 1, clock.Now()), KEX_E_OK);
   Ticks(DIS_NEIGHBOR_MGR_TICK_MS);
   ASSERT_EQ(seen.lines.size(), 1u);
@@ -229,21 +234,14 @@ TEST_F(NeighborMgrTest, ARecordingManagerTakesTheTableTheProbingOneRead) {
   Ticks(2 * DIS_NEIGHBOR_MGR_TICK_MS);  // the same reading is taken once
   EXPECT_EQ(seen.lines.size(), 1u);
 
-  // Stale readings all along: lost after its silence and re-check.
+  // Listed in every reading, but never heard: lost after its silence and re-check.
   for (int i = 0; i < 4; ++i) {
     Ticks(5000);
     TDisNeighborSnapshot_Put(&base->neighbors, kLoopNicId(), &entry, 1, clock.Now());
   }
+  Ticks(2 * DIS_NEIGHBOR_MGR_TICK_MS);
   EXPECT_EQ(Count("LOST"), 1u);
-  // A reading from another interface is not this manager's.
-  entry.reachable = true;
-  TDisNeighborSnapshot_Put(&base->neighbors, "eth9", &entry, 1, clock.Now());
-  Ticks(2 * DIS_NEIGHBOR_MGR_TICK_MS);
   EXPECT_EQ(Count("UNPLACED"), 0u);
-  // Confirmed by the kernel: heard, and offered again.
-  TDisNeighborSnapshot_Put(&base->neighbors, kLoopNicId(), &entry, 1, clock.Now());
-  Ticks(2 * DIS_NEIGHBOR_MGR_TICK_MS);
-  EXPECT_GE(Count("UNPLACED"), 1u);
 
   // A probing manager on the same holder reads the table itself.
   TDisNeighborMgr* prober = DisNeighborMgr_New(base, listener);

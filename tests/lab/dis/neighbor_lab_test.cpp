@@ -68,7 +68,9 @@ class NeighborLab : public ::testing::Test {
     REQUIRE_LAB();
     const std::string nic = "\\Device\\NPF_{" + dislab::Fact("pc", "if") + "}";
     uint8_t mac8[8];
-    if (kexDeviceGetMacAddrPeer(nic.c_str(), mac8) != 0) ASSERT_TRUE(kexDeviceMakeAdapterMapPeer());
+    if (kexDeviceGetMacAddrPeer(nic.c_str(), mac8) != 0) {
+      ASSERT_TRUE(kexDeviceMakeAdapterMapPeer());
+    }
     nicId = String_NewCS(nic.c_str());
     base = DisBase_New();
     ASSERT_NE(base, nullptr);

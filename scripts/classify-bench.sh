@@ -121,6 +121,8 @@ EOF
   local i
   for i in $(seq 100); do grep -q "listening on" "$dir/tcpdump.err" 2>/dev/null && break; sleep 0.1; done
   capture_pid=$(cat "$dir/capture.pid" 2>/dev/null || true)
+  grep -q "listening on" "$dir/tcpdump.err" 2>/dev/null ||
+    echo "$h: tcpdump did not start, frames unknown: $(head -c 300 "$dir/tcpdump.err" 2>/dev/null)" >>"$work/notes"
   echo "== $h: survey with a detection of $detect s" >&2
   t0=$SECONDS
   in_pc env -C "$dir" VELA_PROGRAM_DIR="$dir/program" TMPDIR="$dir/tmp" VELA_LOCK_DIR="$dir/lock" \

@@ -18,12 +18,17 @@ PROTOCOLS = (("mdns", "mDNS"), ("wsd", "WS-D"), ("icmp6", "ICMPv6"))
 
 
 def inventory(path):
+    """{node: {key: value}}; empty when the lab left no inventory."""
     nodes = {}
-    for line in open(path, encoding="utf-8"):
-        if line.startswith("#") or not line.strip():
-            continue
-        parts = line.rstrip("\n").split(" ", 2)
-        nodes.setdefault(parts[0], {})[parts[1]] = parts[2] if len(parts) > 2 else ""
+    try:
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                parts = line.rstrip("\n").split(" ", 2)
+                if line.startswith("#") or len(parts) < 2:
+                    continue
+                nodes.setdefault(parts[0], {})[parts[1]] = parts[2] if len(parts) > 2 else ""
+    except OSError:
+        pass
     return nodes
 
 
@@ -52,8 +57,8 @@ def pct(n, total):
 def score(folder, household):
     """(row, misses) of one household's folder."""
     nodes = inventory(os.path.join(folder, "inventory"))
-    lan = [(n, f) for n, f in nodes.items() if f.get("type")]
-    misses = []
+    lan = [(n, f) for n, f in nodes.items() if f.get("type") and f.get("mac")]
+    misses = [] if nodes else [f"{household}: no lab inventory in {folder}"]
     try:
         with open(os.path.join(folder, "result.json"), encoding="utf-8") as f:
             devices = json.load(f)["detection"]["devices"]

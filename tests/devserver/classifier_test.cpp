@@ -77,6 +77,18 @@ TEST(ClassifierTest, RecordedHouseholdDocument) {
   EXPECT_EQ(types["24:6f:28:77:00:1e"], "LIFE");
 }
 
+// A Samba file server whose WS-Discovery answers come from wsdd (pub:Computer,
+// as Windows sends) and whose SMB announcement says 6.1: a NAS on Linux, not a
+// Windows 7 PC.
+TEST(ClassifierTest, SambaHostWithWsddIsNoWindowsPc) {
+  const std::vector<DeviceFacts> devices = vela_test::FixtureDevices("samba_wsdd_nas.xml");
+  ASSERT_EQ(devices.size(), 1u);
+  const DeviceGuess g = vela_test::ShippedClassifier().Classify(devices[0]);
+  EXPECT_EQ(g.type, "NAS");
+  EXPECT_EQ(g.platform, "Linux");
+  EXPECT_EQ(g.name, "TRUENAS");
+}
+
 Classifier FromRules(const std::string& text) {
   ClassifyRules rules;
   std::vector<std::string> errors;

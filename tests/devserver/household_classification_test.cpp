@@ -67,7 +67,7 @@ TEST(HouseholdClassification, OtherMakersHousehold) {
                  {"192.168.77.21", "Printer", nullptr},
                  {"192.168.77.22", "TV", nullptr},
                  {"192.168.77.23", "COM_Cellular", nullptr},
-                 {"192.168.77.24", "LIFE_WebCamera", ""},  // its page title is the maker alone
+                 {"192.168.77.24", "LIFE_WebCamera", "AXIS M3106-L Mk II - B8A44F770018"},  // Bonjour
                  {"192.168.77.25", "LIFE", nullptr},
                  {"192.168.77.26", "PC_Notebook", nullptr},
                  {"192.168.77.27", "Router", nullptr},

@@ -469,6 +469,10 @@ int SendKeptSurvey(const CliOptions& options) {
     StartupResult& s;
     ~Shutdown() { RunShutdown(s); }
   } shutdown{started};
+  if (g_interrupted) {
+    Error("interrupted");
+    return kExitInterrupted;
+  }
 
   SurveyState state;
   SurveyChoices choices;

@@ -262,6 +262,8 @@ void StartDiagnostics(const CliOptions& options) {
     return;
   }
   SetDiagThreshold(DiagLevel::kWarning);
+  // The errors that reach the terminal without a log look like the program's own lines.
+  SetDiagStderrPrefix("vela-survey-cli: ");
   std::string ignored;
   if (!options.logDir.empty()) {
     if (!RouteDiagnostics(options.logDir + "/vela-survey.log", LogFileChoice::kAlways, &ignored))

@@ -27,6 +27,7 @@ std::atomic<int> g_threshold{static_cast<int>(DiagLevel::kWarning)};
 struct Sink {
   std::mutex lock;
   int fd = -1;  // the log file; standard error while negative
+  std::string stderrPrefix;
   bool holding = false;  // no file yet: lines wait in `held`
   std::string held;
   bool heldCut = false;
@@ -104,6 +105,12 @@ bool MakeParents(const std::string& path, std::string* error) {
 }
 
 }  // namespace
+
+void SetDiagStderrPrefix(const std::string& prefix) {
+  Sink& sink = TheSink();
+  std::lock_guard<std::mutex> guard(sink.lock);
+  sink.stderrPrefix = prefix;
+}
 
 void SetDiagThreshold(DiagLevel level) { g_threshold.store(static_cast<int>(level), std::memory_order_relaxed); }
 
@@ -210,7 +217,10 @@ void DiagV(DiagLevel level, const char* format, va_list args) {
   std::lock_guard<std::mutex> guard(sink.lock);
   if (sink.fd < 0 && sink.holding) {
     // Errors matter now, whatever the file's fate.
-    if (level == DiagLevel::kError) WriteAll(STDERR_FILENO, line.data(), line.size());
+    if (level == DiagLevel::kError) {
+      const std::string shown = sink.stderrPrefix + line;
+      WriteAll(STDERR_FILENO, shown.data(), shown.size());
+    }
     if (sink.held.size() + prefix.size() + line.size() <= kMaxHeld) {
       sink.held += prefix;
       sink.held += line;
@@ -220,7 +230,8 @@ void DiagV(DiagLevel level, const char* format, va_list args) {
     return;
   }
   if (sink.fd < 0) {
-    WriteAll(STDERR_FILENO, line.data(), line.size());
+    const std::string shown = sink.stderrPrefix + line;
+    WriteAll(STDERR_FILENO, shown.data(), shown.size());
     return;
   }
   // The file's lines carry time and level; standard error shows the text alone.

@@ -10,6 +10,10 @@ namespace vela {
 
 enum class DiagLevel { kError = 0, kWarning = 1, kInfo = 2, kVerbose = 3 };
 
+// What each line written to standard error starts with (a program's
+// "name: "); none by default. The file's lines never carry it.
+void SetDiagStderrPrefix(const std::string& prefix);
+
 // Lines above the threshold are dropped; the default is kWarning.
 void SetDiagThreshold(DiagLevel level);
 DiagLevel DiagThreshold();

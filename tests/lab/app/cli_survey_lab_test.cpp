@@ -4,6 +4,8 @@
 // the refusal of a second running copy.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "app/app_messages.h"
 #include "app/instance_lock.h"
 #include "cli/cli_exit.h"
@@ -88,6 +90,11 @@ TEST_F(CliSurveyLab, MissingSettingsAreRefusedWith117) {
   CliRun r = RunCli(dirs_, "--mode 1 --no-send");  // no settings.xml in the program folder
   EXPECT_EQ(r.status, kExitNoSettings);
   EXPECT_NE(r.err.find(AppMessageText(kMsgNoSettings)), std::string::npos) << r.err;
+  // With no log file (the settings never said on), the loader's reason comes
+  // to the terminal too, as one of the program's own lines.
+  EXPECT_NE(r.err.find("settings.xml does not exist"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("^(vela-survey-cli: [^\n]*\n)+$"))) << r.err;
+  EXPECT_FALSE(fs::exists(dirs_.state / "vela" / "vela-survey.log"));
 }
 
 }  // namespace

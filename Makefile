@@ -54,6 +54,7 @@ bench: deps build
 	@if [ -x $(BUILD)/bench/vela_bench ]; then $(BUILD)/bench/vela_bench --benchmark_filter=-BM_Lab; fi
 	@if [ -x ./scripts/lab-bench.sh ]; then ./scripts/lab-bench.sh $(BUILD); fi
 	@if [ -x ./scripts/discover-bench.sh ]; then ./scripts/discover-bench.sh $(BUILD); fi
+	@if [ -x ./scripts/classify-bench.sh ]; then ./scripts/classify-bench.sh $(BUILD); fi
 
 screenshots: deps build
 	./scripts/screenshots.sh $(BUILD)

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/kept_survey.h"
 #include "dis/base/state_folder.h"
 #include "report/mail_sender.h"
 #include "report/survey_archive.h"
@@ -122,28 +123,37 @@ KeptReport KeepUnsentReport(const std::string& folder, const SurveyReportInputs&
   if ((st.st_mode & 0077) != 0) chmod(folder.c_str(), 0700);
 
   const std::string base = folder + "/survey-" + Stamp(at, "%Y%m%d-%H%M%S");
-  const std::string text = BuildSurveyReportText(in);
   std::string stem;
   int error = EEXIST;
   for (int n = 1; n <= 100 && error == EEXIST; ++n) {
     stem = n == 1 ? base : base + "-" + std::to_string(n);
-    error = WriteNewFile(stem + ".txt", text);
+    error = mkdir(stem.c_str(), 0700) == 0 ? 0 : errno;
   }
   if (error != 0) {
-    kept.error = stem + ".txt: " + std::strerror(error);
+    kept.error = stem + ": " + std::strerror(error);
     return kept;
   }
-  kept.report = stem + ".txt";
+  kept.folder = stem;
+  const std::string report = stem + "/" + kKeptReportName;
+  error = WriteNewFile(report, BuildSurveyReportText(in));
+  if (error != 0) {
+    kept.error = report + ": " + std::strerror(error);
+    return kept;
+  }
+  kept.report = report;
+  const std::string results = stem + "/" + kKeptResultsName;
+  error = WriteNewFile(results, KeptResultsText(in));
+  if (error != 0) kept.error = results + ": " + std::strerror(error);
 
   // The archive holds what the mail would have carried, under its name.
-  const std::string source = stem + ".survey.txt";
+  const std::string source = stem + "/survey.txt";
   error = WriteNewFile(source, BuildSurveyFileText(in));
   if (error != 0) {
     kept.error = source + ": " + std::strerror(error);
     return kept;
   }
   std::string why;
-  const std::string zip = stem + ".zip";
+  const std::string zip = stem + "/" + kKeptArchiveName;
   if (CreateSurveyArchive(zip, source, "survey.txt", in.mail.zippass, &why)) {
     chmod(zip.c_str(), 0600);
     kept.archive = zip;

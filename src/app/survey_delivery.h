@@ -14,6 +14,7 @@ namespace vela {
 
 // A report kept in the user's state folder because it was not delivered.
 struct KeptReport {
+  std::string folder;   // the kept survey's own folder (app/kept_survey.h); empty when none was made
   std::string report;   // the whole report as text; empty when it could not be kept
   std::string archive;  // the archive the mail would have carried; empty when it could not be made
   std::string error;    // why the report (or the archive) could not be kept
@@ -42,10 +43,11 @@ SurveyDelivery DescribeDelivery(const SurveyReportInputs& in, const SurveyMailRe
 // AT as "YYYY-MM-DD HH:MM:SS" in local time.
 std::string DeliveryTimeText(std::time_t at);
 
-// Keeps the report of IN in FOLDER (made 0700 with its missing parents):
-// "survey-YYYYMMDD-HHMMSS.txt" with the whole report and, beside it, the
-// ".zip" the mail would have carried (same password), both 0600. A name in
-// use gets "-2", "-3", ...; an existing file is never replaced.
+// Keeps the survey of IN in a folder of its own in FOLDER (made 0700 with its
+// missing parents): "survey-YYYYMMDD-HHMMSS/" (0700) with the whole report,
+// the archive the mail would have carried (same password) and the results
+// that sending it again needs, all 0600 (app/kept_survey.h). A name in use
+// gets "-2", "-3", ...; nothing that exists is ever replaced.
 KeptReport KeepUnsentReport(const std::string& folder, const SurveyReportInputs& in, std::time_t at);
 
 // The user's state folder ($XDG_STATE_HOME/vela, else ~/.local/state/vela);

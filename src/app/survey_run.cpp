@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "app/kept_survey.h"
 #include "app/survey_inputs.h"
 #include "diag/diag_log.h"
 
@@ -195,6 +196,12 @@ void SurveyRun::StartCompletion() {
       delivery.kept = kept_before.report.empty() ? KeepUnsentReport(keep_folder, inputs, delivery.at) : kept_before;
       if (delivery.kept.report.empty())
         Diag(DiagLevel::kWarning, "the unsent report could not be kept: %s", delivery.kept.error.c_str());
+    } else if (!kept_before.folder.empty()) {
+      // Sent at last: the copy kept for this moment holds customer data and
+      // would be offered for sending again.
+      std::string why;
+      if (!RemoveKeptSurvey(kept_before.folder, &why))
+        Diag(DiagLevel::kWarning, "the sent survey's kept copy stays: %s", why.c_str());
     }
     post([delivery](SurveyRun& r, const CompletionCallbacks&) { r.outcome_.delivery = delivery; });
   };
@@ -239,6 +246,19 @@ bool SurveyRun::SendAgain(SurveyEvents events) {
   if (!CanSendAgain()) return false;
   outcome_.completed = false;
   return Start(SurveyStage::kCompletion, std::move(events));
+}
+
+void SurveyRun::AdoptUnsent(const KeptReport& kept) {
+  End(stage_);
+  stage_ = SurveyStage::kCompletion;
+  started_ = true;
+  done_ = true;
+  outcome_.completed = true;
+  outcome_.delivered = false;
+  outcome_.delivery = SurveyDelivery();
+  outcome_.delivery.sending = true;
+  outcome_.delivery.finished = true;
+  outcome_.delivery.kept = kept;
 }
 
 bool SurveyRun::Cancel() {

@@ -11,7 +11,8 @@
 // and where the report and its archive were kept (the user's state folder,
 // 0700, files 0600) so that the survey is never lost. It is complete before
 // CompletionCallbacks::mailFailed or ::mailDelivered reaches the front-end,
-// and SendAgain() tries the mail once more.
+// and SendAgain() tries the mail once more; when that mail goes out, the
+// kept survey is removed.
 //
 // Threads: everything here runs on the host's thread, and every event comes
 // there, except SurveyEvents::routeOutput (the route worker's own thread).
@@ -111,6 +112,10 @@ class SurveyRun {
   // with EVENTS. The report kept after the first failure stays the one kept.
   // False when CanSendAgain() is not.
   bool SendAgain(SurveyEvents events);
+  // Takes up a survey that an earlier run kept unsent (KEPT: its folder and
+  // files), as if this run's own mail had just failed: the state must hold
+  // its results and the settings be loaded. SendAgain then mails it.
+  void AdoptUnsent(const KeptReport& kept);
   // Waits up to MS for the completion worker; true when it has ended.
   bool WaitForCompletion(int ms);
 

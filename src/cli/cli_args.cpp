@@ -55,7 +55,8 @@ std::string OptionText(int value, const option* longs) {
 }  // namespace
 
 bool ParseGetopt(const std::vector<std::string>& args, const char* shorts, const option* longs,
-                 const std::function<bool(int, const std::string&)>& take, std::string* error) {
+                 const std::function<bool(int, const std::string&)>& take, std::string* error,
+                 std::vector<std::string>* operands) {
   std::vector<std::string> copies;
   copies.reserve(args.size() + 1);
   copies.push_back("program");
@@ -92,10 +93,11 @@ bool ParseGetopt(const std::vector<std::string>& args, const char* shorts, const
     }
     if (!take(c, optarg != nullptr ? optarg : "")) return false;
   }
-  if (optind < argc) {
+  if (optind < argc && operands == nullptr) {
     *error = "unexpected argument '" + Shown(argv[optind]) + "'";
     return false;
   }
+  for (int i = optind; i < argc; ++i) operands->push_back(argv[i]);
   return true;
 }
 

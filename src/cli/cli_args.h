@@ -30,10 +30,12 @@ inline std::string Shown(const std::string& text, size_t max_bytes = 64) {
 
 // Runs getopt_long over ARGS (without the program name) with the short
 // options SHORTS (without the leading ':') and LONGS (ended by a zero entry);
-// calls TAKE(value, argument) for each option in order. False with a one-line
-// ERROR for an unknown or ambiguous option, a missing or unexpected value, a
-// stray argument, or what TAKE refuses (it sets ERROR itself then).
+// calls TAKE(value, argument) for each option in order. The arguments that
+// are not options go to *OPERANDS, or are refused when it is null. False with
+// a one-line ERROR for an unknown or ambiguous option, a missing or unexpected
+// value, a stray argument, or what TAKE refuses (it sets ERROR itself then).
 bool ParseGetopt(const std::vector<std::string>& args, const char* shorts, const option* longs,
-                 const std::function<bool(int, const std::string&)>& take, std::string* error);
+                 const std::function<bool(int, const std::string&)>& take, std::string* error,
+                 std::vector<std::string>* operands = nullptr);
 
 }  // namespace vela

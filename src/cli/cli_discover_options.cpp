@@ -3,6 +3,7 @@
 #include "cli/cli_discover_options.h"
 
 #include "cli/cli_args.h"
+#include "cli/cli_capture_rights.h"
 
 namespace vela {
 
@@ -115,8 +116,8 @@ std::string DiscoverUsage() {
          "  -v, --verbose          also show the library's log on standard error\n"
          "      --stats            at the end, how long the engines' steps took and how many\n"
          "                         captured frames were dropped (stderr)\n"
-         "      --log-dir=DIR      folder of the library log file (default: the working\n"
-         "                         directory; created only when a line is written)\n"
+         "      --log-dir=DIR      folder of the library log file (default: the state\n"
+         "                         folder; created only when a line is written)\n"
          "      --audit-ttl=MS     probe addresses silent for this long (default 60000)\n"
          "      --audit-period=MS  pause between audit passes (default 60000)\n"
          "  -h, --help             show this help and exit\n"
@@ -129,11 +130,15 @@ std::string DiscoverUsage() {
          "with --verbose. The library log file libdis_<ticks>.log is written in the\n"
          "folder of --log-dir, else in $XDG_STATE_HOME/vela (~/.local/state/vela).\n"
          "\n"
-         "Needs CAP_NET_RAW and CAP_NET_ADMIN (or root): it captures frames and sends\n"
-         "ARP requests and SYN probes. Run it only on a network you are allowed to survey.\n"
+         "It captures frames and sends ARP requests and SYN probes through the capture\n"
+         "helper vela-netcap, which members of the group vela may run (root needs no\n"
+         "helper). Without it, it ends with exit status 4: " +
+         CaptureRightsRefusal() +
+         ".\n"
+         "Run it only on a network you are allowed to survey.\n"
          "\n"
          "Exit status: 0 discovery ran, 1 the library failed, 2 bad command line,\n"
-         "3 no such or no usable adapter, 4 missing privileges.\n";
+         "3 no such or no usable adapter, 4 no capture rights.\n";
 }
 
 }  // namespace vela

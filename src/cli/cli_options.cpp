@@ -29,6 +29,7 @@ enum : int {
   kOptScanPorts,
   kOptNoPingSweep,
   kOptVersion,
+  kOptSendAgain,
 };
 
 const option kLongOptions[] = {
@@ -50,6 +51,7 @@ const option kLongOptions[] = {
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptVersion},
+    {"send-again", no_argument, nullptr, kOptSendAgain},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -81,7 +83,21 @@ bool CheckPath(const char* name, const std::string& value, std::string* error) {
   return false;
 }
 
+// Options that only a new survey takes, not the sending of a kept one.
+bool BelongsToASurvey(int value) {
+  switch (value) {
+    case 'v':
+    case 'h':
+    case kOptVersion:
+    case kOptLogDir:
+    case kOptPrintReport:
+    case kOptSendAgain: return false;
+    default: return true;
+  }
+}
+
 bool TakeValue(int value, const std::string& arg, CliOptions* o, std::string* error) {
+  if (BelongsToASurvey(value) && o->surveyOption.empty()) o->surveyOption = std::string("--") + OptionName(value);
   switch (value) {
     case kOptMode:
       if (arg != "0" && arg != "1" && arg != "2") {
@@ -143,6 +159,7 @@ bool TakeValue(int value, const std::string& arg, CliOptions* o, std::string* er
     case kOptPrintReport: o->printReport = true; return true;
     case kOptNoPingSweep: o->pingSweep = false; return true;
     case kOptVersion: o->version = true; return true;
+    case kOptSendAgain: o->sendAgain = true; return true;
     case 'v': o->verbose = true; return true;
     case 'h': o->help = true; return true;
     default: *error = "internal: unhandled option"; return false;
@@ -152,13 +169,34 @@ bool TakeValue(int value, const std::string& arg, CliOptions* o, std::string* er
 }  // namespace
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options, std::string* error) {
-  return ParseGetopt(
-      args, "hv", kLongOptions, [&](int value, const std::string& arg) { return TakeValue(value, arg, options, error); },
-      error);
+  std::vector<std::string> operands;
+  if (!ParseGetopt(
+          args, "hv", kLongOptions,
+          [&](int value, const std::string& arg) { return TakeValue(value, arg, options, error); }, error,
+          &operands))
+    return false;
+  if (!options->sendAgain) {
+    if (operands.empty()) return true;
+    *error = "unexpected argument '" + Shown(operands[0]) + "'";
+    return false;
+  }
+  if (!options->surveyOption.empty()) {
+    *error = "--send-again sends a kept survey; " + options->surveyOption + " belongs to a new survey";
+    return false;
+  }
+  if (operands.size() > 1) {
+    *error = "--send-again takes one folder, not '" + Shown(operands[1]) + "' as well";
+    return false;
+  }
+  if (operands.empty()) return true;
+  if (!CheckPath("send-again", operands[0], error)) return false;
+  options->keptFolder = operands[0];
+  return true;
 }
 
 std::string CliUsage() {
   return "Usage: vela-survey-cli [OPTION]...\n"
+         "  or:  vela-survey-cli --send-again [FOLDER] [-v] [--log-dir=DIR] [--print-report]\n"
          "Runs the Vela survey without a window: the communication check and/or device\n"
          "detection on one adapter, then the report (saved, mailed, printed).\n"
          "\n"
@@ -181,13 +219,19 @@ std::string CliUsage() {
          "      --log-dir=DIR        write the Discovery library's log libdis_<ticks>.log\n"
          "                           and the diagnostic log vela-survey.log in DIR;\n"
          "                           without it both go to $XDG_STATE_HOME/vela (else\n"
-         "                           ~/.local/state/vela), the library's only when the\n"
-         "                           settings say <log>on</log>\n"
+         "                           ~/.local/state/vela), and only when the settings\n"
+         "                           say <log>on</log>\n"
          "      --detect-seconds=N   a shorter device detection of N seconds (1 to 900;\n"
          "                           for tests and demonstrations, overrides --minutes)\n"
          "      --scan-ports=LIST    TCP ports scanned on every device, e.g. 22,80,9100\n"
          "                           (default: the library's list of 66 ports)\n"
          "      --no-ping-sweep      do not ping every address of the subnet while detecting\n"
+         "      --send-again [FOLDER]\n"
+         "                           mail a survey kept when its mail failed: the one in\n"
+         "                           FOLDER, else the newest in the state folder; with\n"
+         "                           the settings of now, and the same result line and\n"
+         "                           exit status as a survey's mail (0 sent, 3 not); the\n"
+         "                           kept folder is removed once the mail went out\n"
          "  -v, --verbose            show the diagnostic channel on standard error (HTTP\n"
          "                           states, the SMTP dialogue; never a password)\n"
          "  -h, --help               show this help and exit\n"

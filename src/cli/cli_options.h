@@ -25,6 +25,9 @@ struct CliOptions {
   bool pingSweep = true;    // sweep the subnet with ping while detecting
   bool help = false;
   bool version = false;      // --version: print "vela-survey-cli VERSION" and end
+  bool sendAgain = false;    // mail a survey kept when its mail failed
+  std::string keptFolder;    // ... this one; empty = the newest in the state folder
+  std::string surveyOption;  // the first option given that only a new survey takes
 };
 
 // Parses ARGS (without the program name). False with ERROR set to one line

@@ -11,6 +11,7 @@
 #include "app/adapter_choice.h"
 #include "app/startup.h"
 #include "cli/cli_args.h"
+#include "cli/cli_capture_rights.h"
 #include "cli/cli_discover_options.h"
 #include "cli/cli_discover_session.h"
 #include "cli/cli_discover_stats.h"
@@ -192,10 +193,8 @@ int main(int argc, char** argv) {
   }
   std::string helperProblem;
   if (!CanCaptureFrames(&helperProblem)) {
-    fprintf(stderr,
-            "vela-discover: missing privileges: capturing and sending frames needs the capture helper "
-            "vela-netcap with CAP_NET_RAW and CAP_NET_ADMIN, or running as root (%s)\n",
-            helperProblem.c_str());
+    // Why, and what the user can do about it, in the survey's own words.
+    fprintf(stderr, "vela-discover: %s (%s)\n", CaptureRightsRefusal().c_str(), helperProblem.c_str());
     return kDiscoverNoPrivilege;
   }
   KexLog_SetDebuggerChannel(options.verbose);

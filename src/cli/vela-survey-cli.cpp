@@ -18,6 +18,7 @@
 #include "app/app_log.h"
 #include "app/app_messages.h"
 #include "app/customer_rules.h"
+#include "app/kept_survey.h"
 #include "app/mode_choice.h"
 #include "app/private_temp_folder.h"
 #include "app/report_file.h"
@@ -26,6 +27,7 @@
 #include "app/survey_delivery.h"
 #include "app/survey_run.h"
 #include "cli/cli_args.h"
+#include "cli/cli_capture_rights.h"
 #include "cli/cli_detection.h"
 #include "cli/cli_exit.h"
 #include "cli/cli_options.h"
@@ -141,7 +143,8 @@ int CheckCustomer(const std::string& name, const std::string& licence) {
 // Every check that needs no network, before the first packet: the customer,
 // the output files and folder. kExitUsable when all pass.
 int CheckUpFront(const CliOptions& options) {
-  if (options.send) {
+  // A kept survey carries the customer fields it was surveyed with.
+  if (options.send && !options.sendAgain) {
     const int invalid = CheckCustomer(options.customer, options.licence);
     if (invalid != 0) {
       Error(OneLine(AppMessageText(invalid)) + " (--customer / --licence; --no-send sends nothing)");
@@ -179,6 +182,7 @@ std::string MailFailureLine(const SurveyDelivery& d) {
   if (!d.kept.report.empty()) {
     line += "; the report is kept in " + d.kept.report;
     if (!d.kept.archive.empty()) line += " and its archive in " + d.kept.archive;
+    if (!d.kept.folder.empty()) line += "; vela-survey-cli --send-again " + d.kept.folder + " sends it again";
   } else {
     line += "; the report could not be kept: " + Shown(d.kept.error, 512);
   }
@@ -221,19 +225,23 @@ std::string Summary(const CliSurveyResult& r, const SurveyOutcome& outcome, cons
 }
 
 // With -v the diagnostic lines (the mail dialogue among them) come on
-// standard error. Without it they go to the log file (the --log-dir folder,
-// else the state folder): what stderr shows is the program's own lines, each
-// one with its reason. A log that cannot be opened keeps only the errors.
+// standard error. Without it they go to the log file: the --log-dir folder's
+// always; the state folder's only when the settings say <log>on</log>, and
+// until they are read the lines wait. What stderr shows is the program's own
+// lines, each one with its reason, and errors when no log is written.
 void StartDiagnostics(const CliOptions& options) {
   if (options.verbose) {
     SetDiagThreshold(DiagLevel::kVerbose);
     return;
   }
   SetDiagThreshold(DiagLevel::kWarning);
-  const std::string path =
-      options.logDir.empty() ? DefaultDiagFilePath() : options.logDir + "/vela-survey.log";
   std::string ignored;
-  if (path.empty() || !OpenDiagFile(path, &ignored)) SetDiagThreshold(DiagLevel::kError);
+  if (!options.logDir.empty()) {
+    if (!RouteDiagnostics(options.logDir + "/vela-survey.log", LogFileChoice::kAlways, &ignored))
+      SetDiagThreshold(DiagLevel::kError);
+    return;
+  }
+  RouteDiagnostics(DefaultDiagFilePath(), LogFileChoice::kBySettings, &ignored);
 }
 
 int Survey(const CliOptions& options) {
@@ -264,8 +272,7 @@ int Survey(const CliOptions& options) {
     // What the refused check found (the capture helper, the lock file), besides the message.
     if (!started.detail.empty()) Error(started.detail);
     if (started.message == kMsgNoPrivilege)
-      Error(std::string("device detection needs capture rights: ") + kCaptureRemedyText +
-            "; the check alone (--mode 1) runs without them");
+      Error(CaptureRightsRefusal() + "; the check alone (--mode 1) runs without them");
     return Refuse(started.message);
   }
   struct Shutdown {
@@ -412,6 +419,96 @@ int Survey(const CliOptions& options) {
   return result.exitCode;
 }
 
+// --send-again: the survey an earlier run kept when its mail failed, mailed
+// with the settings of now through the survey's own completion; the same
+// result line, summary and exit codes as a survey's mail. The kept folder
+// goes once the mail went out, and only then.
+int SendKeptSurvey(const CliOptions& options) {
+  const std::string folder = options.keptFolder.empty() ? NewestKeptSurvey(UnsentReportFolder()) : options.keptFolder;
+  if (folder.empty()) {
+    Error("no kept survey to send again in " + Shown(UnsentReportFolder(), 512) +
+          " (a survey is kept there when its mail fails)");
+    return kExitUsage;
+  }
+  SurveyReportInputs kept_results;
+  KeptReport kept;
+  std::string reason;
+  if (!ReadKeptSurvey(folder, &kept_results, &kept.report, &kept.archive, &reason)) {
+    Error("cannot send the kept survey again: " + Shown(reason, 512));
+    return kExitUsage;
+  }
+  kept.folder = folder;
+
+  CliProgress progress(stdout);
+  PrivateTempFolder temp;
+  std::string temp_error;
+  if (!temp.Create("vela-survey-cli", &temp_error)) {
+    Error("cannot create a temporary folder in " + temp_error);
+    return kExitOutputFailed;
+  }
+  g_temp = &temp;
+  struct ForgetTemp {
+    ~ForgetTemp() { g_temp = nullptr; }
+  } forget_temp;
+  temp.UseAsTmpdir();
+
+  // One copy at a time, also against a survey; a mail needs no capture.
+  InstanceLock lock;
+  StartupResult started = RunStartup(lock, StartupNeed::kCheckOnly);
+  if (started.message != 0) {
+    if (!started.detail.empty()) Error(started.detail);
+    return Refuse(started.message);
+  }
+  struct Shutdown {
+    StartupResult& s;
+    ~Shutdown() { RunShutdown(s); }
+  } shutdown{started};
+
+  SurveyState state;
+  SurveyChoices choices;
+  choices.mode = kModeCheckOnly;
+  choices.send = true;
+  choices.customerName = kept_results.customerName;
+  choices.licenceNumber = kept_results.licenceNumber;
+  SurveyRunOptions run_options;
+  run_options.completion.initialPauseMs = 0;
+  TPollHost host;
+  SurveyRun run(state, host, run_options);
+  run.Begin(choices);
+  progress.Line("vela-survey-cli " VELA_VERSION "  送信し直す調査 " + folder);
+
+  progress.Stage("設定ファイルの取得");
+  run.Start(SurveyStage::kSettings, {});
+  WaitForStage(run, host, progress, "設定ファイルを取得しています");
+  if (!run.Outcome().settingsLoaded) return Refuse(kMsgNoSettings);
+
+  // The kept results take the place of a survey's; the mail account is the settings'.
+  state.routeCheckText = kept_results.routeCheckText;
+  state.portCheckText = kept_results.portCheckText;
+  state.detectionText = kept_results.detectionText;
+  state.executed = kept_results.executed;
+  state.succeeded = kept_results.succeeded;
+  run.AdoptUnsent(kept);
+  progress.Stage("報告書の送信");
+  run.SendAgain({});
+  WaitForStage(run, host, progress, "結果を送信しています");
+
+  const SurveyOutcome& outcome = run.Outcome();
+  CliSurveyResult result;
+  result.send = true;
+  result.delivered = outcome.delivered;
+  const bool mail_failed = !outcome.delivered;
+  if (mail_failed) Error(MailFailureLine(outcome.delivery));
+  result.exitCode = CliExitForOutcome({false, mail_failed, false, false, false});
+  if (options.printReport && !outcome.reportText.empty()) {
+    progress.Stage("報告書");
+    progress.Line(outcome.reportText);
+  }
+  progress.Stage("結果");
+  progress.Line(Summary(result, outcome, options));
+  return result.exitCode;
+}
+
 }  // namespace
 }  // namespace vela
 
@@ -442,12 +539,12 @@ int main(int argc, char** argv) {
 
   // The Discovery library's lines go to its log file only: the one --log-dir
   // asks for, else the state folder's when the settings turn the log on.
-  RouteLibraryLog(options.logDir, options.logDir.empty() ? LibraryLogFile::kBySettings : LibraryLogFile::kAlways);
+  RouteLibraryLog(options.logDir, options.logDir.empty() ? LogFileChoice::kBySettings : LogFileChoice::kAlways);
 
   const int checked = CheckUpFront(options);
   if (checked != kExitUsable) return checked;
   StartDiagnostics(options);
-  const int code = Survey(options);
+  const int code = options.sendAgain ? SendKeptSurvey(options) : Survey(options);
   fflush(stdout);
   return code;
 }

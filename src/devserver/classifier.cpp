@@ -2,6 +2,7 @@
 // vote for the type and the strongest rule for each other answer.
 #include "devserver/classifier.h"
 
+#include "devserver/page_title_name.h"
 #include "server/device_name_order.h"
 
 #include <cctype>
@@ -63,8 +64,10 @@ void Add(std::vector<DeviceFact>* facts, const char* field, const std::string& v
 // (server/device_name_order.h): a DNS-SD instance or a cast device's TXT fn,
 // the mDNS host name, the UPnP friendlyName, the computer name (SMB, NetBIOS,
 // WS-Discovery host), the WS-Discovery FriendlyName, the DHCP host name; SNMP
-// sysName when there is none of those. The first name of the best source wins.
-std::string BestName(const DeviceFacts& d) {
+// sysName when there is none of those, then the title of its web page when
+// that names the device (PageTitleName; VENDOR is the MAC's organisation).
+// The first name of the best source wins.
+std::string BestName(const DeviceFacts& d, const std::string& vendor) {
   std::string best;
   NameSource bestSource = NameSource::kNone;
   auto offer = [&](const std::string& name, NameSource source) {
@@ -90,6 +93,11 @@ std::string BestName(const DeviceFacts& d) {
   if (!best.empty()) return best;
   for (const NamedText& o : d.snmp)
     if (o.first == kSysName && !Trim(SnmpValueText(o.second)).empty()) return Trim(SnmpValueText(o.second));
+  for (const NamedText& b : d.http) {
+    if (b.first != "title") continue;
+    std::string name = PageTitleName(b.second, vendor);
+    if (!name.empty()) return name;
+  }
   return {};
 }
 
@@ -167,8 +175,9 @@ std::string SnmpValueText(const std::string& printed) {
 
 std::vector<DeviceFact> DeviceFactList(const DeviceFacts& d, const OuiRegistry& oui) {
   std::vector<DeviceFact> facts;
-  Add(&facts, "mac.vendor", oui.Vendor(d.mac));
-  Add(&facts, "name", BestName(d));
+  const std::string vendor = oui.Vendor(d.mac);
+  Add(&facts, "mac.vendor", vendor);
+  Add(&facts, "name", BestName(d, vendor));
   Add(&facts, "dhcp.hostname", d.dhcpHostName);
   Add(&facts, "dhcp.vendor", d.dhcpVendorClass);
   Add(&facts, "dhcp.params", d.dhcpParamList);
@@ -253,7 +262,7 @@ DeviceGuess Classifier::Classify(const DeviceFacts& device, Explanation* why) co
     else it->second += m.rule->weight;
   }
   DeviceGuess guess;
-  guess.name = Clip(BestName(device));
+  guess.name = Clip(BestName(device, oui_.Vendor(device.mac)));
   int best = 0;
   for (const auto& [type, score] : votes) {
     if (score > best) {

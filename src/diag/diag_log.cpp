@@ -27,7 +27,13 @@ std::atomic<int> g_threshold{static_cast<int>(DiagLevel::kWarning)};
 struct Sink {
   std::mutex lock;
   int fd = -1;  // the log file; standard error while negative
+  bool holding = false;  // no file yet: lines wait in `held`
+  std::string held;
+  bool heldCut = false;
 };
+
+// Held lines beyond this are dropped (a note in the file says so).
+constexpr size_t kMaxHeld = 1024 * 1024;
 
 Sink& TheSink() {
   static Sink sink;
@@ -83,6 +89,13 @@ std::string FilePrefix(DiagLevel level) {
 
 std::string SystemReason(const std::string& path, int error) { return path + ": " + strerror(error); }
 
+// Under the sink's lock.
+void ForgetHeld(Sink& sink) {
+  sink.holding = false;
+  std::string().swap(sink.held);
+  sink.heldCut = false;
+}
+
 // Creates the missing folders of `path`'s parent, each 0700.
 bool MakeParents(const std::string& path, std::string* error) {
   const size_t slash = path.rfind('/');
@@ -132,6 +145,15 @@ bool OpenDiagFile(const std::string& path, std::string* error) {
   std::lock_guard<std::mutex> guard(sink.lock);
   if (sink.fd >= 0) close(sink.fd);
   sink.fd = fd;
+  if (sink.holding) {
+    WriteAll(fd, sink.held.data(), sink.held.size());
+    if (sink.heldCut) {
+      const std::string note = FilePrefix(DiagLevel::kWarning) + "lines before this log was chosen were cut at " +
+                               std::to_string(kMaxHeld) + " bytes\n";
+      WriteAll(fd, note.data(), note.size());
+    }
+    ForgetHeld(sink);
+  }
   return true;
 }
 
@@ -140,6 +162,22 @@ void CloseDiagFile() {
   std::lock_guard<std::mutex> guard(sink.lock);
   if (sink.fd >= 0) close(sink.fd);
   sink.fd = -1;
+  ForgetHeld(sink);
+}
+
+void HoldDiagLines() {
+  Sink& sink = TheSink();
+  std::lock_guard<std::mutex> guard(sink.lock);
+  if (sink.fd >= 0) close(sink.fd);
+  sink.fd = -1;
+  ForgetHeld(sink);
+  sink.holding = true;
+}
+
+void DropHeldDiagLines() {
+  Sink& sink = TheSink();
+  std::lock_guard<std::mutex> guard(sink.lock);
+  ForgetHeld(sink);
 }
 
 std::string DefaultDiagFilePath() {
@@ -170,6 +208,17 @@ void DiagV(DiagLevel level, const char* format, va_list args) {
   const std::string prefix = FilePrefix(level);
   Sink& sink = TheSink();
   std::lock_guard<std::mutex> guard(sink.lock);
+  if (sink.fd < 0 && sink.holding) {
+    // Errors matter now, whatever the file's fate.
+    if (level == DiagLevel::kError) WriteAll(STDERR_FILENO, line.data(), line.size());
+    if (sink.held.size() + prefix.size() + line.size() <= kMaxHeld) {
+      sink.held += prefix;
+      sink.held += line;
+    } else {
+      sink.heldCut = true;
+    }
+    return;
+  }
   if (sink.fd < 0) {
     WriteAll(STDERR_FILENO, line.data(), line.size());
     return;

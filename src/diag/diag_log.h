@@ -1,5 +1,6 @@
 // The program's one diagnostic channel: lines with a level, filtered by a
-// process-wide threshold, written whole to standard error or to a log file.
+// process-wide threshold, written whole to standard error or to a log file
+// (or held for a file that is still to be chosen).
 #pragma once
 
 #include <cstdarg>
@@ -19,8 +20,15 @@ bool DiagEnabled(DiagLevel level);
 // 0600, O_APPEND|O_CLOEXEC|O_NOFOLLOW). False with the system's reason in *error;
 // the channel is left as it was then.
 bool OpenDiagFile(const std::string& path, std::string* error);
-// Back to standard error (closes the file, if any).
+// Back to standard error (closes the file, if any, and forgets held lines).
 void CloseDiagFile();
+
+// For a file that is not chosen yet (a setting decides it later): lines are
+// held in memory, bounded, and error lines also reach standard error at once.
+// OpenDiagFile then writes the held lines first; DropHeldDiagLines forgets
+// them and leaves the channel on standard error. No file is touched here.
+void HoldDiagLines();
+void DropHeldDiagLines();
 
 // $XDG_STATE_HOME/vela/vela-survey.log, else ~/.local/state/vela/vela-survey.log.
 std::string DefaultDiagFilePath();

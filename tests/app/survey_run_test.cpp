@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "app/app_messages.h"
+#include "app/kept_survey.h"
 #include "diag/capture_check.h"
 #include "dis/base/peer_init.h"
 #include "dis/base/poll_host.h"
@@ -268,9 +269,12 @@ TEST_F(SurveyRunTest, AMailThatFailsIsReportedAndTheReportIsKeptWithItsArchive) 
             std::string::npos) << d.reason;
   EXPECT_NE(d.reasonText.find("127.0.0.1"), std::string::npos) << d.reasonText;
   ASSERT_FALSE(d.kept.report.empty()) << d.kept.error;
-  EXPECT_EQ(fs::path(d.kept.report).parent_path(), dir_ / "state" / "vela");
+  EXPECT_EQ(fs::path(d.kept.report).parent_path(), d.kept.folder);
+  EXPECT_EQ(fs::path(d.kept.folder).parent_path(), dir_ / "state" / "vela");
   EXPECT_EQ(Mode(dir_ / "state"), 0700u);
   EXPECT_EQ(Mode(dir_ / "state" / "vela"), 0700u);
+  EXPECT_EQ(Mode(d.kept.folder), 0700u);
+  EXPECT_EQ(Mode(fs::path(d.kept.folder) / kKeptResultsName), 0600u);
   EXPECT_EQ(Mode(d.kept.report), 0600u);
   EXPECT_EQ(vela_test::ReadFileText(d.kept.report), o.reportText);
   ASSERT_FALSE(d.kept.archive.empty()) << d.kept.error;
@@ -278,8 +282,9 @@ TEST_F(SurveyRunTest, AMailThatFailsIsReportedAndTheReportIsKeptWithItsArchive) 
   const std::string unzip = "unzip -qq -o -P z1p '" + d.kept.archive + "' -d '" + (dir_ / "opened").string() + "'";
   ASSERT_EQ(std::system(unzip.c_str()), 0);
   EXPECT_NE(vela_test::ReadFileText(dir_ / "opened" / "survey.txt").find("LAB0012345"), std::string::npos);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "state" / "vela"), fs::directory_iterator()), 2)
-      << "the report and its archive, nothing else";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "state" / "vela"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(d.kept.folder), fs::directory_iterator()), 3)
+      << "the report, its archive and the results, nothing else";
 
   // Sending again runs the completion once more; failing again, it keeps the
   // report it kept the first time.
@@ -291,7 +296,7 @@ TEST_F(SurveyRunTest, AMailThatFailsIsReportedAndTheReportIsKeptWithItsArchive) 
   EXPECT_EQ(steps, (std::vector<std::string>{"report", "mail failed", "buttons"}));
   EXPECT_TRUE(run.Outcome().completed);
   EXPECT_EQ(run.Outcome().delivery.kept.report, kept);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "state" / "vela"), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "state" / "vela"), fs::directory_iterator()), 1);
 }
 
 TEST(KeepUnsentReport, NeverReplacesAFileAndRefusesAFolderThatIsALink) {
@@ -305,9 +310,9 @@ TEST(KeepUnsentReport, NeverReplacesAFileAndRefusesAFolderThatIsALink) {
   const KeptReport second = KeepUnsentReport((dir / "state").string(), in, at);
   ASSERT_FALSE(first.report.empty()) << first.error;
   ASSERT_FALSE(second.report.empty()) << second.error;
-  EXPECT_NE(first.report, second.report) << "the same second gives a second name";
+  EXPECT_NE(first.folder, second.folder) << "the same second gives a second name";
   EXPECT_NE(first.archive, second.archive);
-  EXPECT_EQ(second.report.substr(second.report.size() - 6), "-2.txt");
+  EXPECT_EQ(second.folder.substr(second.folder.size() - 2), "-2");
 
   fs::create_symlink(dir / "state", dir / "link");
   const KeptReport linked = KeepUnsentReport((dir / "link").string(), in, at);

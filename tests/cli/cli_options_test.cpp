@@ -110,11 +110,42 @@ TEST(CliOptions, BadValuesAreRefusedInOneLineThatShowsTheValueSafely) {
   }
 }
 
+// --send-again takes an optional kept folder and only the options that fit
+// the sending of a kept survey.
+TEST(CliOptions, SendAgainTakesAFolderAndNoSurveyOption) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string folder;  // when accepted
+    std::string refused; // else: what the one line says
+  } cases[] = {
+      {{"--send-again"}, "", ""},
+      {{"--send-again", "/s/survey-20261218-080000"}, "/s/survey-20261218-080000", ""},
+      {{"kept", "--send-again", "-v", "--log-dir", "logs", "--print-report"}, "kept", ""},
+      {{"--send-again", "a", "b"}, "", "takes one folder, not 'b'"},
+      {{"--send-again", "--mode", "1"}, "", "--mode belongs to a new survey"},
+      {{"--no-send", "--send-again"}, "", "--no-send belongs to a new survey"},
+      {{"--send-again", "a\x1b[2J"}, "", "no control characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    CliOptions o;
+    std::string error;
+    const bool parsed = ParseCliOptions(c.args, &o, &error);
+    EXPECT_EQ(parsed, c.refused.empty()) << error;
+    if (parsed) {
+      EXPECT_TRUE(o.sendAgain);
+      EXPECT_EQ(o.keptFolder, c.folder);
+    } else {
+      EXPECT_NE(error.find(c.refused), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(CliOptions, HelpNamesEveryOptionEveryVariableAndEveryExitCode) {
   const std::string help = CliUsage();
   for (const char* option : {"--mode", "--adapter", "--minutes", "--customer", "--licence", "--send", "--no-send",
                              "--auto-exit", "--save", "--json", "--print-report", "--log-dir", "--detect-seconds",
-                             "--scan-ports", "--no-ping-sweep", "--verbose", "--help", "--version"})
+                             "--scan-ports", "--no-ping-sweep", "--send-again", "--verbose", "--help", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   for (const char* variable : {"VELA_PROGRAM_DIR", "VELA_DEPLOY_CONF", "VELA_LOCK_DIR", "VELA_NETCAP", "TMPDIR",
                                "VELA_CA_FILE", "VELA_DEVICE_SERVER_URL"})

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/mode_choice.h"
+#include "cli/cli_capture_rights.h"
+#include "cli/cli_discover_options.h"
 #include "cli/cli_exit.h"
 #include "cli/cli_options.h"
 
@@ -73,12 +75,13 @@ std::string OneSpaced(const std::string& text) {
 }
 
 // Whoever is refused detection finds the same remedy in every place a user
-// looks: --help and the pages of the wizard and the CLI.
+// looks: the programs' --help and the pages of the wizard and both CLIs.
 TEST(ManPages, EveryPlaceAUserLooksNamesTheGroupRemedy) {
   if (std::system("command -v man > /dev/null && command -v col > /dev/null") != 0)
     GTEST_SKIP() << "man-db is not installed";
   EXPECT_NE(OneSpaced(CliUsage()).find(kCaptureRemedyText), std::string::npos) << CliUsage();
-  for (const char* page : {"vela-survey.1", "vela-survey-cli.1"}) {
+  EXPECT_NE(OneSpaced(DiscoverUsage()).find(CaptureRightsRefusal()), std::string::npos) << DiscoverUsage();
+  for (const char* page : {"vela-survey.1", "vela-survey-cli.1", "vela-discover.1"}) {
     const Rendered r = Render(page);
     ASSERT_TRUE(r.ran) << page << ": " << r.warnings;
     EXPECT_EQ(r.warnings, "") << page;

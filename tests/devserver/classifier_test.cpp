@@ -41,8 +41,8 @@ TEST(ClassifierTest, ShippedRulesClassifyTheHouseholdDevices) {
       // whose platform is then not answered
       {"nas.xml", "NAS", "Synology", "", "", "", "HOMENAS"},
       {"winpc.xml", "PC", "GIGABYTE", "", "", "Windows 10/11", "OFFICE-PC"},
-      // locally administered MAC: RTSP port alone
-      {"camera.xml", "LIFE_WebCamera", "", "", "", "", ""},
+      // locally administered MAC: RTSP port alone; named by its page title
+      {"camera.xml", "LIFE_WebCamera", "", "", "", "", "HomeCam HC-200"},
       // a MAC and nothing else: the registry's organisation only
       {"unknown.xml", "", "Cisco Systems, Inc", "", "", "", ""},
   };
@@ -75,6 +75,18 @@ TEST(ClassifierTest, RecordedHouseholdDocument) {
   EXPECT_EQ(types["44:47:cc:77:00:18"], "LIFE_WebCamera");
   EXPECT_EQ(types["72:71:84:0a:2a:3a"], "COM_Cellular");
   EXPECT_EQ(types["24:6f:28:77:00:1e"], "LIFE");
+}
+
+// A Samba file server whose WS-Discovery answers come from wsdd (pub:Computer,
+// as Windows sends) and whose SMB announcement says 6.1: a NAS on Linux, not a
+// Windows 7 PC.
+TEST(ClassifierTest, SambaHostWithWsddIsNoWindowsPc) {
+  const std::vector<DeviceFacts> devices = vela_test::FixtureDevices("samba_wsdd_nas.xml");
+  ASSERT_EQ(devices.size(), 1u);
+  const DeviceGuess g = vela_test::ShippedClassifier().Classify(devices[0]);
+  EXPECT_EQ(g.type, "NAS");
+  EXPECT_EQ(g.platform, "Linux");
+  EXPECT_EQ(g.name, "TRUENAS");
 }
 
 Classifier FromRules(const std::string& text) {

@@ -43,14 +43,14 @@ TEST(HouseholdClassification, DefaultHousehold) {
                  {"192.168.77.21", "Printer", "Brother HL-L2350DW series"},
                  {"192.168.77.22", "TV", "[TV] Living Room"},
                  {"192.168.77.23", "COM_Cellular", nullptr},
-                 {"192.168.77.24", "LIFE_WebCamera", nullptr},
-                 {"192.168.77.25", "LIFE", nullptr},
-                 {"192.168.77.26", "PC_Notebook", nullptr},
-                 {"192.168.77.27", "Router", nullptr},
+                 {"192.168.77.24", "LIFE_WebCamera", "HomeCam HC-200"},  // its page title, "Login" cut
+                 {"192.168.77.25", "LIFE", ""},
+                 {"192.168.77.26", "PC_Notebook", ""},  // a web server's default page names nothing
+                 {"192.168.77.27", "Router", "家庭用ルーター設定画面"},
                  {"192.168.77.28", "PC", nullptr},
                  {"192.168.77.29", "AV_STB", "Bedroom Roku Ultra"},
                  {"192.168.77.30", "LIFE", "ESP_77001E"},
-                 {"2001:db8:77:1:7ed9:5cff:fe77:1f", "LIFE", nullptr},
+                 {"2001:db8:77:1:7ed9:5cff:fe77:1f", "LIFE", "Nest Learning Thermostat"},
                  {"192.168.77.31", "COM_Cellular", "Taro\u2019s iPhone"},  // mDNS alone: no DHCP host name
                  {"192.168.77.32", "AV_STB", "Kitchen TV"},               // the cast TXT fn, not "Chromecast-<id>"
                  {"192.168.77.33", "AV_Audio", "Living Room"},
@@ -61,20 +61,20 @@ TEST(HouseholdClassification, DefaultHousehold) {
 }
 
 TEST(HouseholdClassification, OtherMakersHousehold) {
-  // Left out: a TP-Link smart plug whose only facts are the OUI and a host name
-  // (TP-Link's OUI votes for a router).
   ExpectGuesses("household_othermakers.xml",
                 {{"192.168.77.1", "Router", "Archer C7"},
                  {"192.168.77.20", "NAS", "READYNAS"},  // an unlisted maker's Samba NAS
                  {"192.168.77.21", "Printer", nullptr},
                  {"192.168.77.22", "TV", nullptr},
                  {"192.168.77.23", "COM_Cellular", nullptr},
-                 {"192.168.77.24", "LIFE_WebCamera", nullptr},
+                 {"192.168.77.24", "LIFE_WebCamera", "AXIS M3106-L Mk II - B8A44F770018"},  // Bonjour
                  {"192.168.77.25", "LIFE", nullptr},
                  {"192.168.77.26", "PC_Notebook", nullptr},
                  {"192.168.77.27", "Router", nullptr},
                  {"192.168.77.28", "PC", "STUDY-PC"},  // a Dell desktop, though its Samba announcement has the unix bit
                  {"192.168.77.29", "AV_STB", nullptr},
+                 {"192.168.77.30", "LIFE", "HS103"},  // a Kasa plug's model as host name outweighs TP-Link's OUI
+                 {"2001:db8:77:1:4661:32ff:fe77:1f", "LIFE", "ecobee3 lite Thermostat"},
                  {"192.168.77.31", "COM_Cellular", "Pixel 7"},
                  {"192.168.77.32", "AV_STB", "Fire TV Stick"},  // its DNS-SD instance outranks the UPnP friendlyName
                  {"192.168.77.33", "AV_Audio", "Kitchen Speaker"},

@@ -1,5 +1,6 @@
-// The mode page: a mode that cannot run is greyed and the page says why in
-// words, not only in a tooltip; the check-only mode is always offered.
+// The mode page: each mode says what it does; a mode that cannot run is
+// greyed and the page says why in words, not only in a tooltip; the
+// check-only mode is always offered.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -46,6 +47,16 @@ TEST(ModePage, DetectionModesAreGreyedWithTheReasonOnThePage) {
       // Inside the page, not cut off at its bottom.
       QWidget* page = frame->current_page_widget();
       EXPECT_TRUE(page->rect().contains(QRect(why->mapTo(page, QPoint(0, 0)), why->size())));
+    }
+    // Under each button, what the mode does, greyed with it, inside the page.
+    QWidget* page = frame->current_page_widget();
+    for (int id : {1049, 1050, 1051}) {
+      auto* about = page->findChild<QLabel*>(QStringLiteral("modeAbout%1").arg(id));
+      ASSERT_NE(about, nullptr) << id;
+      EXPECT_TRUE(about->isVisible()) << id;
+      EXPECT_FALSE(about->text().isEmpty()) << id;
+      EXPECT_EQ(about->isEnabled(), Control<QPushButton>(*frame, id)->isEnabled()) << id;
+      EXPECT_TRUE(page->rect().contains(QRect(about->mapTo(page, QPoint(0, 0)), about->size()))) << id;
     }
     // The mode that is offered still leads on.
     ASSERT_TRUE(Click(*frame, 1050));

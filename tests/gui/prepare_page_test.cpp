@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -59,30 +60,41 @@ TEST(PreparePage, FirstConnectedAdapterIsChosenAndADisconnectedRowDisablesNext) 
   EXPECT_EQ(frame->state().selectedAdapter.connectionName, "eth2");
 }
 
-TEST(PreparePage, TheChosenAdaptersAddressIsShownWithoutScrolling) {
+// Every column can be read without scrolling sideways at the window's
+// default size: the short ones (names, status, addresses) whole with their
+// titles, a long device name elided with the whole name in its tooltip. Made
+// narrower, the columns still share the list's width.
+TEST(PreparePage, EveryColumnFitsTheListsWidth) {
+  const std::string long_name = "Intel Corporation Ethernet Connection (7) I219-LM with vPro and a driver that says more";
   FakeWorld world;
-  world.adapters = {ConnectedAdapter("eth0", "NIC A"), ConnectedAdapter("eth1", "NIC B")};
-  world.adapters[1].ipAddress = "198.51.100.7";
-  world.adapters[1].defaultGateway.clear();
+  world.adapters = {ConnectedAdapter("enp0s31f6", long_name), ConnectedAdapter("wlp0s20f3", "NIC B")};
+  world.adapters[1].ipAddress = "198.51.100.254";
+  world.adapters[1].subnetMask = "255.255.255.128";
+  world.adapters[1].defaultGateway = "198.51.100.129";
   auto frame = StartWizard(world);
   ASSERT_TRUE(DriveToPreparation(*frame));
   auto* list = Control<QTreeWidget>(*frame, 1021);
-  auto* address = frame->current_page_widget()->findChild<QLabel*>("adapterAddress");
-  ASSERT_NE(address, nullptr);
-  EXPECT_TRUE(address->text().contains("192.0.2.10")) << address->text().toStdString();
-  // The address column itself lies beyond the list's right edge: that is why
-  // the label is there.
-  EXPECT_GT(list->header()->sectionViewportPosition(4), list->viewport()->width());
-
-  list->setCurrentItem(list->topLevelItem(1));
-  EXPECT_TRUE(address->text().contains("198.51.100.7")) << address->text().toStdString();
-  EXPECT_TRUE(address->text().contains("デフォルトゲートウェイ: -")) << address->text().toStdString();
-  // Wholly inside the page as shown, not clipped by the window.
-  QWidget* page = frame->current_page_widget();
-  EXPECT_TRUE(address->isVisible());
-  QRect on_page(address->mapTo(page, QPoint(0, 0)), address->size());
-  EXPECT_TRUE(page->rect().contains(on_page)) << on_page.y() << "+" << on_page.height();
-  EXPECT_LE(address->sizeHint().width(), address->width());
+  ASSERT_NE(list, nullptr);
+  const QAbstractItemView* view = list;
+  const QSize sizes[] = {frame->size(), QSize(frame->minimumWidth(), frame->height())};
+  for (const QSize size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    frame->resize(size);
+    ASSERT_TRUE(WaitFor([&] { return frame->size() == size; }));
+    DeliverPostedEvents();
+    int sum = 0;
+    for (int c = 0; c < list->columnCount(); ++c) sum += list->columnWidth(c);
+    EXPECT_LE(sum, list->viewport()->width());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    // Narrower than the default, texts may be elided; they never run off the list.
+    if (size != sizes[0]) continue;
+    for (int c : {0, 2, 3, 4, 5, 6}) {
+      EXPECT_GE(list->columnWidth(c), view->sizeHintForColumn(c)) << "column " << c << " is cut";
+      EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c)) << "the title of column " << c << " is cut";
+    }
+  }
+  EXPECT_EQ(list->topLevelItem(0)->toolTip(1).toStdString(), long_name);
+  EXPECT_EQ(list->topLevelItem(1)->toolTip(6), QString("198.51.100.129"));
 }
 
 TEST(PreparePage, CustomerFieldsAreCheckedOnlyWhenSending) {

@@ -229,7 +229,7 @@ TEST(ResultPageMail, AFailedMailSaysWhyKeepsTheReportAndCanBeSentAgain) {
   const std::string kept = frame->survey().Outcome().delivery.kept.report;
   ASSERT_FALSE(kept.empty());
   EXPECT_NE(said.find("報告書の保管場所: " + kept), std::string::npos) << said;
-  EXPECT_EQ(fs::path(kept).parent_path(), fs::current_path() / "kept");
+  EXPECT_EQ(fs::path(kept).parent_path().parent_path(), fs::current_path() / "kept");
   EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_NE(vela_test::ReadFileText(kept).find("ライセンスNo.： AB12345678"), std::string::npos);
 
@@ -237,7 +237,8 @@ TEST(ResultPageMail, AFailedMailSaysWhyKeepsTheReportAndCanBeSentAgain) {
   // stays the one kept.
   auto keptFiles = [] {
     size_t n = 0;
-    for (const auto& entry : fs::directory_iterator(fs::current_path() / "kept")) n += entry.path().extension() == ".txt";
+    for (const auto& entry : fs::recursive_directory_iterator(fs::current_path() / "kept"))
+      n += entry.path().extension() == ".txt";
     return n;
   };
   const size_t keptBefore = keptFiles();

@@ -1,5 +1,6 @@
 // The wizard's log file: its own lines from info level up and Qt's warnings,
-// in a private file under the XDG state folder; the Discovery log beside it.
+// in a private file under the XDG state folder, the Discovery log beside it;
+// only when the settings turn the log on.
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/app_log.h"
 #include "app/qt/wizard_log.h"
 #include "diag/diag_log.h"
 #include "dis/base/kex_log.h"
@@ -29,12 +31,14 @@ class WizardLog : public testing::Test {
     hadState_ = old != nullptr;
     if (hadState_) oldState_ = old;
     state_ = fs::current_path() / "state";
+    fs::remove_all(state_);
     setenv("XDG_STATE_HOME", state_.c_str(), 1);
   }
   void TearDown() override {
     // Back to what the other tests expect of the process.
     qInstallMessageHandler(nullptr);
     CloseDiagFile();
+    KexLog_SetFileChoice(KEX_LOG_FILE_ON);
     SetDiagThreshold(DiagLevel::kWarning);
     kexLogSetFolder(nullptr);
     KexLog_SetDebuggerChannel(true);
@@ -56,6 +60,9 @@ TEST_F(WizardLog, LinesAndQtWarningsGoToAPrivateFileUnderTheStateFolder) {
   Diag(DiagLevel::kInfo, "settings loaded");
   Diag(DiagLevel::kVerbose, "SMTP dialogue line");
   qWarning("a widget complained");
+  // Nothing is written until the settings say <log>on</log>.
+  EXPECT_FALSE(fs::exists(state_));
+  FollowSettingsLogSwitch(true);
 
   const std::string text = vela_test::ReadFileText(path);
   EXPECT_NE(text.find("settings loaded"), std::string::npos) << text;
@@ -74,16 +81,28 @@ TEST_F(WizardLog, LinesAndQtWarningsGoToAPrivateFileUnderTheStateFolder) {
   KexLog_Close();
 }
 
-TEST_F(WizardLog, AStateFolderThatIsAFileLeavesTheLinesOnStandardError) {
+TEST_F(WizardLog, LogOffLeavesNoFile) {
+  std::string path, error;
+  ASSERT_TRUE(StartWizardLog(&path, &error)) << error;
+  Diag(DiagLevel::kInfo, "settings loaded");
+  qWarning("a widget complained");
+  FollowSettingsLogSwitch(false);
+  Diag(DiagLevel::kWarning, "after the settings");
+  EXPECT_FALSE(fs::exists(state_));
+}
+
+TEST_F(WizardLog, AStateFolderThatIsAFileLeavesTheErrorsOnStandardError) {
   const fs::path file = fs::current_path() / "state-file";
   std::ofstream(file) << "not a folder";
   setenv("XDG_STATE_HOME", file.c_str(), 1);
   std::string path, error;
-  EXPECT_FALSE(StartWizardLog(&path, &error));
-  EXPECT_FALSE(error.empty());
+  ASSERT_TRUE(StartWizardLog(&path, &error)) << error;
   testing::internal::CaptureStderr();
-  Diag(DiagLevel::kWarning, "still seen");
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("still seen"), std::string::npos);
+  FollowSettingsLogSwitch(true);
+  Diag(DiagLevel::kError, "still seen");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("the log file cannot be written"), std::string::npos) << err;
+  EXPECT_NE(err.find("still seen"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// The mode page: check and detection, check only, or detection only. A mode
-// that cannot run here is greyed, and the page says why in words under the
-// buttons.
+// The mode page: check and detection, check only, or detection only, each
+// with a line on what it does. A mode that cannot run here is greyed, and the
+// page says why, and what to do about it, in words under the buttons.
 #pragma once
 
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 
@@ -20,7 +21,9 @@ class ModePage : public WizardPageWidget {
   void Choose(int mode);
 
   QPushButton* buttons_[3] = {};
-  QLabel* refusal_ = nullptr;  // why a mode is greyed; hidden when none is
+  QLabel* abouts_[3] = {};        // what each mode does, greyed with its button
+  QFrame* refusalBox_ = nullptr;  // why a mode is greyed, with its remedy; hidden when none is
+  QLabel* refusal_ = nullptr;
 };
 
 }  // namespace vela

@@ -1,16 +1,20 @@
 // The preparation page. A repeated survey enumerates the adapters again on a
-// worker; "次へ(&N)" stays disabled until a row is selected afterwards.
+// worker; "次へ(&N)" stays disabled until a row is selected afterwards. The
+// adapter list's columns share its width, whatever the window's size.
 #include "app/qt/prepare_page.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <thread>
 
 #include "app/adapter_choice.h"
+#include "app/column_fit.h"
 #include "app/app_messages.h"
 #include "app/customer_rules.h"
 #include "app/qt/wizard_host.h"
@@ -30,14 +34,17 @@ PreparePage::PreparePage(WizardHost* host) : WizardPageWidget(host, 1, true) {
   adapters_->setSelectionBehavior(QAbstractItemView::SelectRows);
   adapters_->setHeaderLabels({"名前", "デバイス名", "状態", "GUID", "IPアドレス", "サブネットマスク",
                               "デフォルトゲートウェイ"});
+  // Every column is seen without scrolling sideways: the columns share the
+  // list's width (FitAdapterColumns) and a text cut short ends in "…", whole
+  // in its tooltip.
+  adapters_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  adapters_->setTextElideMode(Qt::ElideRight);
+  adapters_->header()->setStretchLastSection(false);
+  adapters_->header()->setTextElideMode(Qt::ElideRight);
+  for (int c = 0; c < adapters_->columnCount(); ++c)
+    adapters_->headerItem()->setToolTip(c, adapters_->headerItem()->text(c));
+  adapters_->viewport()->installEventFilter(this);
   layout->addWidget(adapters_, 1);
-  // The address columns lie beyond the list's right edge; the chosen
-  // adapter's address is repeated here so that it is seen at once.
-  address_ = new QLabel(this);
-  address_->setObjectName("adapterAddress");
-  address_->setTextFormat(Qt::PlainText);
-  address_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  layout->addWidget(address_);
 
   send_ = Named(new QCheckBox("完了時に診断結果を送信する(&M)", this), 1015);
   autoExit_ = Named(new QCheckBox("送信後に自動でアプリケーションを終了する(&A)", this), 1016);
@@ -131,13 +138,32 @@ void PreparePage::FillAdapterRows() {
     auto* item = new QTreeWidgetItem(adapters_);
     const std::string* cols[] = {&a.connectionName, &a.deviceName, &a.status, &a.guid,
                                  &a.ipAddress, &a.subnetMask, &a.defaultGateway};
-    for (int c = 0; c < 7; ++c) item->setText(c, QString::fromStdString(*cols[c]));
+    for (int c = 0; c < 7; ++c) {
+      const QString text = QString::fromStdString(*cols[c]);
+      item->setText(c, text);
+      item->setToolTip(c, text);
+    }
   }
-  int w = adapters_->viewport()->width() > 0 ? adapters_->viewport()->width() : 540;
-  adapters_->setColumnWidth(0, w / 3);
-  adapters_->setColumnWidth(1, w / 3);
-  adapters_->setColumnWidth(2, w / 3 - 4);
-  for (int c = 3; c < 7; ++c) adapters_->setColumnWidth(c, 100);
+  FitAdapterColumns();
+}
+
+void PreparePage::FitAdapterColumns() {
+  // What each column needs for its title and its longest text; the device
+  // name (often a long driver description) takes what is left over.
+  constexpr int kDeviceNameColumn = 1;
+  const int columns = adapters_->columnCount();
+  std::vector<int> wanted(static_cast<size_t>(columns));
+  const QAbstractItemView* view = adapters_;
+  for (int c = 0; c < columns; ++c)
+    wanted[static_cast<size_t>(c)] = std::max(adapters_->header()->sectionSizeHint(c), view->sizeHintForColumn(c));
+  const int minimum = adapters_->fontMetrics().horizontalAdvance(QStringLiteral("IPア…"));
+  const std::vector<int> widths = FitColumnWidths(wanted, adapters_->viewport()->width(), kDeviceNameColumn, minimum);
+  for (int c = 0; c < columns; ++c) adapters_->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+}
+
+bool PreparePage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == adapters_->viewport() && event->type() == QEvent::Resize) FitAdapterColumns();
+  return WizardPageWidget::eventFilter(watched, event);
 }
 
 void PreparePage::SelectInitialRow() {
@@ -149,7 +175,6 @@ void PreparePage::OnAdapterChosen(QTreeWidgetItem* item) {
   if (item == nullptr) return;
   const AdapterRecord* record = AdapterForDeviceName(state().adapters, item->text(1).toStdString());
   if (record == nullptr) return;
-  ShowAddress(record);
   if (record->status == kAdapterStatusConnected) {
     state().selectedAdapter = *record;
     next_->setEnabled(true);
@@ -157,12 +182,6 @@ void PreparePage::OnAdapterChosen(QTreeWidgetItem* item) {
   } else {
     next_->setEnabled(false);
   }
-}
-
-void PreparePage::ShowAddress(const AdapterRecord* record) {
-  auto value = [](const std::string& text) { return text.empty() ? QStringLiteral("-") : QString::fromStdString(text); };
-  address_->setText(QStringLiteral("IPアドレス: %1　サブネットマスク: %2　デフォルトゲートウェイ: %3")
-                        .arg(value(record->ipAddress), value(record->subnetMask), value(record->defaultGateway)));
 }
 
 void PreparePage::ApplySendEnabling() {

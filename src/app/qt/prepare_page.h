@@ -25,13 +25,14 @@ class PreparePage : public WizardPageWidget {
   void FillAdapterRows();
   void SelectInitialRow();
   void OnAdapterChosen(QTreeWidgetItem* item);
-  void ShowAddress(const AdapterRecord* record);
+  // Shares the list's width among its columns (on every resize of the list).
+  void FitAdapterColumns();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void OnSendOptionsChanged();
   void ApplySendEnabling();
   void OnNext();
 
   QTreeWidget* adapters_;
-  QLabel* address_;  // the chosen row's IPv4 configuration, readable without scrolling
   QCheckBox* send_;
   QCheckBox* autoExit_;
   QLabel* nameLabel_;

@@ -29,13 +29,16 @@ bool StartWizardLog(std::string* path, std::string* error) {
   // Lines a technician may need when the customer sends the file in; the
   // verbose ones (protocol dialogues) stay out.
   SetDiagThreshold(DiagLevel::kInfo);
-  // The Discovery log: not in whatever folder the desktop started the wizard
-  // in, no terminal needs its lines, and written only when the settings ask.
-  const size_t slash = path->rfind('/');
-  RouteLibraryLog(slash == std::string::npos ? std::string() : path->substr(0, slash), LibraryLogFile::kBySettings);
-  if (!OpenDiagFile(*path, error)) return false;
   qInstallMessageHandler(QtMessageToDiag);
-  return true;
+  // Both logs go into the state folder, not whatever folder the desktop
+  // started the wizard in, and are written only when the settings ask.
+  const size_t slash = path->rfind('/');
+  RouteLibraryLog(slash == std::string::npos ? std::string() : path->substr(0, slash), LogFileChoice::kBySettings);
+  if (path->empty()) {
+    *error = "no state folder (neither XDG_STATE_HOME nor HOME names one)";
+    return false;
+  }
+  return RouteDiagnostics(*path, LogFileChoice::kBySettings, error);
 }
 
 }  // namespace vela

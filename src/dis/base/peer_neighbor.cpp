@@ -1,5 +1,6 @@
 // The kernel's IPv6 neighbour table through libnl-route, the interface's IPv6
-// addresses through getifaddrs, and the all-nodes echo through an ICMPv6 socket.
+// addresses through getifaddrs, and the echoes (to all nodes, to one neighbour)
+// through an ICMPv6 socket.
 #include "dis/base/peer_neighbor.h"
 
 #include <arpa/inet.h>
@@ -32,6 +33,9 @@ TNetAddr Ipv6Of(const in6_addr& in) {
   return addr;
 }
 
+// IPV6_UNICAST_IF of <linux/in6.h>, which cannot be included beside <netinet/in.h>.
+constexpr int kIpv6UnicastIf = 76;
+
 bool IsRoutable(const in6_addr& a) { return !IN6_IS_ADDR_LINKLOCAL(&a) && !IN6_IS_ADDR_LOOPBACK(&a); }
 
 struct TableWalk {
@@ -61,6 +65,44 @@ void OnNeighbor(struct nl_object* object, void* context) {
   std::memcpy(n.addr.address, nl_addr_get_binary_addr(dst), 16);
   std::memcpy(n.mac, nl_addr_get_binary_addr(lladdr), 6);
   n.router = (rtnl_neigh_get_flags(neigh) & NTF_ROUTER) != 0;
+}
+
+// The echo request (identifier, sequence, 8 bytes of zeros) from `source` when
+// given, to `to` out of interface `ifindex`; the socket is closed again at once.
+int SendEcho(unsigned ifindex, const TNetAddr* source, const sockaddr_in6& to, uint16_t ident, uint16_t seq) {
+  const int fd = kexIcmpOpenPeer(KEX_NETADDR_IPV6);
+  if (fd < 0) return -1;
+  sockaddr_in6 from{};
+  from.sin6_family = AF_INET6;
+  if (source != nullptr) {
+    std::memcpy(&from.sin6_addr, source->address, 16);
+    if (IN6_IS_ADDR_LINKLOCAL(&from.sin6_addr)) from.sin6_scope_id = ifindex;
+  }
+  // The kernel sets a datagram socket's identifier; a raw one sends ours.
+  icmp6_hdr echo{};
+  echo.icmp6_type = ICMP6_ECHO_REQUEST;
+  echo.icmp6_id = htons(ident);
+  echo.icmp6_seq = htons(seq);
+  uint8_t message[sizeof echo + 8] = {};
+  std::memcpy(message, &echo, sizeof echo);
+  const int hops = 1;
+  // Unicast leaves by this interface whatever the routing table prefers (the
+  // option takes the index in network order).
+  const uint32_t unicastIf = htonl(ifindex);
+  const bool multicast = IN6_IS_ADDR_MULTICAST(&to.sin6_addr);
+  const bool routed = multicast ? setsockopt(fd, IPPROTO_IPV6, IPV6_MULTICAST_IF, &ifindex, sizeof ifindex) == 0 &&
+                                      setsockopt(fd, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, &hops, sizeof hops) == 0
+                                : setsockopt(fd, IPPROTO_IPV6, kIpv6UnicastIf, &unicastIf, sizeof unicastIf) == 0;
+  int rc = -1;
+  if ((source == nullptr || bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0) && routed &&
+      sendto(fd, message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+          static_cast<ssize_t>(sizeof message)) {
+    rc = 0;
+  }
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+  return rc;
 }
 
 }  // namespace
@@ -113,36 +155,29 @@ int kexIcmp6EchoAllNodesPeer(const char* deviceName, const TNetAddr* source, uin
   }
   const unsigned ifindex = if_nametoindex(name);
   if (ifindex == 0) return -1;
-  const int fd = kexIcmpOpenPeer(KEX_NETADDR_IPV6);
-  if (fd < 0) return -1;
-  sockaddr_in6 from{};
-  from.sin6_family = AF_INET6;
-  if (source != nullptr) {
-    std::memcpy(&from.sin6_addr, source->address, 16);
-    if (IN6_IS_ADDR_LINKLOCAL(&from.sin6_addr)) from.sin6_scope_id = ifindex;
-  }
-  // The kernel sets a datagram socket's identifier; a raw one sends ours.
-  icmp6_hdr echo{};
-  echo.icmp6_type = ICMP6_ECHO_REQUEST;
-  echo.icmp6_id = htons(ident);
-  echo.icmp6_seq = htons(seq);
-  uint8_t message[sizeof echo + 8] = {};
-  std::memcpy(message, &echo, sizeof echo);
   sockaddr_in6 to{};
   to.sin6_family = AF_INET6;
   inet_pton(AF_INET6, "ff02::1", &to.sin6_addr);
   to.sin6_scope_id = ifindex;
-  const int hops = 1;
-  int rc = -1;
-  if ((source == nullptr || bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0) &&
-      setsockopt(fd, IPPROTO_IPV6, IPV6_MULTICAST_IF, &ifindex, sizeof ifindex) == 0 &&
-      setsockopt(fd, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, &hops, sizeof hops) == 0 &&
-      sendto(fd, message, sizeof message, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
-          static_cast<ssize_t>(sizeof message)) {
-    rc = 0;
+  return SendEcho(ifindex, source, to, ident, seq);
+}
+
+int kexIcmp6EchoNeighborPeer(const char* deviceName, const TNetAddr* to, uint16_t ident, uint16_t seq) {
+  char name[IF_NAMESIZE];
+  if (!IfName(deviceName, name) || to == nullptr || to->type != KEX_NETADDR_IPV6) {
+    errno = EINVAL;
+    return -1;
   }
-  const int saved = errno;
-  close(fd);
-  errno = saved;
-  return rc;
+  const unsigned ifindex = if_nametoindex(name);
+  if (ifindex == 0) return -1;
+  sockaddr_in6 dest{};
+  dest.sin6_family = AF_INET6;
+  std::memcpy(&dest.sin6_addr, to->address, 16);
+  if (IN6_IS_ADDR_MULTICAST(&dest.sin6_addr) || IN6_IS_ADDR_UNSPECIFIED(&dest.sin6_addr) ||
+      IN6_IS_ADDR_LOOPBACK(&dest.sin6_addr)) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (IN6_IS_ADDR_LINKLOCAL(&dest.sin6_addr)) dest.sin6_scope_id = ifindex;
+  return SendEcho(ifindex, nullptr, dest, ident, seq);
 }

@@ -1,7 +1,8 @@
 // The IPv6 neighbours of an interface as the system knows them: the kernel's
 // neighbour table (read over rtnetlink with libnl-route), the interface's own
-// IPv6 addresses, and the one echo request to all nodes (ff02::1) that makes
-// every IPv6 host of the link answer. Device names are NIC IDs ("{eth0}" inside)
+// IPv6 addresses, the one echo request to all nodes (ff02::1) that makes every
+// IPv6 host of the link answer, and the echo request to one neighbour that
+// checks whether it is still there. Device names are NIC IDs ("{eth0}" inside)
 // or plain interface names.
 #pragma once
 
@@ -36,3 +37,9 @@ int kexInterfaceIpv6AddrsPeer(const char* deviceName, TNetAddr* out, int max);
 // admits the process; the socket is closed again at once (replies are read
 // from the capture). 0, or -1 with errno set.
 int kexIcmp6EchoAllNodesPeer(const char* deviceName, const TNetAddr* source, uint16_t ident, uint16_t seq);
+
+// Sends one ICMPv6 echo request to the neighbour's unicast address `to`, out of
+// the interface whatever the routes say (a link-local address in its zone).
+// The sockets and the reading of the reply are those of the all-nodes echo.
+// 0, or -1 with errno set.
+int kexIcmp6EchoNeighborPeer(const char* deviceName, const TNetAddr* to, uint16_t ident, uint16_t seq);

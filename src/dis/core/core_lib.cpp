@@ -118,6 +118,8 @@ void OnPrefChanged(int32_t event, int32_t key, int32_t, const void*, void* conte
       break;
     case DIS_PREF_KEY_I_DEVICE_AUDIT_TTL:
       result = TDisArpMgr_SetAuditTTL(self->arpMgr, Int(self, key, DIS_PREF_DEFAULT_DEVICE_AUDIT_TTL));
+      // The silence before a device with IPv6 alone is re-checked is the same.
+      TDisNeighborMgr_SetAuditTTL(self->neighborMgr, Int(self, key, DIS_PREF_DEFAULT_DEVICE_AUDIT_TTL));
       break;
     case DIS_PREF_KEY_I_DHCP_QUERY_TIMER_PERIOD:
       result = TDisDhcpMgr_SetQueryPeriod(self->dhcpMgr, Int(self, key, DIS_PREF_DEFAULT_DHCP_QUERY_TIMER_PERIOD));

@@ -171,7 +171,14 @@ void TDisCoreLib_NotifyData(TDisCoreLib* self, const TNetAddr* ip, const TDisDat
 // A device was listed under an IPv4 address: the IPv6 addresses its MAC was
 // heard with become its facts, and a device listed for that MAC under an IPv6
 // address alone is folded into it (LOST for the IPv6 address). core_lib_ipv6.cpp.
+// The facts its IPv6 senders announced (mDNS, WS-Discovery) reach it too.
 void TDisCoreLib_PlaceIpv6(TDisCoreLib* self, const TNetAddr* ip, const uint8_t mac[6]);
+// mDNS or WS-Discovery facts a manager keeps under an IPv6 sender's address
+// that is not listed: stored again under the address the device of the
+// sender's MAC (or of the neighbour heard with that address) is listed under,
+// or left to wait until that device is listed. False when `ip` is not such an
+// address (it is listed itself, or IPv4): the facts are told as they are.
+bool TDisCoreLib_MoveIpv6Facts(TDisCoreLib* self, const TNetAddr* ip, const TDisData* data);
 KEX_RESULT TDisCoreLib_DoResolveMacAddr(TDisCoreLib* self, const TNetAddr* ip, const TDisData* data, bool success,
                                         int32_t kind);
 void TDisCoreLib_CancelPendTasks(TDisCoreLib* self);

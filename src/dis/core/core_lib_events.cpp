@@ -100,12 +100,14 @@ void DisCoreLib_TelnetMgrEventCallback(int32_t event, const TNetAddr* ip, uint16
 
 void DisCoreLib_MdnsMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisMdnsData* data, void* context) {
   if (event == DIS_MDNS_MGR_EVENT_CREATED || event == DIS_MDNS_MGR_EVENT_UPDATED) {
+    if (TDisCoreLib_MoveIpv6Facts(Core(context), ip, data)) return;
     TDisCoreLib_NotifyData(Core(context), ip, data, true, DIS_DATA_TYPE_MDNS, nullptr);
   }
 }
 
 void DisCoreLib_WsdMgrEventCallback(int32_t event, const TNetAddr* ip, const TDisWsdData* data, void* context) {
   if (event == DIS_WSD_MGR_EVENT_CREATED || event == DIS_WSD_MGR_EVENT_UPDATED) {
+    if (TDisCoreLib_MoveIpv6Facts(Core(context), ip, data)) return;
     TDisCoreLib_NotifyData(Core(context), ip, data, true, DIS_DATA_TYPE_WSD, nullptr);
   }
 }

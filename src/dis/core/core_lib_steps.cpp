@@ -268,18 +268,23 @@ void StopWsd(TDisCoreLib* self) {
   TDisWsdMgr_StopListenPacket(self->wsdMgr);
 }
 
-// IPv6 neighbours: the segment's ICMPv6 and the kernel's table; the echo to
-// all nodes when this core library probes.
+// IPv6 neighbours: the segment's ICMPv6 and the kernel's table. The core
+// library that probes sends the echo to all nodes and the re-checks and reads
+// the table; the other takes its readings (the same evidence, asked once).
 KEX_RESULT StartNeighbor(TDisCoreLib* self) {
   const TString* nicId = NicId(self, kNoNicId);
   if (nicId == nullptr) return KEX_E_GENERIC;
   // Link-local addresses are reached through the surveyed interface.
   kexSetLinkLocalZonePeer(nicId->data);
   if (TDisNeighborMgr_SetNicID(self->neighborMgr, nicId) != KEX_E_OK ||
+      TDisNeighborMgr_SetProbing(self->neighborMgr, self->probing) != KEX_E_OK ||
       TDisNeighborMgr_StartListenPacket(self->neighborMgr) != KEX_E_OK) {
     KEX_LOG(KEX_LOG_ERROR, "TDisCoreLib_Start", "TDisCoreLib_StartNeighborMgr");
     return KEX_E_GENERIC;
   }
+  // The ARP audit's TTL; a value it cannot take leaves the one held.
+  TDisNeighborMgr_SetAuditTTL(self->neighborMgr,
+                              Int(self, DIS_PREF_KEY_I_DEVICE_AUDIT_TTL, DIS_PREF_DEFAULT_DEVICE_AUDIT_TTL));
   TDisNeighborMgr_SetEventCallback(self->neighborMgr, DisCoreLib_NeighborMgrEventCallback, self);
   if (self->probing) TDisNeighborMgr_StartSearch(self->neighborMgr);
   return KEX_E_OK;

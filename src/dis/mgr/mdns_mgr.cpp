@@ -269,11 +269,13 @@ void DisMdnsMgr_PacketEventCallback(const TDisData* data, void* context) {
     TDisMdnsMgr_StoreData(self, mdns);
     return;
   }
-  // An IPv6 sender is the device whose MAC the ARP table knows with an IPv4 address.
+  // An IPv6 sender is the device whose MAC the ARP table knows with an IPv4
+  // address; without one, its facts are kept under the IPv6 address it sent
+  // from (the owner finds the device of that MAC or address).
   const TGenericList* records = nullptr;
   if (TDisArpMgr_QueryAddr(self->arpMgr, mdns->mac, &records) != KEX_E_OK || records == nullptr ||
       TList_First(records) == nullptr) {
-    KEX_LOG(KEX_LOG_INFO, "DisMdnsMgr_PacketEventCallback", "IPv6 sender without an IPv4 address. ignored.");
+    TDisMdnsMgr_StoreData(self, mdns);
     return;
   }
   const TNetAddr ip = TGenericList_Item<TDisArpRecord>(TList_First(records))->ip;

@@ -4,7 +4,8 @@
 // once per start the service list of the whole link, then each service type's
 // instances and each instance's SRV and TXT where an answer left them out; a
 // device that appears later is asked for its service list directly. It keeps,
-// per IP, the facts heard so far, merged.
+// per IP, the facts heard so far, merged: an IPv6 sender's under the IPv4
+// address the ARP table knows for its MAC, else under the IPv6 address itself.
 #pragma once
 
 #include <cstdint>

@@ -363,6 +363,13 @@ void DisWsdMgr_PacketEventCallback(const TDisData* data, void* context) {
   auto* self = static_cast<TDisWsdMgr*>(context);
   if (self == nullptr || TDisData_Type(data) != DIS_DATA_TYPE_WSD) return;
   auto* wsd = static_cast<const TDisWsdData*>(data);
+  if (wsd->ip.type == KEX_NETADDR_IPV6) {
+    // A Hello to ff02::c came over the link: kept under the sender's address
+    // for the owner to give to the device of that MAC or address; the
+    // follow-ups speak IPv4 only.
+    TDisWsdMgr_StoreData(self, wsd);
+    return;
+  }
   if (wsd->ip.type != KEX_NETADDR_IPV4 || !DisMgr_IsLocalNetwork(&wsd->ip, &self->localAddr, &self->subnetMask)) {
     KEX_LOG(KEX_LOG_INFO, "DisWsdMgr_PacketEventCallback", "WS-Discovery data is not local network data. ignored.");
     return;

@@ -3,7 +3,8 @@
 // start from an ephemeral port; a match without transport addresses is
 // resolved, and the metadata of each endpoint (friendly name, maker, model) is
 // fetched once with a WS-Transfer Get through the library's HTTP engine, only
-// from an address of the device itself. It keeps, per IP, the facts merged.
+// from an address of the device itself. It keeps, per IP, the facts merged
+// (a Hello of an IPv6 sender under that IPv6 address, without follow-ups).
 #pragma once
 
 #include <cstdint>

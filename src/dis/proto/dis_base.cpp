@@ -68,6 +68,7 @@ bool TDisBase_Initialize(TDisBase* base) {
   if (base == nullptr) return false;
   *base = TDisBase{};
   TDisProbeBudget_Initialize(&base->probeBudget);
+  TDisNeighborSnapshot_Initialize(&base->neighbors);
   for (int32_t i = 0; i < kSlotCount; ++i) {
     if (i == g_failAt || !kSlots[i].create(base)) {
       KEX_LOG(KEX_LOG_ERROR, "TDisBase_Initialize", "%s", kSlots[i].constructorName);
@@ -81,6 +82,7 @@ bool TDisBase_Initialize(TDisBase* base) {
 void TDisBase_Finalize(TDisBase* base) {
   if (base == nullptr) return;
   for (int32_t k = kSlotCount - 1; k >= 0; --k) kSlots[k].destroy(base);
+  TDisNeighborSnapshot_Finalize(&base->neighbors);
 }
 
 TDisBase* DisBase_New() {

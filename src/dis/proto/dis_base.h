@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dis/base/dis_timer.h"
+#include "dis/base/neighbor_snapshot.h"
 #include "dis/base/probe_budget.h"
 #include "dis/proto/arp_engine.h"
 #include "dis/proto/ftp_engine.h"
@@ -37,6 +38,7 @@ struct TDisBase {
   TDisNetBroadcast* netBroadcast;
   TDisPortScanner* portScanner;
   TDisProbeBudget probeBudget;  // shared by every engine that sends probes
+  TDisNeighborSnapshot neighbors;  // the kernel's IPv6 neighbour table as last read, for every reader
 };
 
 // A new holder with every engine, or null (the failed constructor logged at

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dis/base/fake_clock.h"
 #include "dis/base/log_capture.h"
 #include "dis/base/peer_init.h"
 #include "dis/core/core_lib_events.h"
@@ -26,6 +27,7 @@
 #include "dis/mgr/sched_arping.h"
 #include "dis/mgr/snmp_mgr.h"
 #include "dis/mgr/upnp_mgr.h"
+#include "dis/mgr/wsd_mgr.h"
 
 namespace {
 
@@ -273,6 +275,106 @@ TEST_F(CoreLibTest, IpSixNeighboursAreOneDevicePerMac) {
   EXPECT_EQ(core->pendTasks.count, 0);
   TDisIpv6Data_Delete(a);
   TDisIpv6Data_Delete(b);
+}
+
+// A device with IPv6 alone, in a recording core library (nothing is sent) on a
+// stepped clock: listed once its MAC has settled, with the mDNS and
+// WS-Discovery facts its link-local sender announced before; LOST when silent
+// past the audit TTL and the re-check; FOUND again when heard. Facts from
+// another of its addresses (a frame MAC of nobody listed) reach it by that
+// address, and all of them reach its IPv4 device once that turns up.
+TEST_F(CoreLibTest, ADeviceWithIpv6AloneIsLostWhenSilentFoundWhenBackAndGetsItsSendersFacts) {
+  FakeClock clock(500000);
+  auto ticks = [&](uint32_t ms) {
+    for (uint32_t t = 0; t < ms; t += DIS_NEIGHBOR_MGR_TICK_MS) {
+      clock.Advance(DIS_NEIGHBOR_MGR_TICK_MS);
+      TDisTimer_Progress(base->timer);
+    }
+  };
+  ASSERT_EQ(TDisCoreLib_SetProbing(core, false), KEX_E_OK);
+  const uint32_t ttl = 10000;
+  TDisPref_SetInt(pref, DIS_PREF_KEY_I_DEVICE_AUDIT_TTL, static_cast<int32_t>(ttl));
+  StartOnLoopback();
+  const TNetAddr linkLocal = Ip("fe80::b"), other = Ip("2001:db8::bb"), ipB = Ip("127.0.0.3");
+  const uint8_t proxy[6] = {0x02, 0, 0, 0, 0, 0x0e};
+  auto mdns = [](const TNetAddr& from, const uint8_t* mac, const char* type) {
+    TDisMdnsData* data = DisMdnsData_New(&from);
+    TDisMdnsData_SetMacAddr(data, mac);
+    TDisMdnsData_AddServiceType(data, type, static_cast<int32_t>(strlen(type)));
+    return data;
+  };
+  TDisMdnsData* heard = mdns(linkLocal, kMacB, "_nest._tcp");
+  TDisWsdData* hello = DisWsdData_New(&linkLocal);
+  TDisWsdData_SetMacAddr(hello, kMacB);
+  TDisWsdData_SetEndpoint(hello, "urn:uuid:b", "wsdp:Device", "");
+  ASSERT_EQ(TDisMdnsMgr_StoreData(core->mdnsMgr, heard), KEX_E_OK);
+  ASSERT_EQ(TDisWsdMgr_StoreData(core->wsdMgr, hello), KEX_E_OK);
+  EXPECT_TRUE(rec.lines.empty());  // nobody to tell yet: the facts wait
+
+  TDisIpv6Data* b = DisIpv6Data_New(kMacB);
+  for (const char* text : {"fe80::b", "2001:db8::b", "2001:db8::bb"}) {
+    const TNetAddr addr = Ip(text);
+    TDisIpv6Data_AddAddr(b, &addr);
+  }
+  const std::vector<std::string> listed = {
+      "DIS_CORELIB_EVENT_DEVICE_FOUND 02:00:00:00:00:0b",
+      "DIS_CORELIB_EVENT_DEVICE_DATA_NOTIFIED 02:00:00:00:00:0b DIS_DATA_TYPE_IPV6",
+      "DIS_COLLECT_STATUS_EVENT_DONE DIS_DATA_TYPE_IPV6 02:00:00:00:00:0b",
+      "DIS_CORELIB_EVENT_DEVICE_DATA_NOTIFIED 02:00:00:00:00:0b DIS_DATA_TYPE_MDNS",
+      "DIS_COLLECT_STATUS_EVENT_DONE DIS_DATA_TYPE_MDNS 02:00:00:00:00:0b",
+      "DIS_CORELIB_EVENT_DEVICE_DATA_NOTIFIED 02:00:00:00:00:0b DIS_DATA_TYPE_WSD",
+      "DIS_COLLECT_STATUS_EVENT_DONE DIS_DATA_TYPE_WSD 02:00:00:00:00:0b"};
+  ASSERT_EQ(TDisNeighborMgr_StoreData(core->neighborMgr, b), KEX_E_OK);
+  ticks(DIS_NEIGHBOR_MGR_SETTLE_MS + DIS_NEIGHBOR_MGR_TICK_MS);
+  EXPECT_EQ(rec.lines, listed);
+  const TNetAddr primary = Ip("2001:db8::b");
+  EXPECT_EQ(TDisDeviceTable_Lookup(&core->deviceTable, &primary, nullptr), KEX_E_OK);
+
+  rec.lines.clear();
+  ticks(ttl - DIS_NEIGHBOR_MGR_TICK_MS);
+  EXPECT_TRUE(rec.lines.empty());
+  ticks(DIS_NEIGHBOR_MGR_RECHECK_MS + 2 * DIS_NEIGHBOR_MGR_TICK_MS);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"DIS_CORELIB_EVENT_DEVICE_LOST 02:00:00:00:00:0b"}));
+  EXPECT_EQ(TDisDeviceTable_Length(&core->deviceTable), 0);
+  ticks(3 * ttl);
+  EXPECT_EQ(rec.lines.size(), 1u);
+
+  rec.lines.clear();
+  ASSERT_EQ(TDisNeighborMgr_StoreData(core->neighborMgr, b), KEX_E_OK);  // heard again
+  ticks(DIS_NEIGHBOR_MGR_TICK_MS);
+  EXPECT_EQ(rec.lines, listed);
+
+  // From its other address, in a frame of a MAC nobody lists: found by the address.
+  rec.lines.clear();
+  TDisMdnsData* proxied = mdns(other, proxy, "_http._tcp");
+  ASSERT_EQ(TDisMdnsMgr_StoreData(core->mdnsMgr, proxied), KEX_E_OK);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{
+                           "DIS_CORELIB_EVENT_DEVICE_DATA_NOTIFIED 02:00:00:00:00:0b DIS_DATA_TYPE_MDNS",
+                           "DIS_COLLECT_STATUS_EVENT_DONE DIS_DATA_TYPE_MDNS 02:00:00:00:00:0b"}));
+  TDisNetAddrMapEntry* merged = TDisNetAddrMap_Lookup(&core->mdnsMgr->cache, &primary);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(static_cast<const TDisMdnsData*>(merged->data)->serviceTypes.count, 2);
+
+  // Its IPv4 address turns up: one device under IPv4, with every fact.
+  rec.lines.clear();
+  DisCoreLib_ArpMgrEventCallback(DIS_ARP_MGR_EVENT_CREATED, &ipB, kMacB, core);
+  EXPECT_EQ(rec.lines.front(), "DIS_CORELIB_EVENT_DEVICE_FOUND 02:00:00:00:00:0b");
+  EXPECT_EQ(std::count(rec.lines.begin(), rec.lines.end(), "DIS_CORELIB_EVENT_DEVICE_LOST 02:00:00:00:00:0b"), 1);
+  merged = TDisNetAddrMap_Lookup(&core->mdnsMgr->cache, &ipB);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(static_cast<const TDisMdnsData*>(merged->data)->serviceTypes.count, 2);
+  EXPECT_NE(TDisNetAddrMap_Lookup(&core->wsdMgr->cache, &ipB), nullptr);
+  EXPECT_EQ(TDisDeviceTable_Length(&core->deviceTable), 1);
+  // Placed on its IPv4 device, its silence is no longer the neighbours' to judge.
+  rec.lines.clear();
+  ticks(ttl + DIS_NEIGHBOR_MGR_RECHECK_MS + 2 * DIS_NEIGHBOR_MGR_TICK_MS);
+  EXPECT_TRUE(std::none_of(rec.lines.begin(), rec.lines.end(),
+                           [](const std::string& l) { return l.find("DEVICE_LOST") != std::string::npos; }));
+  TDisMdnsData_Delete(proxied);
+  TDisMdnsData_Delete(heard);
+  TDisWsdData_Delete(hello);
+  TDisIpv6Data_Delete(b);
+  TDisCoreLib_Stop(core);
 }
 
 // A flood of forged ARP claims one address with MAC after MAC: the first change

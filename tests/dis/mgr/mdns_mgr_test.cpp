@@ -1,5 +1,5 @@
 // The mDNS manager: responses heard on the segment (IPv4, and IPv6 senders
-// found by their MAC in the ARP table), merged per IP with CREATED and UPDATED
+// found by their MAC in the ARP table, else kept under their own address), merged per IP with CREATED and UPDATED
 // only when the facts grow; one-shot queries to a responder on loopback and
 // the follow-up an incomplete answer calls for.
 #include "dis/mgr/mdns_mgr.h"
@@ -91,7 +91,10 @@ TEST_F(MdnsMgrTest, HeardResponsesAreMergedAndOnlyGrowthIsTold) {
   EXPECT_EQ(DIS_MDNS_MGR_EVENT_CREATED, events[2].event);
 }
 
-TEST_F(MdnsMgrTest, AnIpv6SenderIsTheDeviceItsMacNamesInTheArpTable) {
+// An IPv6 sender is the device its MAC names in the ARP table; until the table
+// knows an IPv4 address for it, its facts are kept under the IPv6 address it
+// sent from, with its MAC (the owner gives them to the device listed for it).
+TEST_F(MdnsMgrTest, AnIpv6SenderIsItsMacsIpv4DeviceElseItsOwnAddress) {
   Listen("192.168.77.10", "255.255.255.0");
   TNetAddr local = mgrtest::Ip("192.168.77.10"), mask = mgrtest::Ip("255.255.255.0");
   ASSERT_EQ(KEX_E_OK, TDisArpMgr_SetNicID(arp, nicId));
@@ -99,13 +102,15 @@ TEST_F(MdnsMgrTest, AnIpv6SenderIsTheDeviceItsMacNamesInTheArpTable) {
   ASSERT_EQ(KEX_E_OK, TDisArpMgr_StartListenPacket(arp));
   const std::vector<uint8_t> ipp = Fixture("mdns_ipp_answer.bin");
   Feed(Datagram6(kPrinterMac, 5353, 5353, ipp));
-  EXPECT_TRUE(events.empty());  // no IPv4 address known for the MAC yet
+  ASSERT_EQ(1u, events.size());  // no IPv4 address known for the MAC yet
+  EXPECT_EQ("fe80:0000:0000:0000:0000:0000:0000:0001", events[0].ip);
+  EXPECT_EQ("00:80:77:77:00:15", events[0].mac);
   const uint8_t router[4] = {192, 168, 77, 1};
   Feed(packet_frames::Arp(1, kPrinterMac, kPrinterIp, router));
   Feed(Datagram6(kPrinterMac, 5353, 5353, ipp));
-  ASSERT_EQ(1u, events.size());
-  EXPECT_EQ("192.168.77.21", events[0].ip);
-  EXPECT_EQ("00:80:77:77:00:15", events[0].mac);
+  ASSERT_EQ(2u, events.size());
+  EXPECT_EQ("192.168.77.21", events[1].ip);
+  EXPECT_EQ("00:80:77:77:00:15", events[1].mac);
   TDisArpMgr_StopListenPacket(arp);
 }
 

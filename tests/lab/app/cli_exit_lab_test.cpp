@@ -175,11 +175,15 @@ TEST_F(CliExitLab, ARefusedPortExitsUnusableAndARefusedMailExitsMailFailed) {
   EXPECT_NE(refused.err.find("no connection to the mail server " + Service("smtp_host")), std::string::npos)
       << refused.err;
   std::smatch kept;
-  ASSERT_TRUE(std::regex_search(refused.err, kept, std::regex("kept in (/\\S+\\.txt) and its archive in (/\\S+\\.zip)")))
+  ASSERT_TRUE(std::regex_search(refused.err, kept,
+                                std::regex("kept in (/\\S+\\.txt) and its archive in (/\\S+\\.zip); "
+                                           "vela-survey-cli --send-again (/\\S+) sends it again")))
       << refused.err;
-  const fs::path report = kept[1].str(), archive = kept[2].str();
-  EXPECT_EQ(report.parent_path(), dirs_.state / "vela");
-  EXPECT_EQ(fs::status(dirs_.state / "vela").permissions() & fs::perms::all, fs::perms::owner_all);
+  const fs::path report = kept[1].str(), archive = kept[2].str(), folder = kept[3].str();
+  EXPECT_EQ(report.parent_path(), folder);
+  EXPECT_EQ(folder.parent_path(), dirs_.state / "vela");
+  for (const fs::path& f : {dirs_.state / "vela", folder})
+    EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, fs::perms::owner_all) << f;
   for (const fs::path& file : {report, archive}) {
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
         << file;
@@ -189,6 +193,35 @@ TEST_F(CliExitLab, ARefusedPortExitsUnusableAndARefusedMailExitsMailFailed) {
   ASSERT_EQ(std::system(opened.c_str()), 0);
   EXPECT_NE(vela_test::ReadFileText("opened/survey.txt").find("LAB0055555"), std::string::npos);
   EXPECT_NE(refused.out.find("保管: " + report.string()), std::string::npos) << refused.out;
+
+  // Sending it again while the server still refuses keeps it where it is, in
+  // the same words; once the mail goes out, the kept folder goes.
+  CliRun still = RunCli(dirs_, "--send-again", "still-refused");
+  EXPECT_EQ(still.status, kExitMailFailed) << still.err;
+  EXPECT_NE(still.err.find("; the report is kept in " + report.string()), std::string::npos) << still.err;
+  EXPECT_TRUE(std::regex_search(still.err, std::regex("^vela-survey-cli: [^\n]*\n$"))) << still.err;
+  EXPECT_TRUE(fs::exists(report));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dirs_.state / "vela"), fs::directory_iterator()), 1);
+
+  dirs_.WriteSettings({{"TCP", "tcp_open"}});
+  const auto before = Mails();
+  CliRun sent = RunCli(dirs_, "--send-again " + folder.string(), "sent-again");
+  EXPECT_EQ(sent.status, kExitUsable) << sent.err;
+  EXPECT_EQ(sent.err, "");
+  EXPECT_NE(sent.out.find("送信: 送信しました"), std::string::npos) << sent.out;
+  EXPECT_NE(sent.out.find("送信先: support@vela.example"), std::string::npos) << sent.out;
+  const std::string eml = NewMail(before);
+  ASSERT_FALSE(eml.empty()) << "no mail reached " << Service("smtp_maildir");
+  const std::string survey = SurveyTextOfMail(eml);
+  EXPECT_NE(survey.find("お客様名： ラボ 拒否\r\nライセンスNo.： LAB0055555\r\n"), std::string::npos) << survey;
+  EXPECT_NE(survey.find("TCP," + Service("tcp_open") + ",通信可"), std::string::npos) << survey;
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(FilesIn(dirs_.temp).empty());
+
+  // Nothing is left to send.
+  CliRun nothing = RunCli(dirs_, "--send-again", "nothing-kept");
+  EXPECT_EQ(nothing.status, kExitUsage) << nothing.err;
+  EXPECT_NE(nothing.err.find("no kept survey to send again"), std::string::npos) << nothing.err;
 }
 
 TEST_F(CliExitLab, BadOutputsCustomersAndAdaptersAreRefusedBeforeAnyNetworkWork) {

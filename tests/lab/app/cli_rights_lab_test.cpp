@@ -13,6 +13,8 @@
 
 #include "app/app_messages.h"
 #include "app/mode_choice.h"
+#include "cli/cli_capture_rights.h"
+#include "cli/cli_discover_options.h"
 #include "cli/cli_exit.h"
 #include "lab/app/lab_survey.h"
 
@@ -60,7 +62,8 @@ class CliRightsLab : public CliLab {
   // Runs the CLI with ARGS as the ordinary user, in HOME (the user's own, its
   // working folder too); the survey's program and temporary folders are
   // handed over to the user first.
-  CliRun RunAsUser(const fs::path& home, const std::string& args, const std::string& name) {
+  CliRun RunAsUser(const fs::path& home, const std::string& args, const std::string& name,
+                   const std::string& program = CliPath()) {
     fs::create_directories(home);
     for (const fs::path& p : {home, dirs_.program, dirs_.temp}) {
       if (chown(p.c_str(), kUser, kUserGroup) != 0) ADD_FAILURE() << "chown " << p;
@@ -73,7 +76,7 @@ class CliRightsLab : public CliLab {
                             " --regid=" + std::to_string(kUserGroup) +
                             " --clear-groups env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME='" + home.string() +
                             "' VELA_PROGRAM_DIR='" + dirs_.program.string() + "' TMPDIR='" + dirs_.temp.string() +
-                            "' VELA_LOCK_DIR='" + dirs_.lock.string() + "' '" + CliPath() + "' " + args + " > '" +
+                            "' VELA_LOCK_DIR='" + dirs_.lock.string() + "' '" + program + "' " + args + " > '" +
                             out.string() + "' 2> '" + err.string() + "'";
     CliRun r;
     const int raw = std::system(cmd.c_str());
@@ -118,14 +121,19 @@ TEST_F(CliRightsLab, ARootRunThenAnOrdinaryUserRunsTheCheckAndIsToldWhyDetection
     EXPECT_NE(detect.err.find(kCaptureRemedyText), std::string::npos) << detect.err;
     EXPECT_EQ(detect.out, "") << mode;
   }
+  // vela-discover refuses the same user in the same words.
+  const std::string discover = (fs::path(CliPath()).parent_path() / "vela-discover").string();
+  CliRun found = RunAsUser(home, "-t 1 -q", "user-discover", discover);
+  EXPECT_EQ(found.status, kDiscoverNoPrivilege) << found.err;
+  EXPECT_NE(found.err.find(CaptureRightsRefusal()), std::string::npos) << found.err;
 
   // And the lock file the user's runs found stays usable by root again.
   EXPECT_EQ(RunCli(dirs_, "--mode 1 --no-send", "root-again").status, kExitUsable);
 }
 
 // The settings' "log" switch, with a short detection so that every file of a
-// run is written: on, the Discovery log in the state folder and the exchange
-// files in the program folder; off, neither. Either way every file is
+// run is written: on, the Discovery log and the diagnostic log in the state
+// folder and the exchange files in the program folder; off, none of them. Either way every file is
 // private and the working folder stays empty.
 TEST_F(CliRightsLab, TheLogSwitchDecidesAndEveryFileIsPrivate) {
   struct Case {
@@ -152,6 +160,7 @@ TEST_F(CliRightsLab, TheLogSwitchDecidesAndEveryFileIsPrivate) {
     EXPECT_TRUE(fs::is_empty(work)) << testing::PrintToString(Modes(work));
     const std::vector<std::string> logs = Modes(state);
     EXPECT_EQ(AnyNamed(logs, "libdis_"), c.written) << testing::PrintToString(logs);
+    EXPECT_EQ(AnyNamed(logs, "vela-survey.log"), c.written) << testing::PrintToString(logs);
     const std::vector<std::string> program = Modes(dirs.program);
     EXPECT_EQ(AnyNamed(program, "send.dat 600"), c.written) << testing::PrintToString(program);
     EXPECT_TRUE(AnyNamed(program, "result_log_")) << testing::PrintToString(program);

@@ -69,7 +69,7 @@ int Refuse(int message) {
   return CliExitForMessage(message);
 }
 
-// The run's temporary folder, for EndInterrupted (set while Survey runs).
+// The run's temporary folder, for EndInterrupted (set while a run has one).
 PrivateTempFolder* g_temp = nullptr;
 
 // Ends the program now, for a stage whose worker cannot be stopped (the
@@ -81,6 +81,33 @@ PrivateTempFolder* g_temp = nullptr;
   fflush(stdout);
   _exit(kExitInterrupted);
 }
+
+// Everything temporary of a run (the downloaded settings, the report and its
+// archive) goes into a folder of its own, made before any thread starts so
+// that TMPDIR can point there; EndInterrupted removes it too.
+class RunTempFolder {
+ public:
+  RunTempFolder() = default;
+  RunTempFolder(const RunTempFolder&) = delete;
+  RunTempFolder& operator=(const RunTempFolder&) = delete;
+  ~RunTempFolder() {
+    if (g_temp == &temp_) g_temp = nullptr;
+  }
+  // False, with the reason on stderr, when the folder cannot be made.
+  bool Create() {
+    std::string error;
+    if (!temp_.Create("vela-survey-cli", &error)) {
+      Error("cannot create a temporary folder in " + error);
+      return false;
+    }
+    g_temp = &temp_;
+    temp_.UseAsTmpdir();
+    return true;
+  }
+
+ private:
+  PrivateTempFolder temp_;
+};
 
 // Serves the host while the run's current stage works and the progress line
 // turns. False when the survey is interrupted first: the stage is cancelled,
@@ -249,20 +276,8 @@ int Survey(const CliOptions& options) {
   CliSurveyResult result;
   result.mode = options.mode;
 
-  // Everything temporary of this run (the downloaded settings, the report
-  // and its archive) goes into a folder of its own, made before any thread
-  // starts so that TMPDIR can point there.
-  PrivateTempFolder temp;
-  std::string temp_error;
-  if (!temp.Create("vela-survey-cli", &temp_error)) {
-    Error("cannot create a temporary folder in " + temp_error);
-    return kExitOutputFailed;
-  }
-  g_temp = &temp;
-  struct ForgetTemp {
-    ~ForgetTemp() { g_temp = nullptr; }
-  } forget_temp;
-  temp.UseAsTmpdir();
+  RunTempFolder temp;
+  if (!temp.Create()) return kExitOutputFailed;
 
   InstanceLock lock;
   // The check alone needs no capture: only detection is refused without it.
@@ -440,17 +455,8 @@ int SendKeptSurvey(const CliOptions& options) {
   kept.folder = folder;
 
   CliProgress progress(stdout);
-  PrivateTempFolder temp;
-  std::string temp_error;
-  if (!temp.Create("vela-survey-cli", &temp_error)) {
-    Error("cannot create a temporary folder in " + temp_error);
-    return kExitOutputFailed;
-  }
-  g_temp = &temp;
-  struct ForgetTemp {
-    ~ForgetTemp() { g_temp = nullptr; }
-  } forget_temp;
-  temp.UseAsTmpdir();
+  RunTempFolder temp;
+  if (!temp.Create()) return kExitOutputFailed;
 
   // One copy at a time, also against a survey; a mail needs no capture.
   InstanceLock lock;
@@ -463,6 +469,10 @@ int SendKeptSurvey(const CliOptions& options) {
     StartupResult& s;
     ~Shutdown() { RunShutdown(s); }
   } shutdown{started};
+  if (g_interrupted) {
+    Error("interrupted");
+    return kExitInterrupted;
+  }
 
   SurveyState state;
   SurveyChoices choices;

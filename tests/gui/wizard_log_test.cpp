@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "app/app_log.h"
 #include "app/qt/wizard_log.h"
@@ -84,11 +85,20 @@ TEST_F(WizardLog, LinesAndQtWarningsGoToAPrivateFileUnderTheStateFolder) {
 TEST_F(WizardLog, LogOffLeavesNoFile) {
   std::string path, error;
   ASSERT_TRUE(StartWizardLog(&path, &error)) << error;
+  // The Discovery platform starts before the settings are read, state folder or not.
+  ASSERT_TRUE(KexLog_Open());
+  KEX_LOG(KEX_LOG_INFO, "WizardLogTest", "library line");
   Diag(DiagLevel::kInfo, "settings loaded");
   qWarning("a widget complained");
   FollowSettingsLogSwitch(false);
   Diag(DiagLevel::kWarning, "after the settings");
-  EXPECT_FALSE(fs::exists(state_));
+  KEX_LOG(KEX_LOG_INFO, "WizardLogTest", "library line after the settings");
+  KexLog_Close();
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(state_, ec))
+    if (!e.is_directory()) files.push_back(e.path().string());
+  EXPECT_TRUE(files.empty()) << testing::PrintToString(files);
 }
 
 TEST_F(WizardLog, AStateFolderThatIsAFileLeavesTheErrorsOnStandardError) {

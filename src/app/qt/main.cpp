@@ -1,12 +1,17 @@
 // vela-survey: the wizard. Its diagnostics go to a log file (it has no
 // terminal); start-up refuses what cannot run, starts the Discovery platform,
 // runs the wizard frame, and shuts the platform down. Temporary files of the
-// run live in a private folder that goes with it.
+// run live in a private folder that goes with it, also when a signal ends it.
 #include <QApplication>
 #include <QFont>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <string>
 
 #include "app/app_messages.h"
@@ -17,6 +22,19 @@
 #include "app/qt/wizard_log.h"
 #include "app/startup.h"
 #include "app/app_log.h"
+
+namespace {
+
+// Written by the end signals, read on the GUI thread.
+int g_endPipe[2] = {-1, -1};
+
+void OnEndSignal(int sig) {
+  const unsigned char signal_number = static_cast<unsigned char>(sig);
+  const ssize_t written = write(g_endPipe[1], &signal_number, 1);
+  (void)written;  // a full pipe already holds an end
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   vela::MakeCreatedFilesPrivate();
@@ -50,6 +68,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   temp.UseAsTmpdir();
+  // Ctrl-C, SIGTERM (a logout, a shutdown) or SIGHUP end the wizard at once,
+  // but not before its temporary folder (the downloaded settings with the mail
+  // password, the report) is gone. The lock goes with the process.
+  QSocketNotifier* ender = nullptr;
+  if (pipe2(g_endPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    ender = new QSocketNotifier(g_endPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(ender, &QSocketNotifier::activated, [&temp] {
+      unsigned char signal_number = 0;
+      if (read(g_endPipe[0], &signal_number, 1) != 1) return;
+      vela::Diag(vela::DiagLevel::kWarning, "vela-survey: ended by signal %d", signal_number);
+      temp.Remove();
+      _exit(128 + signal_number);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  }
 
   vela::InstanceLock lock;
   // No mode is chosen yet: the mode page greys what cannot run here.

@@ -36,14 +36,14 @@ ModePage::ModePage(WizardHost* host) : WizardPageWidget(host, 1, true) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 60, 24, 24);
   layout->addWidget(new QLabel("実施する内容を選んでください。", this));
-  layout->addSpacing(4);
+  // The three modes spread over the page's height, whatever the window's size.
   for (int i = 0; i < 3; ++i) {
     const Choice& c = kChoices[i];
     auto* button = Named(new QPushButton(QString::fromUtf8(c.text), this), c.id);
-    button->setMinimumHeight(40);
+    button->setMinimumHeight(48);
     int mode = c.mode;
     connect(button, &QPushButton::clicked, this, [this, mode] { Choose(mode); });
-    layout->addSpacing(8);
+    layout->addStretch(1);
     layout->addWidget(button);
     buttons_[i] = button;
     auto* about = new QLabel(QString::fromUtf8(c.description), this);
@@ -54,7 +54,7 @@ ModePage::ModePage(WizardHost* host) : WizardPageWidget(host, 1, true) {
     layout->addWidget(about);
     abouts_[i] = about;
   }
-  layout->addSpacing(16);
+  layout->addStretch(1);
   // Why some modes are greyed and what the user can do about it, with the
   // warning sign, in a box of its own.
   refusalBox_ = new QFrame(this);
@@ -72,7 +72,11 @@ ModePage::ModePage(WizardHost* host) : WizardPageWidget(host, 1, true) {
   box->addWidget(refusal_, 1);
   refusalBox_->hide();
   layout->addWidget(refusalBox_);
-  layout->addStretch();
+  auto* next = new QLabel("機器検出の時間（5・10・15分）と結果の送信は、次の画面で設定します。", this);
+  next->setWordWrap(true);
+  layout->addSpacing(8);
+  layout->addWidget(next);
+  layout->addStretch(2);
 }
 
 void ModePage::Start() {

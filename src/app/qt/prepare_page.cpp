@@ -154,8 +154,11 @@ void PreparePage::FitAdapterColumns() {
   const int columns = adapters_->columnCount();
   std::vector<int> wanted(static_cast<size_t>(columns));
   const QAbstractItemView* view = adapters_;
+  // A little room between one column's text and the next.
+  const int gap = adapters_->fontMetrics().horizontalAdvance(QStringLiteral("  "));
   for (int c = 0; c < columns; ++c)
-    wanted[static_cast<size_t>(c)] = std::max(adapters_->header()->sectionSizeHint(c), view->sizeHintForColumn(c));
+    wanted[static_cast<size_t>(c)] =
+        std::max(adapters_->header()->sectionSizeHint(c), view->sizeHintForColumn(c)) + gap;
   const int minimum = adapters_->fontMetrics().horizontalAdvance(QStringLiteral("IPア…"));
   const std::vector<int> widths = FitColumnWidths(wanted, adapters_->viewport()->width(), kDeviceNameColumn, minimum);
   for (int c = 0; c < columns; ++c) adapters_->setColumnWidth(c, widths[static_cast<size_t>(c)]);

@@ -31,9 +31,10 @@ bool StartWizardLog(std::string* path, std::string* error) {
   SetDiagThreshold(DiagLevel::kInfo);
   qInstallMessageHandler(QtMessageToDiag);
   // Both logs go into the state folder, not whatever folder the desktop
-  // started the wizard in, and are written only when the settings ask.
-  const size_t slash = path->rfind('/');
-  RouteLibraryLog(slash == std::string::npos ? std::string() : path->substr(0, slash), LogFileChoice::kBySettings);
+  // started the wizard in, and are written only when the settings ask. The
+  // library's own choice of that folder makes it when it is missing, so that
+  // the platform starts before any file is written.
+  RouteLibraryLog(std::string(), LogFileChoice::kBySettings);
   if (path->empty()) {
     *error = "no state folder (neither XDG_STATE_HOME nor HOME names one)";
     return false;

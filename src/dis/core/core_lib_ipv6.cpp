@@ -77,6 +77,9 @@ void StoreUnder(TDisCoreLib* self, const TDisData* data, const TNetAddr* listed,
     if (copy == nullptr) return;
     copy->ip = *listed;
     TDisWsdData_SetMacAddr(copy, mac);
+    // An IPv4 device keeps the transport addresses its own Hello gave: the
+    // IPv6 ones would replace them (a merge keeps the last heard).
+    if (listed->type == KEX_NETADDR_IPV4) TString_SetCS(copy->xaddrs, "");
     TDisWsdMgr_StoreData(self->wsdMgr, copy);
     TDisWsdData_Delete(copy);
   }

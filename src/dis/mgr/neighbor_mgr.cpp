@@ -121,7 +121,8 @@ KEX_RESULT Store(TDisNeighborMgr* self, const TDisIpv6Data* data, bool heard);
 // reachable for half a minute after its last confirmation, stale for longer.
 void TakeTable(TDisNeighborMgr* self, uint32_t now) {
   TDisNeighborSnapshot* table = &self->base->neighbors;
-  if (self->probing && (!self->tableRead || Age(self->tableTick, now) >= static_cast<uint32_t>(DIS_NEIGHBOR_MGR_TABLE_MS))) {
+  const bool due = !self->tableRead || Age(self->tableTick, now) >= static_cast<uint32_t>(DIS_NEIGHBOR_MGR_TABLE_MS);
+  if (self->probing && due) {
     self->tableRead = true;
     self->tableTick = now;
     TDisNeighborSnapshot_Read(table, self->nicId.data, now);
@@ -140,7 +141,7 @@ void TakeTable(TDisNeighborMgr* self, uint32_t now) {
 }
 
 // The echo requests of a re-check, to the MAC's first routable and first
-// link-local address, each under a token of the probe budget. False when no
+// link-local address, under one token of the probe budget. False when no
 // token is there yet (the re-check begins on a later tick).
 bool SendRecheck(TDisNeighborMgr* self, const TDisNeighborEntry* entry, uint32_t now, const char* why) {
   const TDisIpv6Data* data = entry->data;

@@ -70,6 +70,7 @@ DetectionRun::~DetectionRun() {
   host_.DisarmTimer(kDetectionTimerAutoExit);
   sweep_ = std::jthread();      // asks the sweep to stop, ends its pings, joins
   finishing_ = std::jthread();  // the request is cancelled; joins
+  early_.reset();               // an early call on its way ends within its bound
   StopLibrary();
   if (dataList_ != nullptr) TDisDeviceDataList_Delete(dataList_);
   if (libInitialized_) TDisLib_Finalize(lib_.get());
@@ -164,6 +165,10 @@ bool DetectionRun::Start() {
   }
   phase_ = DetectionPhase::kDetecting;
   startTick_ = kexGetTickCountPeer();
+  early_ = std::make_unique<EarlyClassification>(
+      host_, ServerRequest(), [this](const std::vector<GuessedType>& types, uint64_t snapshot) {
+        return OnEarlyAnswer(types, snapshot);
+      });
   list_.SetVendors(&MacVendors());
   AddThisPc();
   barMaximum_ = kBarDetecting;
@@ -216,8 +221,28 @@ void DetectionRun::OnEvent(int32_t event, const uint8_t* mac, const TNetAddr* ip
       list_.OnDataNotified(data, mac, ip, Cautions(), state_.devices);
       break;
     default:
-      break;
+      return;
   }
+  // Every event is news about its device: the early calls' rule hears of it.
+  const DeviceUpdate about = EventUpdate(mac, ip);
+  const bool noMac = about.mac.empty() || about.mac == "00:00:00:00:00:00";
+  const std::string& key = noMac ? about.ip : about.mac;
+  if (!key.empty()) early_->OnDeviceEvent(key, kexGetTickCountPeer());
+}
+
+size_t DetectionRun::OnEarlyAnswer(const std::vector<GuessedType>& types, uint64_t snapshot) {
+  // Only while detecting: from the end on, the final answer decides.
+  if (phase_ != DetectionPhase::kDetecting) return 0;
+  return ApplyEarlyTypes(types, early_->Rule(), snapshot, list_, state_.devices);
+}
+
+DeviceServerRequest DetectionRun::ServerRequest() const {
+  DeviceServerRequest request;
+  request.baseUrl = state_.settings.deviceServer.url;
+  request.serverType = state_.settings.deviceServer.type;
+  request.log = state_.settings.log;
+  request.programDir = options_.programDir;
+  return request;
 }
 
 void DetectionRun::OnClock() {
@@ -228,6 +253,7 @@ void DetectionRun::OnClock() {
     return;
   }
   if (view_.remaining) view_.remaining(RemainingText(RemainingMs()));
+  early_->Tick(kexGetTickCountPeer(), RemainingMs(), dataList_);
   host_.ArmTimer(kDetectionTimerClock, kClockPeriodMs, [this] { OnClock(); });
 }
 
@@ -241,6 +267,8 @@ void DetectionRun::StopDetection() {
   StopLibrary();
   // The pings cannot add a device any more.
   sweep_.request_stop();
+  // No early call from here on; one on its way is waited for below, and its answer dropped.
+  early_->Close();
 
   barMaximum_ = (state_.sendOnCompletion ? kBarSendSteps : 0) +
                  kBarStepsPerDevice * static_cast<int>(state_.devices.size());
@@ -248,17 +276,16 @@ void DetectionRun::StopDetection() {
   Call(view_.finishingStarted);
 
   // From here the worker is the only user of the data list until it reports.
-  DeviceServerRequest request;
-  request.baseUrl = state_.settings.deviceServer.url;
-  request.serverType = state_.settings.deviceServer.type;
-  request.log = state_.settings.log;
-  request.programDir = options_.programDir;
+  const DeviceServerRequest request = ServerRequest();
   TDisDeviceDataList* list = dataList_;
+  const EarlyClassification* early = early_.get();
   const std::chrono::milliseconds pause = options_.stopPause;
   std::weak_ptr<DetectionRun*> alive = alive_;
   TDisHost* host = &host_;
   std::atomic<bool>* cancel = &cancel_;
-  finishing_ = std::jthread([request, list, pause, alive, host, cancel](std::stop_token stop) {
+  finishing_ = std::jthread([request, list, pause, alive, host, cancel, early](std::stop_token stop) {
+    // The final call is never made beside an early one.
+    early->WaitIdle(stop);
     SleepUnless(stop, pause);
     std::string response;
     const int error = stop.stop_requested() ? 0 : PostDeviceDataList(request, list, &response, cancel);
@@ -273,7 +300,11 @@ void DetectionRun::StopDetection() {
 void DetectionRun::OnExchangeDone(int error, const std::string& response) {
   if (finishing_.joinable()) finishing_.join();  // it has posted its last word
   classified_ = error == 0 && ApplyGuessResponse(response, state_.devices) == 0;
-  if (classified_) list_.RefreshFromRecords(state_.devices, Cautions());
+  if (classified_) {
+    // The final answer replaces the early ones, also where it gives no type.
+    list_.DropEarlyTypes(state_.devices);
+    list_.RefreshFromRecords(state_.devices, Cautions());
+  }
   errorCode_ = error;
   const std::tm now = LocalTimeNow();
   WriteResultLog(classified_, errorCode_, state_.devices, state_.settings.version, now, options_.programDir);

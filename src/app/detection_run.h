@@ -4,6 +4,11 @@
 // shows the remaining time, stops when the time is up, has the device server
 // classify the devices on a finishing worker, and writes the result log and the
 // detection text. The wizard's detection page and the CLI are its two views.
+//
+// While it detects, the device server may also be asked early
+// (early_classification.h): those answers only give rows provisional types.
+// The call on the finishing worker is the final one: it waits until no early
+// call is on its way, and its answer is what the records and exports keep.
 #pragma once
 
 #include <atomic>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "app/device_list.h"
+#include "app/early_classification.h"
 #include "app/survey_state.h"
 #include "diag/ping_sweep.h"
 #include "dis/base/host_drive.h"
@@ -89,6 +95,9 @@ class DetectionRun {
   void OnClock();
   void StopDetection();
   void OnExchangeDone(int error, const std::string& response);
+  size_t OnEarlyAnswer(const std::vector<GuessedType>& types, uint64_t snapshot);
+  // The device server settings of the state, for the calls.
+  DeviceServerRequest ServerRequest() const;
   // The sweep worker: reads only its arguments.
   static void RunSweep(std::stop_token stop, const std::string& address, const std::string& mask,
                        const PingSweepOptions& sweep, std::chrono::milliseconds pause);
@@ -112,6 +121,8 @@ class DetectionRun {
   int errorCode_ = 0;
 
   std::atomic<bool> cancel_{false};  // ends the device server request early
+  // Early calls while detecting; it outlives the finishing worker, which waits for it.
+  std::unique_ptr<EarlyClassification> early_;
   std::jthread sweep_;
   std::jthread finishing_;
   // Closures posted from the workers check it: the run may be gone by then.

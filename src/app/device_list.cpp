@@ -100,6 +100,7 @@ void MergeRecord(const DeviceRecord& record, bool found, DeviceRecordList& recor
     fill(stored->name, record.name);
   }
   fill(stored->type, record.type);
+  if (stored->provisionalType.empty()) stored->provisionalType = record.provisionalType;
   if (stored->vendor.empty()) stored->vendor = record.vendor;
   if (record.thisPc) stored->thisPc = true;
   if (found) stored->lost = false;
@@ -115,6 +116,12 @@ void MergeRecord(const DeviceRecord& record, bool found, DeviceRecordList& recor
 }
 
 }  // namespace
+
+bool TypeIsProvisional(const DeviceRow& row) {
+  return EqualsNoCase(row.type, kDeviceUnknown) && !row.provisionalType.empty();
+}
+
+const std::string& ShownType(const DeviceRow& row) { return TypeIsProvisional(row) ? row.provisionalType : row.type; }
 
 std::string DeviceRowMarks(const DeviceRow& row) {
   std::string marks = row.thisPc ? kThisPcMark : "";
@@ -150,6 +157,8 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
   record.platform.clear();
   record.vendor = VendorOf(record.mac);
   record.thisPc = update.thisPc;
+  // The survey's own PC is plainly a PC running Linux, before anyone says so.
+  if (update.thisPc) record.provisionalType = kThisPcType;
   record.mdnsHost = update.mdnsHost;
   record.services = update.services;
   record.wsdTypes = update.wsdTypes;
@@ -174,6 +183,10 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
     row.icon = gateway ? kIconGateway : DeviceTypeIcon(record.type);
     row.vendor = record.vendor;
     row.thisPc = update.thisPc;
+    if (update.thisPc) {
+      row.provisionalType = kThisPcType;
+      row.provisionalSource = ProvisionalSource::kLocal;
+    }
     const bool found =
         LookupCaution(row.name, cautions.names, &message) || LookupCaution(record.type, cautions.types, &message);
     SetCaution(row, &record, found, message);
@@ -192,6 +205,10 @@ void DeviceList::Apply(const DeviceUpdate& update, const CautionLists& cautions,
   if (!record.ip.empty()) row.ip = record.ip;
   if (row.vendor.empty()) row.vendor = record.vendor;
   if (update.thisPc) row.thisPc = true;
+  if (update.thisPc && row.provisionalType.empty()) {
+    row.provisionalType = kThisPcType;
+    row.provisionalSource = ProvisionalSource::kLocal;
+  }
   if (update.found) row.lost = false;
 
   // The name: one of the same rank as the row's or higher replaces it (the
@@ -308,6 +325,35 @@ void DeviceList::RefreshFromRecords(DeviceRecordList& records, const CautionList
         row.caution = true;
       }
     }
+    Notify(index, false);
+  }
+}
+
+bool DeviceList::SetProvisionalType(const std::string& mac, const std::string& type, DeviceRecordList& records) {
+  if (NoMac(mac) || type.empty()) return false;
+  for (size_t index = 0; index < rows_.size(); ++index) {
+    DeviceRow& row = rows_[index];
+    if (!EqualsNoCase(row.mac, mac)) continue;
+    if (!EqualsNoCase(row.type, kDeviceUnknown)) return false;  // the final type stays
+    row.provisionalType = type;
+    row.provisionalSource = ProvisionalSource::kEarlyAnswer;
+    for (DeviceRecord& r : records)
+      if (EqualsNoCase(r.mac, mac)) r.provisionalType = type;
+    Notify(index, false);
+    return true;
+  }
+  return false;
+}
+
+void DeviceList::DropEarlyTypes(DeviceRecordList& records) {
+  for (size_t index = 0; index < rows_.size(); ++index) {
+    DeviceRow& row = rows_[index];
+    if (row.provisionalSource != ProvisionalSource::kEarlyAnswer) continue;
+    // What is known locally is still true.
+    row.provisionalType = row.thisPc ? kThisPcType : "";
+    row.provisionalSource = row.thisPc ? ProvisionalSource::kLocal : ProvisionalSource::kNone;
+    for (DeviceRecord& r : records)
+      if (EqualsNoCase(r.mac, row.mac)) r.provisionalType = row.provisionalType;
     Notify(index, false);
   }
 }

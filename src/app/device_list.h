@@ -2,6 +2,12 @@
 // as the detection page shows it, and the rules that turn each Discovery data
 // record into row changes and merges into the survey's device records; the
 // refresh after the device server has classified the devices.
+//
+// A row's `type` is final (see device_record.h); until it is known the row may
+// show a provisional type: "PC(Linux)" for the survey's own PC from the start,
+// and what an early answer of the device server says while detection runs.
+// A provisional type never replaces a known type, and the final answer drops
+// the early ones.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +30,11 @@ namespace vela {
 // The marks a row's notes show besides its caution message.
 inline constexpr char kThisPcMark[] = "このPC";
 inline constexpr char kLostMark[] = "離脱";
+// The provisional type of the PC the survey runs on.
+inline constexpr char kThisPcType[] = "PC(Linux)";
+
+// Where a row's provisional type came from.
+enum class ProvisionalSource { kNone, kLocal, kEarlyAnswer };
 
 // One row of the list: the columns and the row's caution mark (item data 1).
 struct DeviceRow {
@@ -33,7 +44,9 @@ struct DeviceRow {
   std::string ip;        // column 2
   std::string name;      // column 3
   NameSource nameSource = NameSource::kNone;  // where the name came from
-  std::string type;      // column 4
+  std::string type;      // column 4: the final type, "Unknown" until known
+  std::string provisionalType;  // shown while `type` is unknown; empty when none
+  ProvisionalSource provisionalSource = ProvisionalSource::kNone;
   std::string remarks;   // column 5: the caution message
   std::string vendor;    // organisation registered for the MAC; empty when none
   bool thisPc = false;   // the PC the survey runs on
@@ -67,6 +80,11 @@ struct DeviceUpdate {
 
 // A row's marks for its notes: "このPC", "離脱", joined by " / "; empty when none.
 std::string DeviceRowMarks(const DeviceRow& row);
+
+// Whether ROW shows a provisional type: its own is unknown and it has one.
+bool TypeIsProvisional(const DeviceRow& row);
+// The type ROW shows: its own, else its provisional one.
+const std::string& ShownType(const DeviceRow& row);
 
 // The MAC (upper-case text) and IP of an event; each empty when not passed.
 DeviceUpdate EventUpdate(const uint8_t* mac, const TNetAddr* ip);
@@ -108,6 +126,14 @@ class DeviceList {
   // After classification: the existing rows from the device records (records
   // may get their caution marks here).
   void RefreshFromRecords(DeviceRecordList& records, const CautionLists& cautions);
+
+  // An early answer's TYPE for the row of MAC (upper-case) and its record:
+  // shown while the row's own type is unknown, never exported. False (nothing
+  // changes) when no row has that MAC or the row's type is known.
+  bool SetProvisionalType(const std::string& mac, const std::string& type, DeviceRecordList& records);
+  // The final answer is in: the early answers' types go from the rows and the
+  // records (local ones stay where the answer gave no type).
+  void DropEarlyTypes(DeviceRecordList& records);
 
   const std::vector<DeviceRow>& Rows() const { return rows_; }
   const std::string& Gateway() const { return gateway_; }

@@ -2,6 +2,11 @@
 // learned of it (MAC, IP, name and where it came from, type, product facts,
 // what it announces over mDNS, WS-Discovery and DHCP) and its caution mark. The
 // survey state keeps them in order of discovery; the exports write them out.
+//
+// Two types: `type` is the final one (the gateway's "ルーター", or the device
+// server's answer at the end of detection), the one every export writes;
+// `provisionalType` is only shown while `type` is still unknown (local
+// evidence, or an early answer of the device server while detection runs).
 #pragma once
 
 #include <string>
@@ -20,7 +25,8 @@ struct DeviceRecord {
   std::string name = kDeviceUnknown;        // device or host name: the best source's (device_name_order.h)
   NameSource nameSource = NameSource::kNone;  // where the name came from
   std::string platform = kDeviceUnknown;    // platform named by the device server
-  std::string type = kDeviceUnknown;        // icon-table key, "ルーター" or the server's type
+  std::string type = kDeviceUnknown;        // icon-table key, "ルーター" or the server's type: final
+  std::string provisionalType;              // shown while `type` is unknown; never exported
   std::string maker = kDeviceUnknown;
   std::string modelName = kDeviceUnknown;
   std::string modelNumber = kDeviceUnknown;
@@ -42,5 +48,14 @@ struct DeviceRecord {
 inline constexpr size_t kDeviceServicesMax = 32;
 
 using DeviceRecordList = std::vector<DeviceRecord>;
+
+// Whether RECORD shows a provisional type: its own is unknown and it has one.
+inline bool TypeIsProvisional(const DeviceRecord& record) {
+  return record.type == kDeviceUnknown && !record.provisionalType.empty();
+}
+// The type RECORD shows: the final one, else the provisional one.
+inline const std::string& ShownType(const DeviceRecord& record) {
+  return TypeIsProvisional(record) ? record.provisionalType : record.type;
+}
 
 }  // namespace vela

@@ -65,6 +65,12 @@ Guess ReadDevice(const XMLElement* device) {
   return g;
 }
 
+// The type G gives a record that has none yet; empty when it gives none.
+std::string GuessedTypeOf(const Guess& g) {
+  if (!g.type || g.type->empty() || *g.type == "unknown") return std::string();
+  return *g.type == "PC" && g.platform ? DeviceRecordText("PC(" + *g.platform + ")") : *g.type;
+}
+
 void Merge(const Guess& g, DeviceRecord& r) {
   if (g.ip) r.ip = *g.ip;
   if (g.name && !g.name->empty() && *g.name != "unknown" && r.name == kDeviceUnknown) r.name = *g.name;
@@ -77,48 +83,79 @@ void Merge(const Guess& g, DeviceRecord& r) {
       r.type = DeviceRecordText("PC(" + r.platform + ")");
     }
   }
-  if (g.type && !g.type->empty() && *g.type != "unknown" && r.type == kDeviceUnknown) {
-    r.type = *g.type == "PC" && g.platform ? DeviceRecordText("PC(" + *g.platform + ")") : *g.type;
-  }
+  const std::string type = GuessedTypeOf(g);
+  if (!type.empty() && r.type == kDeviceUnknown) r.type = type;
   if (g.maker) r.maker = *g.maker;
   if (g.modelName) r.modelName = *g.modelName;
   if (g.modelNumber) r.modelNumber = *g.modelNumber;
 }
 
-}  // namespace
-
-int ApplyGuessResponse(const std::string& response, DeviceRecordList& records) {
+// Parses RESPONSE into DOC and gives its root: null when it is too large or
+// not XML (*NOROOT false) or has no root element (*NOROOT true).
+// FN names the log lines.
+const XMLElement* ParseAnswer(const char* fn, const std::string& response, tinyxml2::XMLDocument& doc,
+                              bool* noRoot) {
+  *noRoot = false;
   if (response.size() > kMaxResponseBytes) {
-    ServerTrace(kFn, "answer of %zu bytes not read", response.size());
-    return 0;
+    ServerTrace(fn, "answer of %zu bytes not read", response.size());
+    return nullptr;
   }
-  tinyxml2::XMLDocument doc;
   if (doc.Parse(response.data(), response.size()) != tinyxml2::XML_SUCCESS) {
-    if (!response.empty()) ServerTrace(kFn, "answer is not XML: %s", doc.ErrorStr());
-    return 0;
+    if (!response.empty()) ServerTrace(fn, "answer is not XML: %s", doc.ErrorStr());
+    return nullptr;
   }
   const XMLElement* root = doc.RootElement();
   if (root == nullptr) {
-    ServerTrace(kFn, "answer has no root element");
-    return -1;
+    ServerTrace(fn, "answer has no root element");
+    *noRoot = true;
   }
-  // Records by MAC, built once: the answer may name many devices.
-  std::unordered_map<std::string, std::vector<size_t>> byMac;
-  for (size_t i = 0; i < records.size(); ++i)
-    if (!records[i].mac.empty()) byMac[records[i].mac].push_back(i);
+  return root;
+}
 
+// Calls FN with every "device" of ROOT's "devices" that names a MAC, in document order.
+template <typename Fn>
+void EachGuess(const XMLElement* root, Fn&& fn) {
   for (const XMLElement* list = root->FirstChildElement("devices"); list;
        list = list->NextSiblingElement("devices")) {
     for (const XMLElement* device = list->FirstChildElement("device"); device;
          device = device->NextSiblingElement("device")) {
       const Guess g = ReadDevice(device);
-      if (!g.mac || g.mac->empty()) continue;
-      const auto it = byMac.find(*g.mac);
-      if (it == byMac.end()) continue;
-      for (size_t i : it->second) Merge(g, records[i]);
+      if (g.mac && !g.mac->empty()) fn(g);
     }
   }
+}
+
+}  // namespace
+
+int ApplyGuessResponse(const std::string& response, DeviceRecordList& records) {
+  tinyxml2::XMLDocument doc;
+  bool noRoot = false;
+  const XMLElement* root = ParseAnswer(kFn, response, doc, &noRoot);
+  if (root == nullptr) return noRoot ? -1 : 0;
+  // Records by MAC, built once: the answer may name many devices.
+  std::unordered_map<std::string, std::vector<size_t>> byMac;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (!records[i].mac.empty()) byMac[records[i].mac].push_back(i);
+
+  EachGuess(root, [&](const Guess& g) {
+    const auto it = byMac.find(*g.mac);
+    if (it == byMac.end()) return;
+    for (size_t i : it->second) Merge(g, records[i]);
+  });
   return 0;
+}
+
+std::vector<GuessedType> ReadGuessedTypes(const std::string& response) {
+  std::vector<GuessedType> types;
+  tinyxml2::XMLDocument doc;
+  bool noRoot = false;
+  const XMLElement* root = ParseAnswer("ReadGuessedTypes", response, doc, &noRoot);
+  if (root == nullptr) return types;
+  EachGuess(root, [&](const Guess& g) {
+    std::string type = GuessedTypeOf(g);
+    if (!type.empty()) types.push_back({*g.mac, std::move(type)});
+  });
+  return types;
 }
 
 }  // namespace vela

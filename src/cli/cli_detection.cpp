@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "app/app_messages.h"
 #include "cli/cli_device_table.h"
@@ -22,8 +23,9 @@ std::string Clock(int64_t ms) {
 }
 
 // What the terminal shows while detecting: a live line with the elapsed and
-// remaining time and the count, and a line per new device. Not a terminal: nothing
-// (the table follows at the end).
+// remaining time and the count, a line per new device ("+"), and the line
+// again when the type a device shows changes ("~", a provisional type from an
+// early answer). Not a terminal: nothing (the table follows at the end).
 class Progress {
  public:
   explicit Progress(size_t columns)
@@ -39,15 +41,20 @@ class Progress {
     fprintf(stdout, "%s\n", text.c_str());
     Redraw();
   }
-  // A changed row: a new one is printed above the live line, and the count
-  // follows at once.
-  void Row(const vela::DeviceList& list, size_t index, bool added) {
+  // A changed row: a new one, or one that shows another type while DETECTING,
+  // is printed above the live line, and the count follows at once.
+  void Row(const vela::DeviceList& list, size_t index, bool added, bool detecting) {
     devices_ = list.Rows().size();
+    if (index >= list.Rows().size()) return;
+    const DeviceRow& row = list.Rows()[index];
+    if (index >= types_.size()) types_.resize(index + 1);
+    const bool retyped = !added && detecting && ShownType(row) != types_[index];
+    types_[index] = ShownType(row);
     if (!live_) return;
-    if (added) {
+    if (added || retyped) {
       Clear();
-      const std::string line = DeviceFoundLine(list.Rows()[index], width_ == 0 ? 0 : width_ - 2);
-      fprintf(stdout, "+ %s", line.c_str());
+      const std::string line = DeviceFoundLine(row, width_ == 0 ? 0 : width_ - 2);
+      fprintf(stdout, "%s %s", added ? "+" : "~", line.c_str());
     }
     Redraw();
   }
@@ -74,6 +81,7 @@ class Progress {
   bool drawn_ = false;
   std::chrono::steady_clock::time_point start_;
   size_t devices_ = 0;
+  std::vector<std::string> types_;  // the type each row showed last
   std::string remaining_;
 };
 
@@ -87,7 +95,10 @@ CliDetectionResult RunCliDetection(SurveyRun& run, TPollHost& host, const Survey
   SurveyEvents events;
   events.detection.status = [&](const std::string& text) { progress.Status(text); };
   events.detection.remaining = [&](const std::string& text) { progress.Remaining(text); };
-  events.detection.rowChanged = [&](size_t row, bool added) { progress.Row(run.Detection()->List(), row, added); };
+  events.detection.rowChanged = [&](size_t row, bool added) {
+    const DetectionRun* detection = run.Detection();
+    progress.Row(detection->List(), row, added, detection->Phase() == DetectionPhase::kDetecting);
+  };
   if (!run.Start(SurveyStage::kDetection, events)) return result;
   result.started = true;
   // Detection, a pause, the device server's 20 s and some slack.

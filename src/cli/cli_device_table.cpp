@@ -129,7 +129,8 @@ std::string CliDeviceTable(const DeviceList& list, const DeviceRecordList& recor
   if (width == 0) {
     out = WideLine(kIpHead, kMacHead, kVendorHead, kNameHead, kTypeHead, kProductHead, kNotesHead);
     for (const DeviceRow& row : list.Rows()) {
-      out += WideLine(OrDash(row.ip), OrDash(row.mac), OrDash(row.vendor), row.name, DeviceTypeLabel(row.type),
+      const std::string type = DeviceTypeLabel(ShownType(row));
+      out += WideLine(OrDash(row.ip), OrDash(row.mac), OrDash(row.vendor), row.name, type,
                       OrDash(Product(RecordFor(records, row.mac))), Notes(row));
     }
   } else {
@@ -137,7 +138,7 @@ std::string CliDeviceTable(const DeviceList& list, const DeviceRecordList& recor
     const NarrowColumns c = Split(width);
     out = NarrowRow(kIpHead, kMacHead, kNameHead, kTypeHead, width) + "\n";
     for (const DeviceRow& row : list.Rows()) {
-      const std::string type = DeviceTypeLabel(row.type);
+      const std::string type = DeviceTypeLabel(ShownType(row));
       out += NarrowRow(OrDash(row.ip), OrDash(row.mac), row.name, type, width) + "\n";
       // What the row had to cut comes whole under it.
       Facts facts(width);
@@ -155,10 +156,9 @@ std::string CliDeviceTable(const DeviceList& list, const DeviceRecordList& recor
 }
 
 std::string DeviceFoundLine(const DeviceRow& row, size_t width) {
-  if (width == 0)
-    return WideLine(OrDash(row.ip), OrDash(row.mac), OrDash(row.vendor), row.name, DeviceTypeLabel(row.type), "",
-                    Notes(row));
-  std::string line = NarrowRow(OrDash(row.ip), OrDash(row.mac), row.name, DeviceTypeLabel(row.type), width);
+  const std::string type = DeviceTypeLabel(ShownType(row));
+  if (width == 0) return WideLine(OrDash(row.ip), OrDash(row.mac), OrDash(row.vendor), row.name, type, "", Notes(row));
+  std::string line = NarrowRow(OrDash(row.ip), OrDash(row.mac), row.name, type, width);
   if (row.caution) line = CutToCells(line + "  !", width);
   return line + "\n";
 }

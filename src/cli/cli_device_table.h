@@ -1,5 +1,6 @@
 // vela-survey-cli's device table, in two layouts. Types show as their
-// Japanese labels ("プリンター" for "Printer"); the JSON keeps the keys.
+// Japanese labels ("プリンター" for "Printer"); the JSON keeps the keys. A
+// row's provisional type (device_list.h) shows like a final one.
 //
 // Wide (a terminal of at least kWideTableColumns): one line per device with
 // every column (IP, MAC, the MAC's vendor, name, type, maker/model, notes).

@@ -90,7 +90,9 @@ void WriteDeviceJson(JsonWriter& w, const DeviceRecord& d) {
   w.Key("ip").String(d.ip);
   w.Key("name").String(d.name);
   w.Key("name_source").String(NameSourceLabel(d.nameSource));
-  w.Key("type").String(d.type);
+  // The type shown; a provisional one says so until the final answer.
+  w.Key("type").String(ShownType(d));
+  w.Key("type_provisional").Bool(TypeIsProvisional(d));
   w.Key("platform").String(d.platform);
   w.Key("maker").String(d.maker);
   w.Key("model_name").String(d.modelName);

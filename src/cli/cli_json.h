@@ -42,7 +42,9 @@ class JsonWriter {
 };
 
 // One device of the result as an object: the record's fields, where its name
-// came from, and what it announced over mDNS, WS-Discovery and DHCP.
+// came from, and what it announced over mDNS, WS-Discovery and DHCP. "type"
+// is the type shown: a provisional one while the record has no final type,
+// with "type_provisional" true.
 void WriteDeviceJson(JsonWriter& w, const DeviceRecord& d);
 
 }  // namespace vela

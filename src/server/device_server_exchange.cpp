@@ -12,8 +12,6 @@
 namespace vela {
 namespace {
 
-const char* const kFn = "PostDeviceDataList";
-
 std::string InDir(const std::string& dir, const char* name) {
   if (dir.empty() || dir.back() == '/') return dir + name;
   return dir + "/" + name;
@@ -40,12 +38,13 @@ std::string DeviceServerUrl(const std::string& baseUrl, const std::string& defau
 
 int PostDeviceDataList(const DeviceServerRequest& request, TDisDeviceDataList* list, std::string* response,
                        const std::atomic<bool>* cancel) {
+  const char* const fn = request.trace != nullptr ? request.trace : "PostDeviceDataList";
   if (response != nullptr) response->clear();
   const std::string xml = RenderXml(list);
   if (xml.empty()) return 0;
   if (request.log) {
     const int rc = WriteTextFile(InDir(request.programDir, "send.dat"), xml);
-    if (rc != 0) ServerTrace(kFn, "send.dat not written (%d)", rc);
+    if (rc != 0) ServerTrace(fn, "send.dat not written (%d)", rc);
   }
 
   const DeploymentSettings deployment = LoadDeploymentSettings();
@@ -63,13 +62,13 @@ int PostDeviceDataList(const DeviceServerRequest& request, TDisDeviceDataList* l
   HttpRequest::Perform(cancel, params, &result);
   const int64_t error = result.GetInt64("ErrorNumber", -1);
   if (error != 0) {
-    ServerTrace(kFn, "request failed (%lld \"%s\")", static_cast<long long>(error), result.GetText("Msg").c_str());
+    ServerTrace(fn, "request failed (%lld \"%s\")", static_cast<long long>(error), result.GetText("Msg").c_str());
     return static_cast<int>(error);
   }
   const std::string answer = result.GetText("value");
   if (request.log) {
     const int rc = WriteTextFile(InDir(request.programDir, "receive.dat"), answer);
-    if (rc != 0) ServerTrace(kFn, "receive.dat not written (%d)", rc);
+    if (rc != 0) ServerTrace(fn, "receive.dat not written (%d)", rc);
   }
   if (response != nullptr) *response = answer;
   return 0;

@@ -18,6 +18,7 @@ struct DeviceServerRequest {
   bool log = false;        // writes send.dat / receive.dat to the program folder
   std::string programDir;  // where send.dat and receive.dat go (ends in "/" or not)
   int64_t timeoutSeconds = 20;  // each time-out of the request (tests shorten it)
+  const char* trace = "PostDeviceDataList";  // the name its diagnostic lines carry
 };
 
 // The largest answer the device server may send (a household's is kilobytes).

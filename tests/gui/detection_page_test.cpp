@@ -79,7 +79,9 @@ TEST_F(DetectionPageTest, ShowsTheRemainingTimeThenTheResultAndOnlyThenNext) {
   ASSERT_GE(list->rowCount(), 1);
   EXPECT_EQ(list->CellText(0, 2), "127.0.0.1");
   EXPECT_EQ(list->CellText(0, 5).toStdString(), "このPC");
-  EXPECT_EQ(list->CellText(0, DeviceListView::kTypeColumn).toStdString(), "判定待ち");
+  // Its type is plain before the device server is asked: shown as provisional.
+  EXPECT_EQ(list->CellText(0, DeviceListView::kTypeColumn).toStdString(), "パソコン(Linux)");
+  EXPECT_TRUE(list->topLevelItem(0)->font(DeviceListView::kTypeColumn).italic());
   auto* count = frame->findChild<QLabel*>("deviceCount");
   ASSERT_NE(count, nullptr);
   EXPECT_EQ(count->text(), QString("検出された機器 (%1 台)").arg(list->rowCount()));
@@ -94,8 +96,10 @@ TEST_F(DetectionPageTest, ShowsTheRemainingTimeThenTheResultAndOnlyThenNext) {
   EXPECT_EQ(bar->FilledWidth(), bar->width() - 2);
   EXPECT_TRUE(frame->close_enabled());
   EXPECT_EQ(frame->state().detectionText.rfind("IPアドレス,MACアドレス,", 0), 0u);
-  // No device server answered: the types stay unknown, and say so.
-  EXPECT_EQ(list->CellText(0, DeviceListView::kTypeColumn).toStdString(), "不明");
+  // No device server answered: the types stay as they were found, and the
+  // records keep no type for the PC.
+  EXPECT_EQ(list->CellText(0, DeviceListView::kTypeColumn).toStdString(), "パソコン(Linux)");
+  EXPECT_NE(frame->state().detectionText.find(",Unknown,"), std::string::npos) << frame->state().detectionText;
 
   ASSERT_TRUE(Click(*frame, 1010));
   EXPECT_TRUE(WaitPage(*frame, WizardPage::Result));

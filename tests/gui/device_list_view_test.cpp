@@ -157,6 +157,27 @@ TEST(DeviceListView, TypesShowTheirJapaneseLabelAndKeepTheKey) {
   EXPECT_EQ(view.CellText(4, DeviceListView::kTypeColumn).toStdString(), "不明");
 }
 
+// A provisional type reads as its label in italics, with its picture, and its
+// tooltip says it is provisional; the key kept for the exports stays the final
+// one. Once a final type is known, it shows upright.
+TEST(DeviceListView, ProvisionalTypesReadInItalics) {
+  DeviceListView view;
+  view.SetClassificationPending(true);
+  vela::DeviceRow row = Row("AA:00:00:00:00:01", "", "x");
+  row.provisionalType = "Printer";
+  view.SetRow(0, row);
+  EXPECT_EQ(view.CellText(0, DeviceListView::kTypeColumn).toStdString(), "プリンター");
+  EXPECT_TRUE(view.topLevelItem(0)->font(DeviceListView::kTypeColumn).italic());
+  EXPECT_TRUE(view.CellToolTip(0, DeviceListView::kTypeColumn).contains("暫定"));
+  EXPECT_EQ(view.topLevelItem(0)->data(DeviceListView::kTypeColumn, DeviceListView::kTypeKeyRole).toString(), "Unknown");
+  EXPECT_EQ(view.RowIcon(0), 24);
+  row.type = "TV";
+  view.SetRow(0, row);
+  EXPECT_EQ(view.CellText(0, DeviceListView::kTypeColumn).toStdString(), "テレビ");
+  EXPECT_FALSE(view.topLevelItem(0)->font(DeviceListView::kTypeColumn).italic());
+  EXPECT_FALSE(view.CellToolTip(0, DeviceListView::kTypeColumn).contains("暫定"));
+}
+
 TEST(DeviceListView, CautionRowIsRedOnWhiteWithTheMark) {
   DeviceListView view;
   Feed(view, {Row("00:11:22:33:44:55", "192.168.1.10", "nas", 15),

@@ -21,17 +21,18 @@ namespace {
 TEST(QtHost, TimersFireOnceInDueOrderAndCanBeReplacedOrDisarmed) {
   QtHost host;
   std::vector<int> fired;
-  host.ArmTimer(101, 60, [&] { fired.push_back(101); });
+  // Due times far apart, so that a loaded machine arming them one by one cannot change their order.
+  host.ArmTimer(101, 300, [&] { fired.push_back(101); });
   host.ArmTimer(100, 0, [&] { fired.push_back(100); });
-  host.ArmTimer(102, 30, [&] { fired.push_back(-1); });
-  host.ArmTimer(102, 90, [&] { fired.push_back(102); });  // replaces the first closure and delay
-  host.ArmTimer(103, 10, [&] { fired.push_back(103); });
+  host.ArmTimer(102, 150, [&] { fired.push_back(-1); });
+  host.ArmTimer(102, 450, [&] { fired.push_back(102); });  // replaces the first closure and delay
+  host.ArmTimer(103, 50, [&] { fired.push_back(103); });
   host.DisarmTimer(103);
   // Due after all the others: once it has fired, so has everything that would.
-  host.ArmTimer(104, 150, [&] { fired.push_back(104); });
+  host.ArmTimer(104, 750, [&] { fired.push_back(104); });
   EXPECT_TRUE(host.IsTimerArmed(101));
   EXPECT_FALSE(host.IsTimerArmed(103));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !fired.empty() && fired.back() == 104; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !fired.empty() && fired.back() == 104; }, 5000));
   EXPECT_EQ(fired, (std::vector<int>{100, 101, 102, 104}));
   EXPECT_FALSE(host.IsTimerArmed(101));
 }

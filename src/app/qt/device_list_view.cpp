@@ -4,6 +4,7 @@
 
 #include <QBrush>
 #include <QEvent>
+#include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
@@ -12,6 +13,7 @@
 #include <algorithm>
 
 #include "app/device_record.h"
+#include "app/device_type_icons.h"
 #include "app/device_type_labels.h"
 #include "app/qt/device_icons.h"
 #include "app/qt/wizard_page.h"
@@ -26,6 +28,7 @@ const QColor kLostText(128, 128, 128);
 const QColor kPendingText(128, 128, 128);
 constexpr char kPendingLabel[] = "判定待ち";
 constexpr char kPendingToolTip[] = "機器種別は検出の終了後に機器判定サーバーで判定します";
+constexpr char kProvisionalToolTip[] = "暫定の機器種別です。検出の終了後に機器判定サーバーで確定します";
 
 // Room for the cell's margins and the focus frame beside the text.
 constexpr int kCellPadding = 16;
@@ -120,8 +123,10 @@ void DeviceListView::SetRow(size_t index, const vela::DeviceRow& row) {
   QTreeWidgetItem* item = index == count ? new QTreeWidgetItem(this) : topLevelItem(static_cast<int>(index));
 
   const QString remarks = row.caution ? FromUtf8(row.remarks) : QString();
-  item->setIcon(0, QIcon(DeviceIcon(row.icon)));
-  item->setData(0, kIconRole, row.icon);
+  // A provisional type shows its picture too.
+  const int icon = vela::TypeIsProvisional(row) ? vela::DeviceTypeIcon(row.provisionalType) : row.icon;
+  item->setIcon(0, QIcon(DeviceIcon(icon)));
+  item->setData(0, kIconRole, icon);
   item->setData(0, Qt::UserRole, row.caution ? 1 : 0);
   item->setText(0, row.caution ? "!" : "");
   item->setToolTip(0, remarks);
@@ -134,15 +139,21 @@ void DeviceListView::SetRow(size_t index, const vela::DeviceRow& row) {
   if (!source.empty()) nameTip += "\n名前の取得元: " + FromUtf8(source);
   if (!remarks.isEmpty()) nameTip += "\n" + remarks;
   item->setToolTip(kNameColumn, nameTip);
-  // The label for the reader; the key stays with the row for the exports.
-  const bool pending = classificationPending_ && row.type == vela::kDeviceUnknown;
-  const QString label = pending ? QString(kPendingLabel) : FromUtf8(vela::DeviceTypeLabel(row.type));
+  // The label for the reader; the key stays with the row for the exports. A
+  // provisional type reads in italics until the final answer.
+  const bool provisional = vela::TypeIsProvisional(row);
+  const bool pending = classificationPending_ && row.type == vela::kDeviceUnknown && !provisional;
+  const std::string& shown = vela::ShownType(row);
+  const QString label = pending ? QString(kPendingLabel) : FromUtf8(vela::DeviceTypeLabel(shown));
   item->setText(kTypeColumn, label);
   item->setData(kTypeColumn, kTypeKeyRole, FromUtf8(row.type));
-  if (pending)
-    item->setToolTip(kTypeColumn, kPendingToolTip);
-  else
-    item->setToolTip(kTypeColumn, label == FromUtf8(row.type) ? label : label + " (" + FromUtf8(row.type) + ")");
+  QFont typeFont = font();
+  typeFont.setItalic(provisional);
+  item->setFont(kTypeColumn, typeFont);
+  QString typeTip = label == FromUtf8(shown) ? label : label + " (" + FromUtf8(shown) + ")";
+  if (pending) typeTip = kPendingToolTip;
+  if (provisional) typeTip += "\n" + QString(kProvisionalToolTip);
+  item->setToolTip(kTypeColumn, typeTip);
   std::string notes = vela::DeviceRowMarks(row);
   if (row.caution && !row.remarks.empty()) notes += (notes.empty() ? "" : " / ") + row.remarks;
   item->setText(kNotesColumn, FromUtf8(notes));

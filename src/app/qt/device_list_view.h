@@ -48,6 +48,8 @@ class DeviceListView : public QTreeWidget {
   // While detection runs the device server has not been asked yet: a type
   // still unknown reads "判定待ち" (in grey) rather than "不明". Rows set
   // afterwards follow; the page sets every row again when it changes this.
+  // A provisional type (device_list.h) shows in italics, its picture with it,
+  // and its tooltip says it is provisional.
   void SetClassificationPending(bool pending) { classificationPending_ = pending; }
 
   // What a row shows (empty / invalid outside the rows).

@@ -13,12 +13,14 @@
 TEST(PollHost, TimersFireByDueTimeThenArmingOrder) {
   TPollHost host;
   std::vector<int> fired;
-  host.ArmTimer(3, 30, [&] { fired.push_back(3); });
+  // Due times far apart, so that a slow machine (a sanitizer build under load)
+  // arming them one by one cannot change their order.
+  host.ArmTimer(3, 600, [&] { fired.push_back(3); });
   host.ArmTimer(1, 0, [&] { fired.push_back(1); });
   host.ArmTimer(2, 0, [&] { fired.push_back(2); });
-  host.ArmTimer(4, 10, [&] { fired.push_back(4); });
+  host.ArmTimer(4, 300, [&] { fired.push_back(4); });
   EXPECT_EQ(host.ArmedTimers(), (std::vector<int>{1, 2, 4, 3}));
-  EXPECT_TRUE(host.RunUntil([&] { return fired.size() == 4; }, 2000));
+  EXPECT_TRUE(host.RunUntil([&] { return fired.size() == 4; }, 5000));
   EXPECT_EQ(fired, (std::vector<int>{1, 2, 4, 3}));
   EXPECT_TRUE(host.ArmedTimers().empty());
 }

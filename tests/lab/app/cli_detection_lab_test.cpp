@@ -1,8 +1,9 @@
 // The survey with device detection through vela-survey-cli inside the lab's
 // pc: every LAN device of the inventory found, the device server on the
 // service host classifying them, the report and the mail carrying the
-// detection; and a device server that cannot be reached, which leaves the
-// names and types found locally and says so in the result log.
+// detection, with provisional types from an early call while detecting; and a
+// device server that cannot be reached, which leaves the names and types found
+// locally and says so in the result log.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -90,7 +91,7 @@ TEST_F(CliDetectionLab, AFullSurveyListsClassifiesReportsAndMailsEveryDevice) {
   dirs_.WriteSettings({{"TCP", "tcp_open"}}, DeviceServerXml(Service("devserver_url")), "調査結果\n%T\n%P\n%R");
   const auto before = Mails();
   CliRun r = RunCli(dirs_,
-                    std::string("--mode 0 --send --customer 'ラボ 検出' --licence LAB0099999 --save report "
+                    std::string("-v --mode 0 --send --customer 'ラボ 検出' --licence LAB0099999 --save report "
                                 "--json result.json ") + kDetect,
                     "full");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -132,6 +133,16 @@ TEST_F(CliDetectionLab, AFullSurveyListsClassifiesReportsAndMailsEveryDevice) {
   EXPECT_NE(json.find("\"wsd_types\": \"" + Fact("win11", "wsd_types") + "\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"dhcp_params\": \"" + Fact("win11", "dhcp_param_list") + "\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"type\": \"PC(Windows 10/11)\""), std::string::npos) << json;
+  // The device server was asked early too, and its answer shown while detecting
+  // (an answer after the end is never shown). The final types replace it; the
+  // survey's own PC, which the server never hears of, stays a provisional PC.
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("EarlyClassification: call 1: [0-9]+ types answered, [1-9][0-9]* "
+                                                  "shown as provisional")))
+      << r.err;
+  EXPECT_TRUE(std::regex_search(json, std::regex("\"type\": \"PC\\(Linux\\)\",\\s*\"type_provisional\": true")))
+      << json;
+  EXPECT_TRUE(std::regex_search(json, std::regex("\"type\": \"PC\\(Windows 10/11\\)\",\\s*\"type_provisional\": false")))
+      << json;
 
   EXPECT_EQ(ResultLog(dirs_).rfind("サーバーアクセス成功！！\n", 0), 0u) << ResultLog(dirs_);
   const std::string report = vela_test::ReadFileText("report.txt");

@@ -28,7 +28,7 @@ const QColor kLostText(128, 128, 128);
 const QColor kPendingText(128, 128, 128);
 constexpr char kPendingLabel[] = "判定待ち";
 constexpr char kPendingToolTip[] = "機器種別は検出の終了後に機器判定サーバーで判定します";
-constexpr char kProvisionalToolTip[] = "暫定の機器種別です。検出の終了後に機器判定サーバーで確定します";
+constexpr char kProvisionalToolTip[] = "暫定の機器種別です（機器判定サーバーの最終判定ではありません）";
 
 // Room for the cell's margins and the focus frame beside the text.
 constexpr int kCellPadding = 16;

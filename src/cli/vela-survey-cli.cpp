@@ -273,6 +273,31 @@ void StartDiagnostics(const CliOptions& options) {
   RouteDiagnostics(DefaultDiagFilePath(), LogFileChoice::kBySettings, &ignored);
 }
 
+// Start-up for what the run needs: 0 with `started` filled, or the exit code
+// when it is refused or the user interrupted it (then already shut down).
+int StartUp(InstanceLock& lock, StartupNeed need, StartupResult& started) {
+  started = RunStartup(lock, need);
+  if (started.message != 0) {
+    // What the refused check found (the capture helper, the lock file), besides the message.
+    if (!started.detail.empty()) Error(started.detail);
+    if (started.message == kMsgNoPrivilege)
+      Error(CaptureRightsRefusal() + "; the check alone (--mode 1) runs without them");
+    return Refuse(started.message);
+  }
+  if (g_interrupted) {
+    Error("interrupted");
+    RunShutdown(started);
+    return kExitInterrupted;
+  }
+  return 0;
+}
+
+// Shuts down what StartUp started when the run's scope ends.
+struct ShutdownAtExit {
+  StartupResult& started;
+  ~ShutdownAtExit() { RunShutdown(started); }
+};
+
 int Survey(const CliOptions& options) {
   CliProgress progress(stdout);
   CliSurveyResult result;
@@ -283,23 +308,11 @@ int Survey(const CliOptions& options) {
 
   InstanceLock lock;
   // The check alone needs no capture: only detection is refused without it.
-  StartupResult started =
-      RunStartup(lock, options.mode == kModeCheckOnly ? StartupNeed::kCheckOnly : StartupNeed::kCapture);
-  if (started.message != 0) {
-    // What the refused check found (the capture helper, the lock file), besides the message.
-    if (!started.detail.empty()) Error(started.detail);
-    if (started.message == kMsgNoPrivilege)
-      Error(CaptureRightsRefusal() + "; the check alone (--mode 1) runs without them");
-    return Refuse(started.message);
-  }
-  struct Shutdown {
-    StartupResult& s;
-    ~Shutdown() { RunShutdown(s); }
-  } shutdown{started};
-  if (g_interrupted) {
-    Error("interrupted");
-    return kExitInterrupted;
-  }
+  StartupResult started;
+  if (const int refused =
+          StartUp(lock, options.mode == kModeCheckOnly ? StartupNeed::kCheckOnly : StartupNeed::kCapture, started))
+    return refused;
+  ShutdownAtExit shutdown{started};
 
   SurveyState state;
   ListSurveyAdapters(state.adapters);
@@ -462,19 +475,9 @@ int SendKeptSurvey(const CliOptions& options) {
 
   // One copy at a time, also against a survey; a mail needs no capture.
   InstanceLock lock;
-  StartupResult started = RunStartup(lock, StartupNeed::kCheckOnly);
-  if (started.message != 0) {
-    if (!started.detail.empty()) Error(started.detail);
-    return Refuse(started.message);
-  }
-  struct Shutdown {
-    StartupResult& s;
-    ~Shutdown() { RunShutdown(s); }
-  } shutdown{started};
-  if (g_interrupted) {
-    Error("interrupted");
-    return kExitInterrupted;
-  }
+  StartupResult started;
+  if (const int refused = StartUp(lock, StartupNeed::kCheckOnly, started)) return refused;
+  ShutdownAtExit shutdown{started};
 
   SurveyState state;
   SurveyChoices choices;
